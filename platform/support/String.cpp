@@ -1,0 +1,64 @@
+#include "String.h"
+
+#include <cstring>
+
+BString::BString(const char* text)
+{
+	SetTo(text);
+}
+
+BString& BString::operator=(const char* text)
+{
+	return SetTo(text);
+}
+
+BString& BString::SetTo(const char* text)
+{
+	if (text == nullptr)
+		fBytes.clear();
+	else
+		fBytes.assign(text);
+	return *this;
+}
+
+BString& BString::Append(char c)
+{
+	fBytes.push_back(c);
+	return *this;
+}
+
+BString& BString::Append(const char* text)
+{
+	if (text != nullptr)
+		fBytes.append(text);
+	return *this;
+}
+
+BString& BString::Append(const char* text, std::size_t length)
+{
+	if (text != nullptr)
+		fBytes.append(text, strnlen(text, length));
+	return *this;
+}
+
+BString& BString::Append(const BString& other)
+{
+	fBytes.append(other.fBytes);
+	return *this;
+}
+
+BString& BString::ToUpper()
+{
+	for (char& c : fBytes) {
+		if (c >= 'a' && c <= 'z')
+			c = char(c - 'a' + 'A');
+	}
+	return *this;
+}
+
+BString& BString::Truncate(std::size_t length)
+{
+	if (length < fBytes.size())
+		fBytes.resize(length);
+	return *this;
+}
