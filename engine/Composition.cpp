@@ -57,7 +57,7 @@ void ComposeFlame(BString& S, int style, const char* target, const char* from,
 	int options, const char* flame_text)
 {
 	const auto f = std::make_unique<FlameData>(style);
-	const int caps = options & kCapitals;
+	const int caps = options & kOptionCapitals;
 
 	ExpandPhrase(f->GetIntro(), target, from, S, caps);
 	if (flame_text == nullptr)
@@ -96,11 +96,11 @@ void ComposeFlame(BString& S, int style, const char* target, const char* from,
 		ExpandPhrase(f->GetOutro(), target, from, S, caps);
 	}
 
-	S.Append((options & kPutzTrailer) != 0 ? kPutzTrailer : kParagraphBreak);
+	S.Append((options & kOptionPutz) != 0 ? kPutzTrailer : kParagraphBreak);
 
 	ExpandPhrase(f->GetEnd(), target, from, S, caps);
 
-	if ((options & kDisbeliefFootnote) != 0) {
+	if ((options & kOptionDisbelief) != 0) {
 		BString footnote(kDisbeliefFootnote);
 		if (caps != 0)
 			footnote.ToUpper();

@@ -9,9 +9,9 @@
 
 // Bits of a flame request's options.
 enum FlameOptions : int {
-	kDisbeliefFootnote = 1,
-	kPutzTrailer = 2,
-	kCapitals = 4,
+	kOptionDisbelief = 1,
+	kOptionPutz = 2,
+	kOptionCapitals = 4,
 };
 
 // Fixed texts of a flame.

@@ -1,0 +1,260 @@
+#include "FlameCommand.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <Composition.h>
+#include <Expansion.h>
+#include <String.h>
+
+namespace {
+
+constexpr char kSeparator[] = "\n%\n";
+
+// Parses an optionally negative decimal integer that must fit [low, high].
+// Returns an error text, empty on success.
+std::string ParseNumber(std::string_view option, std::string_view text, std::int64_t low,
+	std::int64_t high, std::int64_t& value)
+{
+	const std::string quoted = "'" + std::string(text) + "'";
+	const bool digits = !text.empty()
+		&& text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0) == std::string_view::npos
+		&& text != "-";
+	if (!digits)
+		return std::string(option) + " needs a whole number, not " + quoted;
+	std::int64_t parsed = 0;
+	const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+	if (status == std::errc::result_out_of_range || end != text.data() + text.size()
+		|| parsed < low || parsed > high) {
+		return std::string(option) + " takes " + std::to_string(low) + " to "
+			+ (high == INT64_MAX ? std::string("any larger number") : std::to_string(high))
+			+ ", not " + quoted;
+	}
+	value = parsed;
+	return {};
+}
+
+std::string ParseStyle(std::string_view text, int& style)
+{
+	if (text == "educated") {
+		style = 0;
+		return {};
+	}
+	if (text == "k12") {
+		style = 1;
+		return {};
+	}
+	if (text == "cold-fusion") {
+		style = 2;
+		return {};
+	}
+	std::int64_t value = 0;
+	std::string error = ParseNumber("--style", text, INT32_MIN, INT32_MAX, value);
+	if (!error.empty()) {
+		return "--style takes educated, k12, cold-fusion or a whole number, not '"
+			+ std::string(text) + "'";
+	}
+	style = int(value);
+	return {};
+}
+
+// Reads the whole text to quote. Returns an error text, empty on success.
+std::string ReadReply(const std::string& path, std::FILE* in, std::string& text)
+{
+	const bool fromStdin = path == "-";
+	const int fd = fromStdin ? fileno(in) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return "cannot read '" + path + "': " + std::strerror(errno);
+	struct stat info {};
+	if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+		if (!fromStdin)
+			close(fd);
+		return "cannot read '" + path + "': it is a directory";
+	}
+	if (S_ISREG(info.st_mode) && info.st_size > 0)
+		text.reserve(std::size_t(info.st_size));
+	std::vector<char> buffer(1 << 16);
+	for (;;) {
+		const ssize_t n = read(fd, buffer.data(), buffer.size());
+		if (n == 0)
+			break;
+		if (n < 0) {
+			if (errno == EINTR)
+				continue;
+			const std::string error = "cannot read '" + path + "': " + std::strerror(errno);
+			if (!fromStdin)
+				close(fd);
+			return error;
+		}
+		text.append(buffer.data(), std::size_t(n));
+	}
+	if (!fromStdin)
+		close(fd);
+	return {};
+}
+
+}	// namespace
+
+const char* FlameUsage()
+{
+	return
+		"Usage: vexomat-flame [OPTION]...\n"
+		"Compose a flame and write it to standard output.\n"
+		"\n"
+		"  --style educated|k12|cold-fusion|N   flame style (default educated)\n"
+		"  --from NAME        sender's name (default \"Yours truly\")\n"
+		"  --target NAME      target's name (default \"Mr. Bozo\")\n"
+		"  --titles N         number of \"Dr.\" titles before the target, 0 to 6\n"
+		"  --putz             end with the putz trailer\n"
+		"  --disbelief        add the disbelief footnote\n"
+		"  --caps             write the phrases in capitals\n"
+		"  --reply FILE|-     answer the text in FILE (- for standard input)\n"
+		"  --seed N           seed the random source with N (0 to 4294967295)\n"
+		"  --count N          compose N flames, separated by a line holding \"%\"\n"
+		"  --help             show this help and exit\n"
+		"  --version          show the version and exit\n"
+		"\n"
+		"An empty --from or --target takes \"Yours Truly\" or \"Mr. Bozo\".\n"
+		"The same seed and options always give the same flames.\n";
+}
+
+FlameArguments ParseFlameArguments(int argc, const char* const argv[])
+{
+	FlameArguments result;
+	FlameCommand& command = result.command;
+
+	for (int n = 1; n < argc; n++) {
+		std::string_view argument = argv[n];
+		std::string_view name = argument;
+		std::optional<std::string_view> inlineValue;
+		if (argument.starts_with("--")) {
+			const auto equals = argument.find('=');
+			if (equals != std::string_view::npos) {
+				name = argument.substr(0, equals);
+				inlineValue = argument.substr(equals + 1);
+			}
+		} else {
+			result.error = "unexpected argument '" + std::string(argument) + "'";
+			return result;
+		}
+
+		const auto flag = [&](int& target, int value) {
+			if (inlineValue) {
+				result.error = std::string(name) + " takes no value";
+				return;
+			}
+			target |= value;
+		};
+		// The value of an option: after "=", or the next argument, whatever it
+		// begins with (so --style -1 works).
+		const auto value = [&]() -> std::optional<std::string_view> {
+			if (inlineValue)
+				return inlineValue;
+			if (n + 1 >= argc) {
+				result.error = std::string(name) + " needs a value";
+				return std::nullopt;
+			}
+			return std::string_view(argv[++n]);
+		};
+
+		if (name == "--help" || name == "--version") {
+			if (inlineValue) {
+				result.error = std::string(name) + " takes no value";
+				return result;
+			}
+			(name == "--help" ? command.help : command.version) = true;
+		} else if (name == "--putz") {
+			flag(command.options, kOptionPutz);
+		} else if (name == "--disbelief") {
+			flag(command.options, kOptionDisbelief);
+		} else if (name == "--caps") {
+			flag(command.options, kOptionCapitals);
+		} else if (name == "--style") {
+			if (const auto text = value())
+				result.error = ParseStyle(*text, command.style);
+		} else if (name == "--from") {
+			if (const auto text = value())
+				command.from = text->empty() ? "Yours Truly" : std::string(*text);
+		} else if (name == "--target") {
+			if (const auto text = value())
+				command.target = text->empty() ? "Mr. Bozo" : std::string(*text);
+		} else if (name == "--titles") {
+			std::int64_t titles = 0;
+			if (const auto text = value()) {
+				result.error = ParseNumber(name, *text, 0, 6, titles);
+				command.titles = int(titles);
+			}
+		} else if (name == "--seed") {
+			std::int64_t seed = 0;
+			if (const auto text = value()) {
+				result.error = ParseNumber(name, *text, 0, UINT32_MAX, seed);
+				command.seed = std::uint32_t(seed);
+			}
+		} else if (name == "--count") {
+			if (const auto text = value())
+				result.error = ParseNumber(name, *text, 1, INT64_MAX, command.count);
+		} else if (name == "--reply") {
+			if (const auto text = value()) {
+				if (text->empty())
+					result.error = "--reply needs a file name, or - for standard input";
+				else
+					command.reply = std::string(*text);
+			}
+		} else {
+			result.error = "unknown option '" + std::string(name) + "'";
+		}
+		if (!result.error.empty())
+			return result;
+	}
+	return result;
+}
+
+int RunFlameCommand(const FlameCommand& command, std::FILE* in, std::FILE* out,
+	std::FILE* err)
+{
+	if (command.help) {
+		std::fputs(FlameUsage(), out);
+		return std::fflush(out) == 0 ? 0 : 1;
+	}
+	if (command.version) {
+		std::fputs("vexomat-flame " VEXOMAT_VERSION "\n", out);
+		return std::fflush(out) == 0 ? 0 : 1;
+	}
+
+	std::string reply;
+	if (command.reply) {
+		const std::string error = ReadReply(*command.reply, in, reply);
+		if (!error.empty()) {
+			std::fprintf(err, "vexomat-flame: %s\n", error.c_str());
+			return 2;
+		}
+	}
+
+	std::srand(command.seed ? *command.seed : unsigned(std::time(nullptr)));
+	vPHD = command.titles;
+
+	for (std::int64_t n = 0; n < command.count; n++) {
+		BString flame;
+		ComposeFlame(flame, command.style, command.target.c_str(), command.from.c_str(),
+			command.options, command.reply ? reply.c_str() : nullptr);
+		if (n > 0)
+			std::fputs(kSeparator, out);
+		std::fwrite(flame.String(), 1, flame.Size(), out);
+		if (std::ferror(out))
+			break;
+	}
+	if (std::fflush(out) != 0 || std::ferror(out)) {
+		std::fprintf(err, "vexomat-flame: cannot write the flame: %s\n", std::strerror(errno));
+		return 1;
+	}
+	return 0;
+}
