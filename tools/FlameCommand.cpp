@@ -35,9 +35,10 @@ std::string ParseNumber(std::string_view option, std::string_view text, std::int
 	const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
 	if (status == std::errc::result_out_of_range || end != text.data() + text.size()
 		|| parsed < low || parsed > high) {
+		if (high == INT64_MAX)
+			return std::string(option) + " takes " + std::to_string(low) + " or more, not " + quoted;
 		return std::string(option) + " takes " + std::to_string(low) + " to "
-			+ (high == INT64_MAX ? std::string("any larger number") : std::to_string(high))
-			+ ", not " + quoted;
+			+ std::to_string(high) + ", not " + quoted;
 	}
 	value = parsed;
 	return {};
