@@ -1,0 +1,58 @@
+// BApplication: the program's one application object and its message loop.
+// The program relies on the constructor registering the signature and making
+// be_app this object; on Run() running the loop on the calling thread (Qt's loop
+// runs there too) and returning once the application has quit; on
+// B_QUIT_REQUESTED calling QuitRequested() and, when it agrees, every remaining
+// window being quit on its own thread, every thread joined and the windows
+// deleted, in that order; and on B_ABOUT_REQUESTED calling AboutRequested().
+// The constructor also settles single launch (the second start of the same
+// executable by the same user on the same display brings the first instance's
+// first shown window to the front and exits 0) and turns SIGTERM, SIGINT and
+// SIGHUP into B_QUIT_REQUESTED.
+#pragma once
+
+#include <Looper.h>
+#include <String.h>
+
+class BApplication : public BLooper {
+public:
+	// Without a display this prints one line on standard error and exits with 1.
+	explicit BApplication(const char* signature);
+	// Reports instead of exiting: *error is B_OK, or an error when the display
+	// could not be opened (then Run() returns at once).
+	BApplication(const char* signature, status_t* error);
+	~BApplication() override;
+
+	// Runs the loop on the calling thread until the application has quit.
+	thread_id Run() override;
+	// Quits every window and ends Run(); on the application thread only.
+	void Quit() override;
+	// The default agrees.
+	bool QuitRequested() override;
+	virtual void AboutRequested();
+	virtual void ReadyToRun();
+	void MessageReceived(BMessage* message) override;
+	void DispatchMessage(BMessage* message, BHandler* target) override;
+
+	status_t InitCheck() const { return fInitStatus; }
+	const char* Signature() const { return fSignature.String(); }
+	uint32 LaunchFlags() const { return fLaunchFlags; }
+
+	// Where the launch flags come from: the executable's 'APPF' resource once a
+	// lookup is registered (before the application object is made); without one,
+	// or when it finds nothing, every launch starts a new instance.
+	using LaunchFlagsLookup = bool (*)(uint32* flags);
+	static void SetLaunchFlagsLookup(LaunchFlagsLookup lookup);
+
+private:
+	void Init(const char* signature, status_t* error);
+	void QuitAll();
+	void FinishQuitIfDone();
+
+	BString fSignature;
+	status_t fInitStatus = B_ERROR;
+	uint32 fLaunchFlags = B_MULTIPLE_LAUNCH;
+	enum class State { Created, Running, QuittingWindows, Done } fState = State::Created;
+};
+
+extern BApplication* be_app;
