@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 int vPHD = 0;
 
@@ -32,33 +33,41 @@ static_assert(sizeof(insults) / sizeof(insults[0]) == is);
 void ExpandPhrase(const char* data, const char* target, const char* from, BString& S,
 	int caps)
 {
+	// Without capitals the expansion can go straight onto the end of S; with them it
+	// is built apart, so that only this phrase's text is upper-cased.
 	BString scratch;
-	for (const char* p = data; *p != '\0'; p++) {
-		if (*p != '%') {
-			scratch.Append(*p);
-			continue;
-		}
+	BString& out = caps != 0 ? scratch : S;
+	const char* p = data;
+	while (*p != '\0') {
+		const std::size_t run = std::strcspn(p, "%");
+		out.Append(p, run);
+		p += run;
+		if (*p == '\0')
+			break;
 		switch (p[1]) {
 			case 'T':
 				for (int n = 0; n < vPHD; n++)
-					scratch.Append("Dr. ");
-				scratch.Append(target);
-				p++;
+					out.Append("Dr. ");
+				out.Append(target);
+				p += 2;
 				break;
 			case 'F':
-				scratch.Append(from);
-				p++;
+				out.Append(from);
+				p += 2;
 				break;
 			case 'I':
-				scratch.Append(insults[std::uint32_t(std::rand()) % is]);
-				p++;
+				out.Append(insults[std::uint32_t(std::rand()) % is]);
+				p += 2;
 				break;
 			default:
-				scratch.Append('%');
+				// A lone "%": the next character is read as usual.
+				out.Append('%');
+				p++;
 				break;
 		}
 	}
-	if (caps != 0)
+	if (caps != 0) {
 		scratch.ToUpper();
-	S.Append(scratch);
+		S.Append(scratch);
+	}
 }
