@@ -1,0 +1,74 @@
+// BMailMessage: one outgoing e-mail, built from header fields and a text body and
+// handed to the mail service by Send.
+// The program relies on AddHeaderField for "To: ", "Subject: ", "Cc: " and "Bcc: ",
+// on AddContent with B_ISO1_CONVERSION, on Send returning B_OK only when a server or
+// the sendmail program accepted the message, and on CancelAll when it quits. It is
+// not a mail reader and keeps no outgoing queue: Send delivers at once or fails.
+//
+// Settings (environment; a variable set to the empty string counts as unset):
+//   VEXOMAT_SMTP_URL      smtp:// or smtps:// server; when unset, sendmail is used
+//   VEXOMAT_MAIL_FROM     sender address (From and envelope sender); default
+//                         login@hostname
+//   VEXOMAT_SMTP_TIMEOUT  whole seconds a send may take (default 30), both transports
+//   VEXOMAT_SENDMAIL      sendmail program (default /usr/sbin/sendmail)
+// The SMTP user name and password come from ~/.netrc; they are never printed.
+#pragma once
+
+#include <string>
+
+#include <OutgoingMail.h>
+#include <SupportDefs.h>
+#include <TextEncoding.h>
+
+// Body conversions of AddContent. B_ISO1_CONVERSION sends the body as ISO-8859-1
+// when every character fits, otherwise as UTF-8, so no character is lost.
+enum : uint32 {
+	B_ISO1_CONVERSION = 0,
+};
+
+class BMailMessage {
+public:
+	BMailMessage() = default;
+	BMailMessage(const BMailMessage&) = delete;
+	BMailMessage& operator=(const BMailMessage&) = delete;
+
+	// field is "To: ", "Cc: ", "Bcc: " or "Subject: " (the colon and blank may be
+	// left out; case does not matter). To, Cc and Bcc take comma-separated address
+	// lists ("Name <addr>" forms too); with clobber false a second call adds to the
+	// list, with true it replaces it. A value holding CR or LF, an unknown field or
+	// a null value is refused; the refusal sticks and Send returns it.
+	status_t AddHeaderField(const char* field, const char* value, bool clobber = false);
+
+	// Adds length bytes of text to the body (replaces the body when clobber is
+	// true). The text should be UTF-8; bytes that are not are taken as Latin-1.
+	status_t AddContent(const char* text, int32 length,
+		uint32 encoding = B_ISO1_CONVERSION, bool clobber = false);
+
+	// Builds the message and delivers it on the calling thread, by SMTP when
+	// VEXOMAT_SMTP_URL is set and by sendmail otherwise. Returns B_OK only when the
+	// message was accepted. The flags are accepted for compatibility: every send is
+	// immediate and the object stays as it is. Any failure also writes one line to
+	// standard error naming it.
+	status_t Send(bool send_now = false, bool remove_when_sent = false);
+
+	// Builds what Send would transmit, without sending it: the envelope and the
+	// message text with CRLF line ends. Returns the same refusals as Send.
+	status_t Compose(OutgoingMail* mail) const;
+
+	// Cancels the transfer running in any thread and makes every later Send fail
+	// at once with B_CANCELED, for the rest of the process. Called when quitting.
+	static void CancelAll();
+
+private:
+	status_t Refuse(status_t error, std::string reason);
+	status_t Build(OutgoingMail* mail, std::string* reason) const;
+
+	std::string fTo;
+	std::string fCc;
+	std::string fBcc;
+	std::string fSubject;
+	bool fHasSubject = false;
+	std::string fBody;
+	status_t fError = B_OK;
+	std::string fErrorReason;
+};

@@ -1,0 +1,26 @@
+// The two ways a composed message leaves this process, and what they share: the
+// process-wide cancel flag and the one-line failure report on standard error.
+// Both transports honour the settings' time-out and return within a tenth of a
+// second or so of a cancel.
+#pragma once
+
+#include <string>
+
+#include <SupportDefs.h>
+
+#include "MailSettings.h"
+#include "OutgoingMail.h"
+
+// SMTP submission through libcurl to settings.smtpUrl.
+status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings);
+
+// settings.sendmail run as "sendmail -i -f SENDER -- RECIPIENT...", the message on
+// its standard input.
+status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings);
+
+void cancel_all_mail();
+bool mail_cancelled();
+
+// Writes "vexomat: mail: <what>" and a newline to standard error. Callers never
+// pass a URL, user name or password.
+void report_mail_failure(const std::string& what);
