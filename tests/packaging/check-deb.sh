@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the .deb from the build tree in a scratch directory, runs lintian on it
+# and checks that the unpacked programs find all their libraries.
+#   check-deb.sh BUILD-DIR
+set -euo pipefail
+build=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 \
+  || { cat "$out/cpack.log"; exit 1; }
+deb=$(ls "$out"/vexomat_1.0.1_*.deb)
+status=0
+
+# Errors and warnings fail the test; the informational tags are printed.
+lintian --fail-on error,warning --info-level-tags=none -I "$deb" 2>&1 | grep -v 'root privileges' || true
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || { echo "lintian found errors or warnings"; status=1; }
+
+dpkg-deb --field "$deb" Package Version Depends
+dpkg-deb -x "$deb" "$out/root"
+for program in vexomat vexomat-flame; do
+  missing=$(ldd "$out/root/usr/bin/$program" | grep 'not found' || true)
+  [ -z "$missing" ] || { echo "$program: $missing"; status=1; }
+done
+version=$("$out/root/usr/bin/vexomat-flame" --version)
+[ "$version" = "vexomat-flame 1.0.1" ] || { echo "packaged vexomat-flame says '$version'"; status=1; }
+exit $status

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the build tree into a scratch prefix and checks that every file a
+# desktop needs lands in its standard place, that the manual pages render
+# cleanly and that the installed vexomat-flame runs.
+#   check-install.sh BUILD-DIR HAVE-VEXOMAT(0|1)
+set -euo pipefail
+build=$1 have_vexomat=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+id=org.vexomat.Vexomat
+expected=(
+  bin/vexomat-flame
+  share/applications/$id.desktop
+  share/metainfo/$id.metainfo.xml
+  share/icons/hicolor/16x16/apps/$id.png
+  share/icons/hicolor/32x32/apps/$id.png
+  share/icons/hicolor/48x48/apps/$id.png
+  share/icons/hicolor/128x128/apps/$id.png
+  share/icons/hicolor/scalable/apps/$id.svg
+  share/man/man1/vexomat.1.gz
+  share/man/man1/vexomat-flame.1.gz
+  share/doc/vexomat/copyright
+  share/doc/vexomat/changelog.gz
+)
+[ "$have_vexomat" = 1 ] && expected+=(bin/vexomat)
+status=0
+for f in "${expected[@]}"; do
+  [ -f "$prefix/$f" ] || { echo "missing: $f"; status=1; }
+done
+
+# Each PNG is as big as the folder it sits in says.
+for size in 16 32 48 128; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
+  [ -f "$png" ] || continue
+  # Width and height are the big-endian words at bytes 16 and 20 of a PNG.
+  dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}')
+  [ "$dims" = "${size}x${size}" ] || { echo "$png is $dims"; status=1; }
+done
+
+version=$("$prefix/bin/vexomat-flame" --version)
+[ "$version" = "vexomat-flame 1.0.1" ] || { echo "installed vexomat-flame says '$version'"; status=1; }
+
+for page in vexomat vexomat-flame; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { echo "$page.1: $warnings"; status=1; }
+done
+exit $status
