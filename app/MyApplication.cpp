@@ -1,0 +1,86 @@
+#include "MyApplication.h"
+
+#include <Bitmap.h>
+#include <Composition.h>
+#include <Expansion.h>
+#include <TranslationUtils.h>
+
+#include "AboutWindow.h"
+#include "MyTWindow.h"
+#include "MyWindow.h"
+#include "OptionState.h"
+
+char* name = nullptr;
+char* target = nullptr;
+int style = 0;
+int shake = 0;
+int putz = 0;
+MyApplication* my_app = nullptr;
+
+MyApplication::MyApplication()
+	:
+	BApplication(kAppSignature),
+	W(nullptr),
+	T(nullptr),
+	A(nullptr),
+	aboutpics{}
+{
+	for (int i = 0; i < 5; i++)
+		aboutpics[i] = BTranslationUtils::GetBitmap(FourCC("RAWT"), i + 1);
+
+	W = new MyWindow(BRect(200, 100, 400, 450), "Vexomat", B_TITLED_WINDOW,
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE);
+	T = new MyTWindow(BRect(425, 100, 725, 700), "VivadOvizid", B_DOCUMENT_WINDOW, 0,
+		B_CURRENT_WORKSPACE);
+	T->Run();
+	W->Show();
+	A = new AboutWindow(aboutpics);
+	A->Run();
+}
+
+MyApplication::~MyApplication()
+{
+	// Run() has returned: every window has quit and its thread is joined, so no
+	// frame can be drawn from these images any more.
+	for (BBitmap*& picture : aboutpics) {
+		delete picture;
+		picture = nullptr;
+	}
+}
+
+bool MyApplication::QuitRequested()
+{
+	// The images go with the application object, after the about window's timer
+	// has ended and the window has quit (see the destructor).
+	return true;
+}
+
+void MyApplication::AboutRequested()
+{
+	A->SetWorkspaces(B_CURRENT_WORKSPACE);
+	A->Show();
+	A->Activate(true);
+}
+
+void MyApplication::Flame(int style, const char* target, const char* from,
+	[[maybe_unused]] int vPHD, int options, char* flame_text)
+{
+	T->InsertText("");
+
+	BString S;
+	ComposeFlame(S, style, target, from, options, flame_text);
+
+	T->InsertText(S.String());
+	if (T->Lock()) {
+		T->SetWorkspaces(B_CURRENT_WORKSPACE);
+		while (T->IsHidden())
+			T->Show();
+		T->Unlock();
+	}
+}
+
+void MyApplication::Pfunc(const char* data, const char* target, const char* from, BString& S,
+	int caps)
+{
+	ExpandPhrase(data, target, from, S, caps);
+}
