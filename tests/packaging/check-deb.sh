@@ -12,9 +12,11 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&
 deb=$(ls "$out"/vexomat_1.0.1_*.deb)
 status=0
 
-# Errors and warnings fail the test; the informational tags are printed.
-lintian --fail-on error,warning --info-level-tags=none -I "$deb" 2>&1 | grep -v 'root privileges' || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || { echo "lintian found errors or warnings"; status=1; }
+# Errors and warnings fail the test; informational tags are only printed.
+lintian_status=0
+lintian --fail-on error,warning -I "$deb" >"$out/lintian.log" 2>&1 || lintian_status=$?
+grep -v 'root privileges' "$out/lintian.log" || true
+[ "$lintian_status" -eq 0 ] || { echo "lintian found errors or warnings"; status=1; }
 
 dpkg-deb --field "$deb" Package Version Depends
 dpkg-deb -x "$deb" "$out/root"

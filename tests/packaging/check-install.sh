@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tree into a scratch prefix and checks that every file a
-# desktop needs lands in its standard place, that the manual pages render
-# cleanly and that the installed vexomat-flame runs.
+# desktop needs lands in its standard place, that AppStream finds the desktop
+# entry next to the metainfo, that the manual pages render cleanly and that
+# the installed vexomat-flame runs.
 #   check-install.sh BUILD-DIR HAVE-VEXOMAT(0|1)
 set -euo pipefail
 build=$1 have_vexomat=$2
@@ -39,6 +40,10 @@ for size in 16 32 48 128; do
   dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}')
   [ "$dims" = "${size}x${size}" ] || { echo "$png is $dims"; status=1; }
 done
+
+# The metainfo's launchable must find its desktop entry in the same tree.
+appstreamcli validate-tree --no-net --no-color "$prefix" >/dev/null \
+  || { appstreamcli validate-tree --no-net --no-color "$prefix"; status=1; }
 
 version=$("$prefix/bin/vexomat-flame" --version)
 [ "$version" = "vexomat-flame 1.0.1" ] || { echo "installed vexomat-flame says '$version'"; status=1; }
