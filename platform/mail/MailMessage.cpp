@@ -44,9 +44,14 @@ struct GFreeDeleter {
 	void operator()(char* text) const { g_free(text); }
 };
 
-GPtr<GMimeParserOptions> strict_address_options()
+struct ParserOptionsDeleter {
+	void operator()(GMimeParserOptions* options) const { g_mime_parser_options_free(options); }
+};
+using ParserOptions = std::unique_ptr<GMimeParserOptions, ParserOptionsDeleter>;
+
+ParserOptions strict_address_options()
 {
-	GPtr<GMimeParserOptions> options(g_mime_parser_options_new());
+	ParserOptions options(g_mime_parser_options_new());
 	g_mime_parser_options_set_address_compliance_mode(options.get(),
 		GMIME_RFC_COMPLIANCE_STRICT);
 	return options;
@@ -80,7 +85,7 @@ bool is_full_address(const std::string& address)
 GPtr<InternetAddressList> parse_addresses(const std::string& text,
 	std::vector<std::string>* envelope)
 {
-	const GPtr<GMimeParserOptions> options = strict_address_options();
+	const ParserOptions options = strict_address_options();
 	GPtr<InternetAddressList> list(internet_address_list_parse(options.get(), text.c_str()));
 	if (!list)
 		return nullptr;
@@ -292,7 +297,10 @@ status_t BMailMessage::Build(OutgoingMail* mail, std::string* reason) const
 
 	// B_ISO1_CONVERSION: ISO-8859-1 when every character fits, else UTF-8.
 	const bool latin1 = fits_iso_8859_1(fBody);
-	const std::string bodyBytes = latin1 ? utf8_to_iso_8859_1(fBody) : fBody;
+	std::string bodyBytes = latin1 ? utf8_to_iso_8859_1(fBody) : fBody;
+	const bool addedLineEnd = !bodyBytes.empty() && bodyBytes.back() != '\n';
+	if (addedLineEnd)
+		bodyBytes += '\n';
 	GPtr<GMimeTextPart> part(g_mime_text_part_new_with_subtype("plain"));
 	GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bodyBytes.data(),
 		bodyBytes.size()));
@@ -315,6 +323,16 @@ status_t BMailMessage::Build(OutgoingMail* mail, std::string* reason) const
 		return B_ERROR;
 	}
 	result.text = text.get();
+	// The last line of a body without a final line break was encoded with one; that
+	// break becomes a soft line break, so the message still ends in CRLF and the body
+	// decodes to exactly what was given.
+	if (addedLineEnd) {
+		if (result.text.size() < 2 || result.text.compare(result.text.size() - 2, 2, "\r\n") != 0) {
+			*reason = "the message could not be written";
+			return B_ERROR;
+		}
+		result.text.insert(result.text.size() - 2, "=");
+	}
 
 	*mail = std::move(result);
 	return B_OK;

@@ -18,6 +18,10 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings);
 // its standard input.
 status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings);
 
+// localhost, 127.0.0.0/8 and ::1 (a URL's host, IPv6 in brackets or not): the only
+// SMTP servers that may be reached without TLS.
+bool is_loopback_host(std::string host);
+
 void cancel_all_mail();
 bool mail_cancelled();
 

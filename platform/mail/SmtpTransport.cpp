@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -38,8 +39,9 @@ CurlText url_part(CURLU* url, CURLUPart part)
 	return CurlText(text);
 }
 
-// localhost, 127.0.0.0/8 and ::1: the only servers that may be reached without TLS.
-bool is_loopback(std::string host)
+}	// namespace
+
+bool is_loopback_host(std::string host)
 {
 	std::transform(host.begin(), host.end(), host.begin(),
 		[](unsigned char c) { return char(std::tolower(c)); });
@@ -55,6 +57,8 @@ bool is_loopback(std::string host)
 		return IN6_IS_ADDR_LOOPBACK(&v6);
 	return false;
 }
+
+namespace {
 
 struct Upload {
 	const std::string* text;
@@ -100,7 +104,7 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
 	std::string server = schemeText + "://" + host.get();
 	if (const CurlText port = url_part(url.get(), CURLUPART_PORT))
 		server += std::string(":") + port.get();
-	const bool loopback = is_loopback(host.get());
+	const bool loopback = is_loopback_host(host.get());
 
 	std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
 	std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());

@@ -1,0 +1,292 @@
+#include "MailTestSupport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+bool wait_for_exit(pid_t pid, int timeout_ms, int* status)
+{
+	for (int waited = 0; waited < timeout_ms; waited += 20) {
+		const pid_t reaped = waitpid(pid, status, WNOHANG);
+		if (reaped == pid || reaped < 0)
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return false;
+}
+
+}	// namespace
+
+TempDir::TempDir()
+{
+	std::string pattern = (std::filesystem::temp_directory_path() / "vexomat-mail-XXXXXX").string();
+	if (mkdtemp(pattern.data()) == nullptr)
+		throw std::runtime_error("mkdtemp failed");
+	fPath = pattern;
+}
+
+TempDir::~TempDir()
+{
+	std::error_code ignored;
+	std::filesystem::remove_all(fPath, ignored);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+	for (const auto& [name, value] : fSaved) {
+		if (value)
+			setenv(name.c_str(), value->c_str(), 1);
+		else
+			unsetenv(name.c_str());
+	}
+}
+
+void ScopedEnv::Set(const std::string& name, std::optional<std::string> value)
+{
+	if (fSaved.find(name) == fSaved.end()) {
+		const char* old = getenv(name.c_str());
+		fSaved[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+	}
+	if (value)
+		setenv(name.c_str(), value->c_str(), 1);
+	else
+		unsetenv(name.c_str());
+}
+
+SmtpServer::SmtpServer(ServerOptions options)
+{
+	std::vector<std::string> arguments = {"/usr/bin/python3", MAIL_TEST_SERVER, "--dir", fDir.Path()};
+	for (const std::string& address : options.refuse) {
+		arguments.push_back("--refuse");
+		arguments.push_back(address);
+	}
+	if (options.stall)
+		arguments.push_back("--stall");
+	if (!options.auth.empty()) {
+		arguments.push_back("--auth");
+		arguments.push_back(options.auth);
+	}
+	std::vector<char*> argv;
+	for (std::string& argument : arguments)
+		argv.push_back(argument.data());
+	argv.push_back(nullptr);
+
+	// The server's standard input is a pipe held here: when this process ends in
+	// any way, the server sees end of file and quits.
+	int input[2];
+	if (pipe2(input, O_CLOEXEC) != 0)
+		return;
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+	const int spawned = posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(input[0]);
+	fStdin = input[1];
+	if (spawned != 0) {
+		fPid = -1;
+		return;
+	}
+
+	const std::string portFile = fDir.Path() + "/port";
+	for (int waited = 0; waited < 30000; waited += 20) {
+		const std::string text = read_file(portFile);
+		if (!text.empty()) {
+			fPort = std::atoi(text.c_str());
+			return;
+		}
+		int status = 0;
+		if (waitpid(fPid, &status, WNOHANG) == fPid) {
+			fPid = -1;
+			return;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+}
+
+SmtpServer::~SmtpServer()
+{
+	if (fStdin >= 0)
+		close(fStdin);
+	if (fPid > 0) {
+		int status = 0;
+		kill(fPid, SIGTERM);
+		if (!wait_for_exit(fPid, 10000, &status)) {
+			kill(fPid, SIGKILL);
+			waitpid(fPid, &status, 0);
+		}
+	}
+}
+
+std::vector<ReceivedMail> SmtpServer::Received() const
+{
+	std::vector<ReceivedMail> mails;
+	for (int n = 0;; n++) {
+		const std::string base = fDir.Path() + "/" + std::to_string(n);
+		if (!std::filesystem::exists(base + ".done"))
+			break;
+		ReceivedMail mail;
+		mail.sender = read_file(base + ".from");
+		std::istringstream recipients(read_file(base + ".rcpt"));
+		for (std::string line; std::getline(recipients, line);)
+			mail.recipients.push_back(line);
+		mail.data = read_file(base + ".eml");
+		mail.charset = read_file(base + ".charset");
+		mail.body = read_file(base + ".body");
+		mails.push_back(std::move(mail));
+	}
+	return mails;
+}
+
+int unused_port()
+{
+	const int fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	address.sin_port = 0;
+	socklen_t size = sizeof address;
+	int port = 0;
+	if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+		&& getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+		port = ntohs(address.sin_port);
+	close(fd);
+	return port;
+}
+
+std::string make_msmtp_sendmail(const std::string& dir, int port)
+{
+	const std::string config = dir + "/msmtprc";
+	write_file(config,
+		"defaults\n"
+		"auth off\n"
+		"tls off\n"
+		"timeout off\n"
+		"account test\n"
+		"host 127.0.0.1\n"
+		"port " + std::to_string(port) + "\n"
+		"from vexomat-test@example.invalid\n"
+		"account default : test\n",
+		0600);
+	const std::string script = dir + "/sendmail";
+	write_file(script,
+		"#!/bin/sh\n"
+		"echo $$ > '" + dir + "/sendmail.pid'\n"
+		"exec /usr/bin/msmtp -C '" + config + "' \"$@\"\n",
+		0755);
+	return script;
+}
+
+std::string read_file(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+void write_file(const std::string& path, const std::string& text, int mode)
+{
+	{
+		std::ofstream out(path, std::ios::binary | std::ios::trunc);
+		out << text;
+	}
+	chmod(path.c_str(), mode_t(mode));
+}
+
+std::vector<std::pair<std::string, std::string>> header_fields(const std::string& message)
+{
+	std::vector<std::pair<std::string, std::string>> fields;
+	std::size_t start = 0;
+	while (start < message.size()) {
+		std::size_t end = message.find('\n', start);
+		if (end == std::string::npos)
+			end = message.size();
+		std::string line = message.substr(start, end - start);
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		start = end + 1;
+		if (line.empty())
+			break;
+		if ((line[0] == ' ' || line[0] == '\t') && !fields.empty()) {
+			fields.back().second += line;
+			continue;
+		}
+		const std::size_t colon = line.find(':');
+		if (colon == std::string::npos)
+			continue;
+		std::string value = line.substr(colon + 1);
+		while (!value.empty() && value.front() == ' ')
+			value.erase(value.begin());
+		fields.emplace_back(line.substr(0, colon), value);
+	}
+	return fields;
+}
+
+std::optional<std::string> header_value(const std::string& message, const std::string& name)
+{
+	auto same = [](const std::string& a, const std::string& b) {
+		if (a.size() != b.size())
+			return false;
+		for (std::size_t i = 0; i < a.size(); i++) {
+			if (std::tolower(static_cast<unsigned char>(a[i]))
+				!= std::tolower(static_cast<unsigned char>(b[i])))
+				return false;
+		}
+		return true;
+	};
+	for (const auto& [field, value] : header_fields(message)) {
+		if (same(field, name))
+			return value;
+	}
+	return std::nullopt;
+}
+
+std::size_t longest_line(const std::string& message)
+{
+	std::size_t longest = 0;
+	std::size_t start = 0;
+	while (start <= message.size()) {
+		std::size_t end = message.find("\r\n", start);
+		if (end == std::string::npos)
+			end = message.size();
+		longest = std::max(longest, end - start);
+		start = end + 2;
+	}
+	return longest;
+}
+
+int run_in_child(const std::function<int()>& body, int timeout_seconds)
+{
+	const pid_t child = fork();
+	if (child < 0)
+		return -1;
+	if (child == 0)
+		_exit(body());
+	int status = 0;
+	if (!wait_for_exit(child, timeout_seconds * 1000, &status)) {
+		kill(child, SIGKILL);
+		waitpid(child, &status, 0);
+		return -1;
+	}
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

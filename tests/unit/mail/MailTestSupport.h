@@ -1,0 +1,91 @@
+// Helpers for the mail tests: a scratch directory, environment settings that are
+// put back, the loopback SMTP server (smtp_server.py under /usr/bin/python3), an
+// msmtp-based sendmail program pointed at it, and the header and line checks.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TempDir {
+public:
+	TempDir();
+	~TempDir();
+	TempDir(const TempDir&) = delete;
+	TempDir& operator=(const TempDir&) = delete;
+	const std::string& Path() const { return fPath; }
+
+private:
+	std::string fPath;
+};
+
+// Sets (or, with nullopt, unsets) environment variables and restores them.
+class ScopedEnv {
+public:
+	ScopedEnv() = default;
+	~ScopedEnv();
+	ScopedEnv(const ScopedEnv&) = delete;
+	ScopedEnv& operator=(const ScopedEnv&) = delete;
+	void Set(const std::string& name, std::optional<std::string> value);
+
+private:
+	std::map<std::string, std::optional<std::string>> fSaved;
+};
+
+struct ReceivedMail {
+	std::string sender;
+	std::vector<std::string> recipients;
+	std::string data;	// as the server received it
+	std::string charset;
+	std::string body;	// decoded by Python's email package, UTF-8, LF line ends
+};
+
+struct ServerOptions {
+	std::vector<std::string> refuse;	// recipients answered with 550
+	bool stall = false;	// never answers DATA
+	std::string auth;	// "user:password" the client must log in with
+};
+
+// The test server, running from construction to destruction.
+class SmtpServer {
+public:
+	explicit SmtpServer(ServerOptions options = {});
+	~SmtpServer();
+	SmtpServer(const SmtpServer&) = delete;
+	SmtpServer& operator=(const SmtpServer&) = delete;
+
+	bool Running() const { return fPort > 0; }
+	int Port() const { return fPort; }
+	std::string Url() const { return "smtp://127.0.0.1:" + std::to_string(fPort); }
+	std::vector<ReceivedMail> Received() const;
+
+private:
+	TempDir fDir;
+	pid_t fPid = -1;
+	int fStdin = -1;
+	int fPort = 0;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int unused_port();
+
+// Writes DIR/sendmail: a script that runs msmtp with a configuration for
+// 127.0.0.1:port, after noting its process id in DIR/sendmail.pid.
+std::string make_msmtp_sendmail(const std::string& dir, int port);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text, int mode = 0644);
+
+// Header fields of a message (folded lines joined), in order; names as written.
+std::vector<std::pair<std::string, std::string>> header_fields(const std::string& message);
+std::optional<std::string> header_value(const std::string& message, const std::string& name);
+std::size_t longest_line(const std::string& message);	// without its CRLF
+
+// Runs body in a forked child (for process-wide state such as CancelAll) and
+// returns its exit status, or -1 when it had to be killed after timeout_seconds.
+int run_in_child(const std::function<int()>& body, int timeout_seconds);
