@@ -7,6 +7,7 @@
 // PostMessage takes only the queue's own mutex, never the looper's lock.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -16,6 +17,7 @@
 
 namespace BPrivate {
 class LooperPort;
+struct QueuedMessage;
 }
 
 class BLooper : public BHandler {
@@ -64,12 +66,15 @@ protected:
 	// queued message if there is one; false when the queue was empty.
 	bool HandleNextMessage();
 	bool IsQuitting() const { return fQuitting; }
+	// True on the looper's own thread.
+	bool IsLooperThread() const;
 
 private:
 	friend class BApplication;
 
 	void Loop();
-	void HandleOne(BMessage& message, BHandler* target, bool internalQuit);
+	// Handles one queued message under the lock; false when the loop ends.
+	bool HandleQueued(BPrivate::QueuedMessage& queued);
 	void JoinThread();
 
 	std::shared_ptr<BPrivate::LooperPort> fPort;
@@ -77,4 +82,6 @@ private:
 	thread_id fThreadId = -1;
 	BMessage* fCurrentMessage = nullptr;
 	bool fQuitting = false;
+	bool fDestroying = false;
+	std::atomic<bool> fLoopEnded{false};
 };

@@ -19,6 +19,7 @@
 #include <Rect.h>
 
 class BBitmap;
+class PixelBuffer;
 class BWindow;
 
 namespace display {
@@ -134,5 +135,7 @@ private:
 	rgb_color fLowColor{255, 255, 255, 255};
 	float fFontSize = 12;
 	const BBitmap* fBitmap = nullptr;
+	std::shared_ptr<const PixelBuffer> fPixels;
+	uint32 fBitmapOptions = 0;
 	int32 fHiddenLevel = 0;
 };

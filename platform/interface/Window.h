@@ -90,6 +90,7 @@ private:
 	uint32 fWorkspaces;
 	std::unique_ptr<BView> fTop;
 	int32 fShowLevel = 1;
+	bool fDestroying = false;
 	bool fActive = false;
 	bool fThreadStarted = false;
 	float fMinWidth = 0, fMaxWidth = 32768, fMinHeight = 0, fMaxHeight = 32768;

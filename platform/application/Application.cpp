@@ -1,0 +1,336 @@
+#include "Application.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <Display.h>
+
+#include "AppPrivate.h"
+#include "LooperPort.h"
+#include "SingleLaunch.h"
+
+BApplication* be_app = nullptr;
+
+namespace {
+
+// The id under which the window system and the desktop know this program.
+constexpr char kDesktopId[] = "org.vexomat.Vexomat";
+
+struct Windows {
+	std::mutex mutex;
+	std::vector<BLooper*> list;
+	std::vector<std::function<void()>> quitHooks;
+	std::atomic<bool> quitting{false};
+};
+
+Windows& AllWindows()
+{
+	static Windows windows;
+	return windows;
+}
+
+std::vector<BLooper*> WindowList()
+{
+	std::lock_guard lock(AllWindows().mutex);
+	return AllWindows().list;
+}
+
+BApplication::LaunchFlagsLookup gLaunchFlagsLookup = nullptr;
+
+// SIGTERM, SIGINT and SIGHUP write a byte here; the main thread turns it into
+// B_QUIT_REQUESTED.
+std::atomic<int> gSignalWriteFd{-1};
+int gSignalReadFd = -1;
+struct sigaction gPreviousActions[3];
+constexpr int kQuitSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnQuitSignal(int)
+{
+	const int saved = errno;
+	const int fd = gSignalWriteFd.load();
+	if (fd >= 0) {
+		const char byte = 1;
+		(void)!write(fd, &byte, 1);
+	}
+	errno = saved;
+}
+
+void InstallQuitSignals()
+{
+	int fds[2];
+	if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+		return;
+	gSignalReadFd = fds[0];
+	gSignalWriteFd.store(fds[1]);
+	struct sigaction action{};
+	action.sa_handler = OnQuitSignal;
+	action.sa_flags = SA_RESTART;
+	sigemptyset(&action.sa_mask);
+	for (int i = 0; i < 3; ++i)
+		sigaction(kQuitSignals[i], &action, &gPreviousActions[i]);
+	display::Watch(gSignalReadFd, [] {
+		char bytes[16];
+		while (read(gSignalReadFd, bytes, sizeof bytes) > 0) {
+		}
+		if (be_app != nullptr)
+			be_app->PostMessage(B_QUIT_REQUESTED);
+	});
+}
+
+void RemoveQuitSignals()
+{
+	if (gSignalReadFd < 0)
+		return;
+	for (int i = 0; i < 3; ++i)
+		sigaction(kQuitSignals[i], &gPreviousActions[i], nullptr);
+	const int writeFd = gSignalWriteFd.exchange(-1);
+	display::Unwatch(gSignalReadFd);
+	close(writeFd);
+	close(gSignalReadFd);
+	gSignalReadFd = -1;
+}
+
+std::unique_ptr<BPrivate::SingleLaunch> gSingleLaunch;
+
+void RunQuitHooks()
+{
+	std::vector<std::function<void()>> hooks;
+	{
+		std::lock_guard lock(AllWindows().mutex);
+		AllWindows().quitting.store(true);
+		hooks.swap(AllWindows().quitHooks);
+	}
+	for (auto& hook : hooks)
+		hook();
+}
+
+// Asks every window that has not quit by itself to quit, on its own thread; a
+// window whose thread never ran quits here.
+void AskWindowsToQuit()
+{
+	for (BLooper* window : WindowList()) {
+		if (window->Thread() < 0) {
+			if (window->Lock()) {
+				window->Quit();
+				window->Unlock();
+			}
+		} else {
+			window->Port()->PostQuitAhead();
+		}
+	}
+}
+
+}
+
+namespace BPrivate {
+
+void AddWindow(BLooper* window)
+{
+	std::lock_guard lock(AllWindows().mutex);
+	AllWindows().list.push_back(window);
+}
+
+void RemoveWindow(BLooper* window)
+{
+	std::lock_guard lock(AllWindows().mutex);
+	std::erase(AllWindows().list, window);
+}
+
+bool IsApplicationQuitting()
+{
+	return AllWindows().quitting.load();
+}
+
+void OnApplicationQuit(std::function<void()> hook)
+{
+	{
+		std::lock_guard lock(AllWindows().mutex);
+		if (!AllWindows().quitting.load()) {
+			AllWindows().quitHooks.push_back(std::move(hook));
+			return;
+		}
+	}
+	hook();
+}
+
+}
+
+BApplication::BApplication(const char* signature)
+	:
+	BLooper(signature)
+{
+	Init(signature, nullptr);
+}
+
+BApplication::BApplication(const char* signature, status_t* error)
+	:
+	BLooper(signature)
+{
+	Init(signature, error);
+}
+
+void BApplication::SetLaunchFlagsLookup(LaunchFlagsLookup lookup)
+{
+	gLaunchFlagsLookup = lookup;
+}
+
+void BApplication::Init(const char* signature, status_t* error)
+{
+	be_app = this;
+	fSignature.SetTo(signature != nullptr ? signature : "");
+	AllWindows().quitting.store(false);
+	Port()->SetWake([] { display::Wake(); });
+
+	uint32 flags;
+	if (gLaunchFlagsLookup != nullptr && gLaunchFlagsLookup(&flags))
+		fLaunchFlags = flags;
+	if ((fLaunchFlags & B_LAUNCH_MASK) == B_SINGLE_LAUNCH) {
+		gSingleLaunch = std::make_unique<BPrivate::SingleLaunch>();
+		if (gSingleLaunch->Claim(fSignature.String())
+				== BPrivate::SingleLaunch::Outcome::AlreadyRunning) {
+			gSingleLaunch.reset();
+			fInitStatus = B_NOT_ALLOWED;
+			if (error == nullptr)
+				std::exit(0);
+			*error = fInitStatus;
+			return;
+		}
+	}
+
+	fInitStatus = display::Open(program_invocation_short_name, kDesktopId);
+	if (fInitStatus != B_OK) {
+		gSingleLaunch.reset();
+		if (error == nullptr) {
+			std::fprintf(stderr, "%s: cannot open the display (is DISPLAY set?)\n",
+				program_invocation_short_name);
+			std::exit(1);
+		}
+		*error = fInitStatus;
+		return;
+	}
+	if (gSingleLaunch != nullptr)
+		gSingleLaunch->Serve();
+	InstallQuitSignals();
+	if (error != nullptr)
+		*error = B_OK;
+}
+
+BApplication::~BApplication()
+{
+	if (fState != State::Done && !WindowList().empty()) {
+		// Run() never ran to its end: quit what is left without the display's loop.
+		RunQuitHooks();
+		AskWindowsToQuit();
+		for (BLooper* window : WindowList())
+			window->JoinThread();
+		for (BLooper* window : WindowList())
+			delete window;
+	}
+	fState = State::Done;
+	if (display::IsOpen()) {
+		RemoveQuitSignals();
+		gSingleLaunch.reset();
+		display::Close();
+	}
+	gSingleLaunch.reset();
+	if (be_app == this)
+		be_app = nullptr;
+}
+
+thread_id BApplication::Run()
+{
+	if (fInitStatus != B_OK || fState != State::Created)
+		return fInitStatus != B_OK ? fInitStatus : B_ERROR;
+	fState = State::Running;
+	PostMessage(B_READY_TO_RUN);
+	display::Run([this] { return HandleNextMessage(); });
+	return B_OK;
+}
+
+void BApplication::Quit()
+{
+	if (fState == State::Running)
+		QuitAll();
+}
+
+bool BApplication::QuitRequested()
+{
+	return true;
+}
+
+void BApplication::AboutRequested()
+{
+}
+
+void BApplication::ReadyToRun()
+{
+}
+
+void BApplication::MessageReceived(BMessage* message)
+{
+	BLooper::MessageReceived(message);
+}
+
+void BApplication::DispatchMessage(BMessage* message, BHandler* target)
+{
+	if (message->what == BPrivate::kLooperEnded) {
+		FinishQuitIfDone();
+		return;
+	}
+	if (fState != State::Running)
+		return;
+	if (target == nullptr || target == this) {
+		switch (message->what) {
+			case B_QUIT_REQUESTED:
+				if (QuitRequested())
+					Quit();
+				return;
+			case B_ABOUT_REQUESTED:
+				AboutRequested();
+				return;
+			case B_READY_TO_RUN:
+				ReadyToRun();
+				return;
+			default:
+				break;
+		}
+	}
+	BLooper::DispatchMessage(message, target);
+}
+
+void BApplication::QuitAll()
+{
+	fState = State::QuittingWindows;
+	RunQuitHooks();
+	AskWindowsToQuit();
+	FinishQuitIfDone();
+}
+
+void BApplication::FinishQuitIfDone()
+{
+	if (fState != State::QuittingWindows)
+		return;
+	const std::vector<BLooper*> windows = WindowList();
+	for (BLooper* window : windows) {
+		if (window->Thread() >= 0 && !window->fLoopEnded.load())
+			return;
+	}
+	// Every window thread has ended: join them, then delete the windows here, on
+	// the application thread, while the display still runs.
+	for (BLooper* window : windows)
+		window->JoinThread();
+	for (BLooper* window : windows)
+		delete window;
+	fState = State::Done;
+	display::Stop();
+}

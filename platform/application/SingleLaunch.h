@@ -1,0 +1,38 @@
+// Kit-internal: single launch. The first instance of a program listens on an
+// abstract Unix socket whose name is derived from the signature, the canonical
+// executable path, the user and the display, so nothing is written to disk and
+// nothing goes stale after a crash. A later start connects, checks that the peer
+// is the same user, asks it to come to the front and gives up. The listener only
+// understands that one request, and only from the same user.
+#pragma once
+
+#include <string>
+
+namespace BPrivate {
+
+class SingleLaunch {
+public:
+	enum class Outcome {
+		First,        // this is the only instance (or the name is held by another user)
+		AlreadyRunning, // another instance was found and asked to come to the front
+	};
+
+	SingleLaunch() = default;
+	SingleLaunch(const SingleLaunch&) = delete;
+	SingleLaunch& operator=(const SingleLaunch&) = delete;
+	~SingleLaunch();
+
+	// Before the display is opened.
+	Outcome Claim(const char* signature);
+	// Once the display is open: answer activation requests on the main thread.
+	void Serve();
+
+	// The socket name (without its leading NUL) for these facts.
+	static std::string NameFor(const char* signature, const std::string& executable,
+		unsigned uid, const std::string& display);
+
+private:
+	int fListener = -1;
+};
+
+}

@@ -1,0 +1,233 @@
+// The command FIFO, the wake-up of the main thread and Qt's one event loop.
+// Work crosses from our threads to Qt's only through our own std::mutex-protected
+// queue; other threads wake the main thread by writing to an eventfd that a
+// QSocketNotifier watches, so no Qt object is ever touched off the main thread.
+#include "Display.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "Screen.h"
+
+namespace display {
+
+namespace {
+
+struct Loop {
+	Loop() : wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+	std::mutex mutex;
+	std::deque<std::unique_ptr<Command>> commands;
+	std::atomic<bool> wakePending{false};
+	const int wakeFd;
+
+	// Main thread only.
+	QApplication* application = nullptr;
+	std::unique_ptr<QSocketNotifier> wakeNotifier;
+	std::map<int, std::unique_ptr<QSocketNotifier>> watches;
+	const std::function<bool()>* handleOne = nullptr;
+	bool inEventLoop = false;
+	bool stopRequested = false;
+};
+
+Loop& TheLoop()
+{
+	static Loop loop;
+	return loop;
+}
+
+void ApplyCommands()
+{
+	Loop& loop = TheLoop();
+	for (;;) {
+		std::deque<std::unique_ptr<Command>> batch;
+		{
+			std::lock_guard lock(loop.mutex);
+			batch.swap(loop.commands);
+		}
+		if (batch.empty())
+			return;
+		for (auto& command : batch)
+			command->Apply(Screen::Get());
+	}
+}
+
+void Drain()
+{
+	Loop& loop = TheLoop();
+	for (;;) {
+		ApplyCommands();
+		if (loop.handleOne == nullptr || loop.stopRequested || !(*loop.handleOne)())
+			break;
+	}
+	ApplyCommands();
+}
+
+void OnWake()
+{
+	Loop& loop = TheLoop();
+	loop.wakePending.store(false);
+	uint64_t count;
+	while (read(loop.wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+	}
+	Drain();
+}
+
+void ToStandardError(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+	const QByteArray text = message.toLocal8Bit();
+	std::fprintf(stderr, "%s\n", text.constData());
+}
+
+bool PlatformReachable()
+{
+	QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+	if (platforms.isEmpty())
+		platforms = "xcb";
+	for (const QByteArray& entry : platforms.split(';')) {
+		const QByteArray name = entry.split(':').first().trimmed();
+		if (name == "xcb") {
+			if (X11DisplayReachable())
+				return true;
+		} else if (name.startsWith("wayland")) {
+			if (!qgetenv("WAYLAND_DISPLAY").isEmpty())
+				return true;
+		} else if (!name.isEmpty()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+}
+
+void Post(std::unique_ptr<Command> command)
+{
+	{
+		std::lock_guard lock(TheLoop().mutex);
+		TheLoop().commands.push_back(std::move(command));
+	}
+	Wake();
+}
+
+void Wake()
+{
+	Loop& loop = TheLoop();
+	if (loop.wakePending.exchange(true))
+		return;
+	const uint64_t one = 1;
+	while (write(loop.wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+	}
+}
+
+status_t Open(const char* instanceName, const char* appId)
+{
+	Loop& loop = TheLoop();
+	if (loop.application != nullptr)
+		return B_OK;
+	qInstallMessageHandler(ToStandardError);
+	if (loop.wakeFd < 0 || !PlatformReachable())
+		return B_ERROR;
+	// Qt is given the program's name and no argument.
+	static char name[64];
+	std::snprintf(name, sizeof name, "%s", instanceName != nullptr ? instanceName : "vexomat");
+	static char* argv[] = {name, nullptr};
+	static int argc = 1;
+	QCoreApplication::setApplicationName(QString::fromUtf8(appId));
+	QGuiApplication::setDesktopFileName(QString::fromUtf8(appId));
+	loop.application = new QApplication(argc, argv);
+	QApplication::setQuitOnLastWindowClosed(false);
+	loop.wakeNotifier = std::make_unique<QSocketNotifier>(loop.wakeFd, QSocketNotifier::Read);
+	QObject::connect(loop.wakeNotifier.get(), &QSocketNotifier::activated, [] { OnWake(); });
+	loop.stopRequested = false;
+	return B_OK;
+}
+
+bool IsOpen()
+{
+	return TheLoop().application != nullptr;
+}
+
+void Run(const std::function<bool()>& handleOne)
+{
+	Loop& loop = TheLoop();
+	if (loop.application == nullptr)
+		return;
+	loop.handleOne = &handleOne;
+	Drain();
+	if (!loop.stopRequested) {
+		loop.inEventLoop = true;
+		QApplication::exec();
+		loop.inEventLoop = false;
+	}
+	ApplyCommands();
+	loop.handleOne = nullptr;
+}
+
+void Stop()
+{
+	Loop& loop = TheLoop();
+	loop.stopRequested = true;
+	if (loop.inEventLoop)
+		QCoreApplication::exit(0);
+}
+
+void Close()
+{
+	Loop& loop = TheLoop();
+	{
+		std::lock_guard lock(loop.mutex);
+		loop.commands.clear();
+	}
+	Screen::Get().DestroyAll();
+	loop.watches.clear();
+	loop.wakeNotifier.reset();
+	delete loop.application;
+	loop.application = nullptr;
+}
+
+void Watch(int fd, std::function<void()> onReadable)
+{
+	Loop& loop = TheLoop();
+	auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+	QObject::connect(notifier.get(), &QSocketNotifier::activated,
+		[callback = std::move(onReadable)] { callback(); });
+	loop.watches[fd] = std::move(notifier);
+}
+
+void Unwatch(int fd)
+{
+	Loop& loop = TheLoop();
+	auto it = loop.watches.find(fd);
+	if (it == loop.watches.end())
+		return;
+	// It may be the notifier whose signal is running now.
+	it->second->setEnabled(false);
+	it->second.release()->deleteLater();
+	loop.watches.erase(it);
+}
+
+void ActivateFirstShownWindow()
+{
+	Screen& screen = Screen::Get();
+	WindowWidget* window = screen.Window(screen.FirstShown());
+	if (window == nullptr || !window->isVisible())
+		return;
+	X11SetWorkspaces(window, 0);
+	if (window->isMinimized())
+		window->showNormal();
+	window->raise();
+	window->activateWindow();
+}
+
+}

@@ -1,0 +1,254 @@
+// The display: the one part of the platform that talks to Qt, and only from the
+// main thread. Nothing here exposes a Qt type.
+//
+// How a window or a control reaches the screen
+// --------------------------------------------
+// Window and view state lives in the interface kit's objects and changes under
+// the window's lock, on whatever thread. Every change that must show is sent here
+// as a Command: a small object carrying values and ids (never pointers into window
+// state; pixels travel as shared, reference-counted buffers). Post() puts it into
+// one FIFO, from any thread, and wakes the main thread; there, inside
+// BApplication::Run, the commands are applied in order by Command::Apply(Screen&),
+// which is the only code that touches widgets. Input goes the other way: widgets
+// turn clicks, typing, drops, resizes and close boxes into BMessages posted to the
+// window's queue, in the order Qt delivered them; a message meant for one view
+// carries its id in the int32 field kViewField, and BWindow hands it to that
+// view's MessageReceived.
+//
+// Adding a control (see BStringView: StringView.h/.cpp in interface/,
+// StringViewCommands.h and StringViewWidget.cpp here):
+//  1. interface/: the control class derives from BView (or a control base), keeps
+//     its state, overrides CreateCommand() to return its own CreateView subclass
+//     (filled with FillSpec() plus its state), and sends a command from each setter
+//     with SendCommand(). Input it needs comes to its MessageReceived.
+//  2. display/: a Qt-free header declaring those commands (fields only, Apply
+//     declared), and a .cpp with the Qt widget and the Apply bodies. A create
+//     command builds the widget and hands it to Screen::AddView(spec, widget),
+//     which places it, colours it and registers it under the view's id; a setter
+//     finds it with Screen::Widget(id) (null once gone: then do nothing).
+//  3. Input: the widget calls Screen::PostToWindow(spec.window, message) with
+//     kViewField set when the view itself must see it (text edits, clicks that
+//     change its value), and the control's own message without it when the
+//     control is invoked.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <GraphicsDefs.h>
+#include <Rect.h>
+#include <SupportDefs.h>
+
+class BMessage;
+class PixelBuffer;
+
+namespace BPrivate {
+class LooperPort;
+}
+
+namespace display {
+
+class Screen;
+
+// Messages from the display to one view carry that view's id in this field.
+constexpr const char* kViewField = "_view";
+
+// A change to what is on screen; applied on the main thread, in posting order.
+class Command {
+public:
+	virtual ~Command();
+	virtual void Apply(Screen& screen) = 0;
+};
+
+// Any thread: queue a command.
+void Post(std::unique_ptr<Command> command);
+// Any thread: have the main thread call Run's handler soon. Never blocks.
+void Wake();
+
+// Main thread. Opens the screen without handing Qt any argument and without
+// processing any event: B_OK, or B_ERROR (with nothing opened) when there is no
+// display to open. `instanceName` and `appId` name the program to the window
+// system (WM_CLASS instance and class, desktop file id).
+status_t Open(const char* instanceName, const char* appId);
+bool IsOpen();
+// Main thread: runs Qt's event loop until Stop(). `handleOne` is called after
+// every Wake(), repeatedly, until it returns false (nothing left to handle);
+// queued commands are applied before and after each call.
+void Run(const std::function<bool()>& handleOne);
+void Stop();
+// Main thread: destroys every widget and closes the screen.
+void Close();
+// Main thread: `onReadable` runs inside Run whenever fd can be read, until
+// Unwatch(fd).
+void Watch(int fd, std::function<void()> onReadable);
+void Unwatch(int fd);
+// Main thread: the first window ever shown comes to the front, on the current
+// workspace, if it is still on screen.
+void ActivateFirstShownWindow();
+
+// What every view shares, as the create commands carry it.
+struct ViewSpec {
+	uint32 window = 0;
+	uint32 id = 0;
+	uint32 parent = 0; // 0: the window's content area
+	BRect frame;
+	uint32 resizingMode = 0;
+	uint32 flags = 0;
+	std::string name;
+	rgb_color viewColor{255, 255, 255, 255};
+	bool hasViewColor = false;
+	rgb_color highColor{0, 0, 0, 255};
+	rgb_color lowColor{255, 255, 255, 255};
+	float fontSize = 12;
+	bool hidden = false;
+	std::shared_ptr<const PixelBuffer> bitmap;
+	uint32 bitmapOptions = 0;
+};
+
+struct WindowSpec {
+	uint32 id = 0;
+	BRect frame;
+	std::string title;
+	uint32 type = 0;
+	uint32 flags = 0;
+	float minWidth = 0, maxWidth = 32768, minHeight = 0, maxHeight = 32768;
+	std::shared_ptr<BPrivate::LooperPort> port;
+};
+
+// Windows.
+struct CreateWindow : Command {
+	explicit CreateWindow(WindowSpec spec) : spec(std::move(spec)) {}
+	void Apply(Screen& screen) override;
+	WindowSpec spec;
+};
+
+struct ShowWindow : Command {
+	ShowWindow(uint32 window, bool show) : window(window), show(show) {}
+	void Apply(Screen& screen) override;
+	uint32 window;
+	bool show;
+};
+
+struct DestroyWindow : Command {
+	explicit DestroyWindow(uint32 window) : window(window) {}
+	void Apply(Screen& screen) override;
+	uint32 window;
+};
+
+struct SetWindowTitle : Command {
+	SetWindowTitle(uint32 window, std::string title) : window(window), title(std::move(title)) {}
+	void Apply(Screen& screen) override;
+	uint32 window;
+	std::string title;
+};
+
+// The content area's frame in screen coordinates.
+struct SetWindowFrame : Command {
+	SetWindowFrame(uint32 window, BRect frame) : window(window), frame(frame) {}
+	void Apply(Screen& screen) override;
+	uint32 window;
+	BRect frame;
+};
+
+struct SetSizeLimits : Command {
+	SetSizeLimits(uint32 window, float minWidth, float maxWidth, float minHeight, float maxHeight)
+		: window(window), minWidth(minWidth), maxWidth(maxWidth), minHeight(minHeight),
+		  maxHeight(maxHeight) {}
+	void Apply(Screen& screen) override;
+	uint32 window;
+	float minWidth, maxWidth, minHeight, maxHeight;
+};
+
+struct SetWorkspaces : Command {
+	SetWorkspaces(uint32 window, uint32 workspaces) : window(window), workspaces(workspaces) {}
+	void Apply(Screen& screen) override;
+	uint32 window;
+	uint32 workspaces;
+};
+
+struct ActivateWindow : Command {
+	explicit ActivateWindow(uint32 window) : window(window) {}
+	void Apply(Screen& screen) override;
+	uint32 window;
+};
+
+// Enter triggers this view (a button) in the window; 0 for none.
+struct SetDefaultView : Command {
+	SetDefaultView(uint32 window, uint32 view) : window(window), view(view) {}
+	void Apply(Screen& screen) override;
+	uint32 window;
+	uint32 view;
+};
+
+// Views.
+// A plain view: its view colour, and its background bitmap if it has one.
+struct CreateView : Command {
+	explicit CreateView(ViewSpec spec) : spec(std::move(spec)) {}
+	void Apply(Screen& screen) override;
+	ViewSpec spec;
+};
+
+struct RemoveView : Command {
+	explicit RemoveView(uint32 view) : view(view) {}
+	void Apply(Screen& screen) override;
+	uint32 view;
+};
+
+// In the parent's coordinates.
+struct SetViewFrame : Command {
+	SetViewFrame(uint32 view, BRect frame) : view(view), frame(frame) {}
+	void Apply(Screen& screen) override;
+	uint32 view;
+	BRect frame;
+};
+
+struct SetViewColors : Command {
+	SetViewColors(uint32 view, rgb_color viewColor, bool hasViewColor, rgb_color high,
+		rgb_color low)
+		: view(view), viewColor(viewColor), hasViewColor(hasViewColor), high(high), low(low) {}
+	void Apply(Screen& screen) override;
+	uint32 view;
+	rgb_color viewColor;
+	bool hasViewColor;
+	rgb_color high;
+	rgb_color low;
+};
+
+struct SetViewFontSize : Command {
+	SetViewFontSize(uint32 view, float size) : view(view), size(size) {}
+	void Apply(Screen& screen) override;
+	uint32 view;
+	float size;
+};
+
+// Null pixels remove the picture.
+struct SetViewBitmap : Command {
+	SetViewBitmap(uint32 view, std::shared_ptr<const PixelBuffer> pixels, uint32 options)
+		: view(view), pixels(std::move(pixels)), options(options) {}
+	void Apply(Screen& screen) override;
+	uint32 view;
+	std::shared_ptr<const PixelBuffer> pixels;
+	uint32 options;
+};
+
+struct InvalidateView : Command {
+	explicit InvalidateView(uint32 view) : view(view) {}
+	void Apply(Screen& screen) override;
+	uint32 view;
+};
+
+struct ShowView : Command {
+	ShowView(uint32 view, bool show) : view(view), show(show) {}
+	void Apply(Screen& screen) override;
+	uint32 view;
+	bool show;
+};
+
+struct FocusView : Command {
+	explicit FocusView(uint32 view) : view(view) {}
+	void Apply(Screen& screen) override;
+	uint32 view;
+};
+
+}

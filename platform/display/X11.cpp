@@ -1,0 +1,87 @@
+// Workspaces through EWMH on X11 (_NET_CURRENT_DESKTOP, _NET_WM_DESKTOP); on any
+// other platform these do nothing.
+#include <QGuiApplication>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+
+#include "Screen.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace display {
+
+namespace {
+
+::Display* X11Connection()
+{
+	auto* x11 = qApp != nullptr
+		? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+	return x11 != nullptr ? x11->display() : nullptr;
+}
+
+bool CurrentDesktop(::Display* display, long* desktop)
+{
+	const Atom current = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
+	Atom type;
+	int format;
+	unsigned long count, after;
+	unsigned char* data = nullptr;
+	if (XGetWindowProperty(display, DefaultRootWindow(display), current, 0, 1, False,
+			XA_CARDINAL, &type, &format, &count, &after, &data) != Success)
+		return false;
+	const bool found = data != nullptr && type == XA_CARDINAL && format == 32 && count == 1;
+	if (found)
+		*desktop = *reinterpret_cast<long*>(data);
+	if (data != nullptr)
+		XFree(data);
+	return found;
+}
+
+}
+
+bool X11DisplayReachable()
+{
+	::Display* display = XOpenDisplay(nullptr);
+	if (display == nullptr)
+		return false;
+	XCloseDisplay(display);
+	return true;
+}
+
+void X11SetWorkspaces(QWidget* window, uint32 workspaces)
+{
+	::Display* display = X11Connection();
+	if (display == nullptr)
+		return;
+	long desktop = 0;
+	if (workspaces == 0xffffffffu) {
+		desktop = 0xffffffffL;
+	} else if (workspaces == 0) {
+		if (!CurrentDesktop(display, &desktop))
+			return;
+	} else {
+		while (!(workspaces & 1)) {
+			workspaces >>= 1;
+			++desktop;
+		}
+	}
+	const Window id = Window(window->winId());
+	const Atom wmDesktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
+	// The property is what a window manager reads when the window is mapped; the
+	// message moves a window that is on screen already.
+	XChangeProperty(display, id, wmDesktop, XA_CARDINAL, 32, PropModeReplace,
+		reinterpret_cast<unsigned char*>(&desktop), 1);
+	XEvent event{};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = id;
+	event.xclient.message_type = wmDesktop;
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = desktop;
+	event.xclient.data.l[1] = 1;
+	XSendEvent(display, DefaultRootWindow(display), False,
+		SubstructureRedirectMask | SubstructureNotifyMask, &event);
+	XFlush(display);
+}
+
+}

@@ -1,0 +1,37 @@
+#include "StringView.h"
+
+#include <StringViewCommands.h>
+
+BStringView::BStringView(BRect frame, const char* name, const char* text,
+	uint32 resizingMode, uint32 flags)
+	:
+	BView(frame, name, resizingMode, flags),
+	fText(text != nullptr ? text : "")
+{
+}
+
+void BStringView::AttachedToWindow()
+{
+	if (Parent() != nullptr && Parent()->HasViewColor())
+		SetViewColor(Parent()->ViewColor());
+}
+
+void BStringView::SetText(const char* text)
+{
+	fText.SetTo(text != nullptr ? text : "");
+	SendCommand(std::make_unique<display::SetStringViewText>(DisplayId(), fText.String()));
+}
+
+void BStringView::SetAlignment(alignment align)
+{
+	fAlignment = align;
+	SendCommand(std::make_unique<display::SetStringViewAlignment>(DisplayId(), align));
+}
+
+std::unique_ptr<display::CreateView> BStringView::CreateCommand() const
+{
+	display::ViewSpec spec;
+	FillSpec(spec);
+	return std::make_unique<display::CreateStringView>(std::move(spec), fText.String(),
+		fAlignment);
+}

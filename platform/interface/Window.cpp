@@ -1,0 +1,267 @@
+#include "Window.h"
+
+#include <atomic>
+
+#include <AppPrivate.h>
+#include <Display.h>
+
+namespace {
+
+std::atomic<uint32> gNextWindowId{1};
+
+}
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
+	uint32 workspace)
+	:
+	BLooper(title),
+	fId(gNextWindowId++),
+	fFrame(frame),
+	fTitle(title != nullptr ? title : ""),
+	fType(type),
+	fFlags(flags),
+	fWorkspaces(workspace),
+	fTop(std::make_unique<BView>(Bounds(), nullptr, B_FOLLOW_ALL, 0))
+{
+	fTop->fWindow = this;
+	display::WindowSpec spec;
+	spec.id = fId;
+	spec.frame = fFrame;
+	spec.title = fTitle.String();
+	spec.type = fType;
+	spec.flags = fFlags;
+	spec.port = Port();
+	display::Post(std::make_unique<display::CreateWindow>(std::move(spec)));
+	BPrivate::AddWindow(this);
+}
+
+BWindow::~BWindow()
+{
+	fDestroying = true;
+	fTop.reset();
+	display::Post(std::make_unique<display::DestroyWindow>(fId));
+	BPrivate::RemoveWindow(this);
+}
+
+thread_id BWindow::Run()
+{
+	fThreadStarted = true;
+	return BLooper::Run();
+}
+
+void BWindow::Show()
+{
+	if (!Lock())
+		return;
+	if (!fThreadStarted)
+		Run();
+	if (--fShowLevel == 0)
+		display::Post(std::make_unique<display::ShowWindow>(fId, true));
+	Unlock();
+}
+
+void BWindow::Hide()
+{
+	if (!Lock())
+		return;
+	if (++fShowLevel == 1)
+		display::Post(std::make_unique<display::ShowWindow>(fId, false));
+	Unlock();
+}
+
+bool BWindow::IsHidden() const
+{
+	BWindow* self = const_cast<BWindow*>(this);
+	if (!self->Lock())
+		return true;
+	const bool hidden = fShowLevel > 0;
+	self->Unlock();
+	return hidden;
+}
+
+void BWindow::Quit()
+{
+	if (IsLooperThread() || Thread() < 0)
+		display::Post(std::make_unique<display::DestroyWindow>(fId));
+	BLooper::Quit();
+}
+
+bool BWindow::QuitRequested()
+{
+	return true;
+}
+
+void BWindow::MessageReceived(BMessage* message)
+{
+	BLooper::MessageReceived(message);
+}
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* target)
+{
+	int32 viewId;
+	if (message->FindInt32(display::kViewField, &viewId) == B_OK) {
+		if (BView* view = FindView(uint32(viewId)))
+			view->MessageReceived(message);
+		return;
+	}
+	if (target == this || target == nullptr) {
+		switch (message->what) {
+			case B_WINDOW_RESIZED:
+				Resized(message->FindFloat("width"), message->FindFloat("height"));
+				return;
+			case B_WINDOW_MOVED:
+				fFrame.OffsetTo(message->FindFloat("x"), message->FindFloat("y"));
+				FrameMoved(fFrame.LeftTop());
+				return;
+			case B_WINDOW_ACTIVATED:
+				fActive = message->FindBool("active");
+				WindowActivated(fActive);
+				return;
+			default:
+				break;
+		}
+	}
+	BLooper::DispatchMessage(message, target);
+}
+
+void BWindow::FrameResized(float, float)
+{
+}
+
+void BWindow::FrameMoved(BPoint)
+{
+}
+
+void BWindow::WindowActivated(bool)
+{
+}
+
+void BWindow::Resized(float width, float height)
+{
+	if (width == fFrame.Width() && height == fFrame.Height())
+		return;
+	fFrame.right = fFrame.left + width;
+	fFrame.bottom = fFrame.top + height;
+	fTop->ResizeTo(width, height);
+	FrameResized(width, height);
+}
+
+void BWindow::AddChild(BView* child, BView* before)
+{
+	fTop->AddChild(child, before);
+}
+
+bool BWindow::RemoveChild(BView* child)
+{
+	return fTop->RemoveChild(child);
+}
+
+int32 BWindow::CountChildren() const
+{
+	return fTop->CountChildren();
+}
+
+BView* BWindow::ChildAt(int32 index) const
+{
+	return fTop->ChildAt(index);
+}
+
+BView* BWindow::FindView(const char* name) const
+{
+	return fTop->FindView(name);
+}
+
+namespace {
+
+BView* FindById(BView* view, uint32 id)
+{
+	for (int32 i = 0; i < view->CountChildren(); ++i) {
+		BView* child = view->ChildAt(i);
+		if (child->DisplayId() == id)
+			return child;
+		if (BView* found = FindById(child, id))
+			return found;
+	}
+	return nullptr;
+}
+
+}
+
+BView* BWindow::FindView(uint32 displayId) const
+{
+	return FindById(fTop.get(), displayId);
+}
+
+BRect BWindow::Bounds() const
+{
+	return BRect(0, 0, fFrame.Width(), fFrame.Height());
+}
+
+void BWindow::SetTitle(const char* title)
+{
+	fTitle.SetTo(title != nullptr ? title : "");
+	display::Post(std::make_unique<display::SetWindowTitle>(fId, fTitle.String()));
+}
+
+void BWindow::MoveTo(float x, float y)
+{
+	fFrame.OffsetTo(x, y);
+	display::Post(std::make_unique<display::SetWindowFrame>(fId, fFrame));
+}
+
+void BWindow::ResizeTo(float width, float height)
+{
+	Resized(width, height);
+	display::Post(std::make_unique<display::SetWindowFrame>(fId, fFrame));
+}
+
+void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
+{
+	fMinWidth = minWidth;
+	fMaxWidth = maxWidth;
+	fMinHeight = minHeight;
+	fMaxHeight = maxHeight;
+	display::Post(std::make_unique<display::SetSizeLimits>(fId, minWidth, maxWidth,
+		minHeight, maxHeight));
+}
+
+void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
+	float* maxHeight) const
+{
+	if (minWidth != nullptr)
+		*minWidth = fMinWidth;
+	if (maxWidth != nullptr)
+		*maxWidth = fMaxWidth;
+	if (minHeight != nullptr)
+		*minHeight = fMinHeight;
+	if (maxHeight != nullptr)
+		*maxHeight = fMaxHeight;
+}
+
+void BWindow::SetWorkspaces(uint32 workspaces)
+{
+	if (!Lock())
+		return;
+	fWorkspaces = workspaces;
+	display::Post(std::make_unique<display::SetWorkspaces>(fId, workspaces));
+	Unlock();
+}
+
+uint32 BWindow::Workspaces() const
+{
+	return fWorkspaces;
+}
+
+void BWindow::Activate(bool active)
+{
+	if (!Lock())
+		return;
+	if (active)
+		display::Post(std::make_unique<display::ActivateWindow>(fId));
+	Unlock();
+}
+
+bool BWindow::IsActive() const
+{
+	return fActive;
+}
