@@ -1,0 +1,198 @@
+#include <OS.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Recorder.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint32 kFrame = FourCC("abcd");
+constexpr uint32 kMarker = FourCC("mark");
+
+// Posts 4, 3, 2, 1, 0, 4, ... to a looper, one every millisecond, forever.
+struct Timer {
+	Recorder* target;
+	std::atomic<bool>* unwound;
+};
+
+struct SetOnExit {
+	std::atomic<bool>* flag;
+	~SetOnExit() { flag->store(true); }
+};
+
+int32 TimerEntry(void* data)
+{
+	Timer* timer = static_cast<Timer*>(data);
+	SetOnExit guard{timer->unwound};
+	BMessage frame(kFrame);
+	frame.AddInt32("sequence", 0);
+	for (;;) {
+		for (int32 i = 5; i > 0; --i) {
+			frame.ReplaceInt32("sequence", i - 1);
+			timer->target->PostMessage(&frame);
+			snooze(1000);
+		}
+	}
+	return 1;
+}
+
+// The frames the looper saw after the last marker.
+std::vector<int32> FramesAfterMarker(Recorder& looper)
+{
+	std::vector<int32> frames;
+	for (const Seen& seen : looper.SeenSoFar()) {
+		if (seen.what == kMarker)
+			frames.clear();
+		else if (seen.what == kFrame)
+			frames.push_back(seen.sequence);
+	}
+	return frames;
+}
+
+class KernelThread : public ::testing::Test {
+protected:
+	void SetUp() override { looper.Run(); }
+
+	void WaitForFrames(std::size_t count)
+	{
+		ASSERT_TRUE(looper.WaitFor(looper.SeenSoFar().size() + count));
+	}
+
+	// Posts a marker behind everything posted so far, and waits until it is handled.
+	void Mark()
+	{
+		const std::size_t before = looper.SeenSoFar().size();
+		looper.PostMessage(kMarker);
+		ASSERT_TRUE(looper.WaitFor(before + 1));
+	}
+
+	Recorder looper;
+	std::atomic<bool> unwound{false};
+	Timer timer{&looper, &unwound};
+};
+
+}
+
+TEST_F(KernelThread, IsCreatedSuspendedAndRunsOnResume)
+{
+	const thread_id id = spawn_thread(TimerEntry, "Timer thread", B_LOW_PRIORITY, &timer);
+	ASSERT_GT(id, 0);
+	std::this_thread::sleep_for(100ms);
+	EXPECT_TRUE(looper.SeenSoFar().empty()) << "a new thread ran before resume_thread";
+
+	ASSERT_EQ(resume_thread(id), B_OK);
+	WaitForFrames(3);
+	const std::vector<Seen> seen = looper.SeenSoFar();
+	EXPECT_EQ(seen[0].sequence, 4) << "the first frame is posted at once";
+	EXPECT_EQ(seen[1].sequence, 3);
+	EXPECT_EQ(seen[2].sequence, 2);
+	EXPECT_EQ(kill_thread(id), B_OK);
+}
+
+TEST_F(KernelThread, NothingIsPostedWhileSuspendedAndResumeGoesOnWhereItStood)
+{
+	const thread_id id = spawn_thread(TimerEntry, "Timer thread", B_LOW_PRIORITY, &timer);
+	ASSERT_EQ(resume_thread(id), B_OK);
+	for (int round = 0; round < 5; ++round) {
+		SCOPED_TRACE(round);
+		WaitForFrames(7);
+		ASSERT_EQ(suspend_thread(id), B_OK);
+		Mark();
+		const std::vector<Seen> before = looper.SeenSoFar();
+		int32 last = -1;
+		for (const Seen& seen : before) {
+			if (seen.what == kFrame)
+				last = seen.sequence;
+		}
+		std::this_thread::sleep_for(50ms);
+		EXPECT_TRUE(FramesAfterMarker(looper).empty()) << "posted after suspend_thread returned";
+
+		ASSERT_EQ(resume_thread(id), B_OK);
+		WaitForFrames(1);
+		const std::vector<int32> after = FramesAfterMarker(looper);
+		ASSERT_FALSE(after.empty());
+		EXPECT_EQ(after.front(), last == 0 ? 4 : last - 1) << "the sequence restarted";
+	}
+	EXPECT_EQ(kill_thread(id), B_OK);
+}
+
+TEST_F(KernelThread, NothingIsPostedAfterKillAndTheStackIsUnwound)
+{
+	const thread_id id = spawn_thread(TimerEntry, "Timer thread", B_LOW_PRIORITY, &timer);
+	ASSERT_EQ(resume_thread(id), B_OK);
+	WaitForFrames(5);
+	// Killed by a thread that holds the target's lock, as a window's Quit does.
+	ASSERT_TRUE(looper.Lock());
+	ASSERT_EQ(kill_thread(id), B_OK);
+	looper.Unlock();
+	EXPECT_TRUE(unwound.load()) << "the killed thread's locals were not destroyed";
+	Mark();
+	std::this_thread::sleep_for(50ms);
+	EXPECT_TRUE(FramesAfterMarker(looper).empty()) << "posted after kill_thread returned";
+
+	EXPECT_EQ(resume_thread(id), B_BAD_THREAD_ID);
+	EXPECT_EQ(suspend_thread(id), B_BAD_THREAD_ID);
+	EXPECT_EQ(kill_thread(id), B_BAD_THREAD_ID);
+}
+
+TEST_F(KernelThread, KillingASuspendedThreadEndsItWithoutRunningIt)
+{
+	struct Case {
+		const char* name;
+		bool runFirst;
+	} const cases[] = {{"never resumed", false}, {"paused", true}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		unwound = false;
+		const thread_id id = spawn_thread(TimerEntry, "Timer thread", B_LOW_PRIORITY, &timer);
+		if (c.runFirst) {
+			resume_thread(id);
+			WaitForFrames(2);
+			suspend_thread(id);
+		}
+		Mark();
+		ASSERT_EQ(kill_thread(id), B_OK);
+		EXPECT_EQ(unwound.load(), c.runFirst);
+		std::this_thread::sleep_for(20ms);
+		EXPECT_TRUE(FramesAfterMarker(looper).empty());
+	}
+}
+
+TEST(KernelThreads, ReportErrorsForBadIdsAndFailedSpawns)
+{
+	for (thread_id bad : {-1, 0, 999999}) {
+		SCOPED_TRACE(bad);
+		EXPECT_EQ(resume_thread(bad), B_BAD_THREAD_ID);
+		EXPECT_EQ(suspend_thread(bad), B_BAD_THREAD_ID);
+		EXPECT_EQ(kill_thread(bad), B_BAD_THREAD_ID);
+		EXPECT_EQ(wait_for_thread(bad, nullptr), B_BAD_THREAD_ID);
+	}
+	EXPECT_EQ(spawn_thread(nullptr, "none", B_LOW_PRIORITY, nullptr), B_BAD_VALUE);
+
+	set_spawn_thread_failure_for_testing(true);
+	EXPECT_LT(spawn_thread([](void*) -> int32 { return 0; }, "x", B_LOW_PRIORITY, nullptr), 0);
+	set_spawn_thread_failure_for_testing(false);
+}
+
+TEST(KernelThreads, WaitForThreadStartsItAndGivesItsResult)
+{
+	static std::atomic<thread_id> self{0};
+	const thread_id id = spawn_thread([](void*) -> int32 {
+		self = find_thread(nullptr);
+		snooze(1000);
+		return 42;
+	}, "worker", B_NORMAL_PRIORITY, nullptr);
+	ASSERT_GT(id, 0);
+	EXPECT_EQ(find_thread("worker"), id);
+	status_t result = 0;
+	ASSERT_EQ(wait_for_thread(id, &result), B_OK);
+	EXPECT_EQ(result, 42);
+	EXPECT_EQ(self.load(), id);
+	EXPECT_EQ(find_thread(nullptr), 0);
+}
