@@ -29,6 +29,9 @@ public:
 		char* flame_text);
 
 private:
+	// The in-process GUI tests reach the windows through this.
+	friend struct MyApplicationTestAccess;
+
 	void Pfunc(const char* data, const char* target, const char* from, BString& S, int caps);
 
 	MyWindow* W;

@@ -248,6 +248,8 @@ void Screen::AddView(const ViewSpec& spec, QWidget* widget)
 	}
 	widget->setParent(parent);
 	widget->setObjectName(QString::fromUtf8(spec.name.c_str()));
+	// Lets the focus and tests name the view a widget belongs to.
+	widget->setProperty("vexomatViewId", uint(spec.id));
 	widget->setGeometry(Geometry(spec.frame));
 	if (dynamic_cast<ViewWidget*>(widget) == nullptr)
 		ApplyViewColor(widget, spec.viewColor, spec.hasViewColor);

@@ -1,0 +1,82 @@
+// Test input: drives the program's windows through the display's own input path,
+// the way a user would (clicks, typing, keys, drops, close boxes, resizes), and
+// reads back what the screen shows. For the in-process GUI tests only; the program
+// itself never links it. Qt-free: views and windows are named by their display ids
+// (BView::DisplayId(), BWindow::DisplayId()).
+//
+// Every call is made from a test thread, never from the main thread (which runs
+// BApplication::Run): it runs on the main thread after every display command queued
+// before it, and returns once Qt has delivered the events. What a window does with
+// the resulting messages happens later, on the window's thread: wait for it with
+// WaitFor().
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <Rect.h>
+#include <SupportDefs.h>
+
+namespace display::testing {
+
+enum class Key {
+	Enter, Escape, Tab, Backtab, Space, Backspace, Delete, Left, Right, Up, Down, Home,
+	End, A, C, V, X, Z,
+};
+
+enum Modifiers : uint32 {
+	kNoModifiers = 0,
+	kControl = 1,
+	kShift = 2,
+};
+
+// Runs fn on the main thread, after the commands queued so far, and waits for it.
+void OnMain(const std::function<void()>& fn);
+
+// Clicks the view's widget with the left button (at `where` in the view's
+// coordinates, or its middle). False when the view is not on screen.
+bool Click(uint32 view);
+bool Click(uint32 view, BPoint where);
+// Gives the view the keyboard focus and types the UTF-8 text into it.
+bool TypeText(uint32 view, const std::string& utf8);
+// Presses a key in the widget that has the focus in the window.
+bool PressKey(uint32 window, Key key, uint32 modifiers = kNoModifiers);
+// The view that has the keyboard focus in the window, 0 when none of ours has.
+uint32 FocusedView(uint32 window);
+// Drops data on the window at `where` (content-area coordinates): each pair is a
+// mime type and its bytes ("text/plain", "text/uri-list", ...). False when the
+// window is not on screen or does not take the drop.
+bool Drop(uint32 window, BPoint where,
+	const std::vector<std::pair<std::string, std::string>>& data);
+// Drops text with Qt's own text type on the window, as another program's drag
+// offers it (Qt's text of the drop, UTF-8).
+bool DropText(uint32 window, BPoint where, const std::string& utf8);
+// The close box, as the window manager presses it.
+bool CloseBox(uint32 window);
+// Resizes the content area to width x height pixels, as the user drags the frame.
+bool Resize(uint32 window, int width, int height);
+
+// What the screen shows.
+bool IsOnScreen(uint32 window);
+// The content area in screen coordinates, right and bottom included.
+BRect ScreenFrame(uint32 window);
+std::string WindowTitle(uint32 window);
+// The text the view's widget shows (a label, a text field's or a text view's text).
+std::string WidgetText(uint32 view);
+// The view's frame on screen relative to its window's content area.
+BRect WidgetFrame(uint32 view);
+bool IsWidgetVisible(uint32 view);
+// The widget's pixel size of its font.
+int WidgetFontPixelSize(uint32 view);
+// The window's content area as drawn, saved to a PNG file.
+bool Grab(uint32 window, const std::string& pngPath);
+
+// Waits until pred() is true, checking after every display round trip; false on
+// time-out. The bound is generous: it only keeps a broken test from hanging.
+bool WaitFor(const std::function<bool()>& pred,
+	std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+}	// namespace display::testing

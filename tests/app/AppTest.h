@@ -1,0 +1,42 @@
+// The in-process GUI tests of the program: the real MyApplication runs on the main
+// thread on Qt's offscreen platform, while the tests run on a second thread and
+// drive the windows through the display's own input path (TestInput.h).
+// Each test runs in a process of its own (one application per process).
+#pragma once
+
+#include <string>
+
+#include <TestInput.h>
+#include <Window.h>
+
+#include "AboutWindow.h"
+#include "MyApplication.h"
+#include "MyTWindow.h"
+#include "MyWindow.h"
+
+struct MyApplicationTestAccess {
+	static MyWindow* Options() { return Of().W; }
+	static MyTWindow* Composer() { return Of().T; }
+	static AboutWindow* About() { return Of().A; }
+	static BBitmap* Picture(int slot) { return Of().aboutpics[slot]; }
+	static MyApplication& Of();
+};
+
+namespace apptest {
+
+using namespace display::testing;
+
+inline MyWindow* Options() { return MyApplicationTestAccess::Options(); }
+inline MyTWindow* Composer() { return MyApplicationTestAccess::Composer(); }
+inline AboutWindow* About() { return MyApplicationTestAccess::About(); }
+
+// IsHidden() of a window, asked the way the program asks it.
+bool IsHidden(BWindow* window);
+// The display id of a window's view with that name (0 when there is none).
+uint32 ViewId(BWindow* window, const char* name);
+
+// What main does before Run(): the program's own start-up, minus single launch.
+// Returns once the application object exists and its loop runs.
+void QuitApplication();
+
+}	// namespace apptest
