@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -75,6 +76,15 @@ std::size_t read_upload(char* buffer, std::size_t size, std::size_t count, void*
 	return n;
 }
 
+// libcurl waits for the server's answer to the end of the message, and for its
+// answer to QUIT, inside loops of its own; this callback (run at least once a
+// second) is how a cancel or the end of the time allowed reaches them there.
+int check_progress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+	const auto* deadline = static_cast<const std::chrono::steady_clock::time_point*>(data);
+	return mail_cancelled() || std::chrono::steady_clock::now() >= *deadline ? 1 : 0;
+}
+
 void global_init()
 {
 	static std::once_flag once;
@@ -124,12 +134,14 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
 		recipients.reset(list);
 	}
 
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.timeout);
 	Upload upload{&mail.text};
 	char errorText[CURL_ERROR_SIZE] = {};
 	CURL* e = easy.get();
 	curl_easy_setopt(e, CURLOPT_CURLU, url.get());
 	curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
 	curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+	curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
 	curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
 	curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
 	curl_easy_setopt(e, CURLOPT_NETRC, long(CURL_NETRC_OPTIONAL));
@@ -137,6 +149,12 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
 	curl_easy_setopt(e, CURLOPT_USE_SSL, long(loopback ? CURLUSESSL_TRY : CURLUSESSL_ALL));
 	curl_easy_setopt(e, CURLOPT_TIMEOUT, long(settings.timeout));
 	curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, long(settings.timeout));
+	// Also bounds the wait for each answer, which libcurl's own default would let
+	// run for two minutes after the message has been sent.
+	curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(settings.timeout));
+	curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+	curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, check_progress);
+	curl_easy_setopt(e, CURLOPT_XFERINFODATA, &deadline);
 	curl_easy_setopt(e, CURLOPT_MAIL_FROM, mail.sender.c_str());
 	curl_easy_setopt(e, CURLOPT_MAIL_RCPT, recipients.get());
 	curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
@@ -175,9 +193,14 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
 	}
 	curl_multi_remove_handle(multi.get(), e);
 
-	if (cancelled) {
+	if (cancelled || (result == CURLE_ABORTED_BY_CALLBACK && mail_cancelled())) {
 		report_mail_failure("sending to " + server + " was cancelled");
 		return B_CANCELED;
+	}
+	if (result == CURLE_ABORTED_BY_CALLBACK) {
+		report_mail_failure("sending to " + server + " took longer than "
+			+ std::to_string(settings.timeout) + " s");
+		return B_TIMED_OUT;
 	}
 	if (result != CURLE_OK) {
 		const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);

@@ -11,9 +11,11 @@ import argparse
 import asyncio
 import email
 import email.policy
+import logging
 import os
 import signal
 import sys
+import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
@@ -70,6 +72,9 @@ class Authenticator:
 
 
 def main():
+    # The tests log in without TLS on purpose; aiosmtpd's warnings about it are noise.
+    warnings.simplefilter("ignore")
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--refuse", action="append", default=[])
