@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <vector>
 
 #include <MailMessage.h>
@@ -203,7 +202,10 @@ TEST_F(MailMessageTest, HasDateSenderIdAndMimeHeaders)
 	EXPECT_EQ(header_value(first.text, "Content-Transfer-Encoding"), "quoted-printable");
 	const std::optional<std::string> id = header_value(first.text, "Message-Id");
 	ASSERT_TRUE(id);
-	EXPECT_TRUE(std::regex_match(*id, std::regex("<[0-9a-f]{32}@example\\.invalid>"))) << *id;
+	ASSERT_EQ(id->size(), 1 + 32 + std::strlen("@example.invalid>")) << *id;
+	EXPECT_EQ(id->front(), '<');
+	EXPECT_EQ(id->find_first_not_of("0123456789abcdef", 1), 33u) << *id;
+	EXPECT_EQ(id->substr(33), "@example.invalid>");
 	EXPECT_NE(id, header_value(second.text, "Message-Id"));
 	EXPECT_EQ(first.text.find('\n'), first.text.find("\r\n") + 1) << "lines end in CRLF";
 }
