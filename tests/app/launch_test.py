@@ -1,0 +1,174 @@
+#!/usr/bin/python3
+"""Launching and quitting the real program on a real X server (Xvfb + openbox):
+one instance per user and display, arguments ignored, every way of quitting ends
+the process with status 0, and no leak when the program is a sanitizer build.
+
+Usage: launch_test.py PROGRAM [PROGRAM-WITHOUT-FRAME-3]
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = None
+PROGRAM_NO_RAWT3 = None
+TIMEOUT = 30
+
+
+def wait_until(predicate, timeout=TIMEOUT, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+class XServer:
+    """A private Xvfb with openbox on a free display number."""
+
+    def __init__(self):
+        self.tmp = tempfile.mkdtemp(prefix="vexomat-launch-")
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.tmp)
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: self.run(["wmctrl", "-m"]).returncode == 0, what="openbox")
+
+    def run(self, argv):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True)
+
+    def windows(self, title):
+        """Ids of the mapped windows with exactly that title."""
+        out = self.run(["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"]).stdout
+        return [line for line in out.split() if line]
+
+    def active_window(self):
+        return self.run(["xdotool", "getactivewindow"]).stdout.strip()
+
+    def close(self):
+        for process in (self.wm, self.xvfb):
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class Launch(unittest.TestCase):
+    def setUp(self):
+        self.x = XServer()
+        self.processes = []
+
+    def tearDown(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+            process.communicate()
+        self.x.close()
+
+    def start(self, program=None, args=()):
+        env = dict(self.x.env)
+        env["ASAN_OPTIONS"] = "detect_leaks=1:exitcode=23"
+        env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(__file__), "lsan.supp")
+        process = subprocess.Popen([program or PROGRAM, *args], env=env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.processes.append(process)
+        return process
+
+    def finish(self, process):
+        out, err = process.communicate(timeout=TIMEOUT)
+        return process.returncode, out.decode(errors="replace"), err.decode(errors="replace")
+
+    def options_window(self):
+        return wait_until(lambda: self.x.windows("Vexomat"), what="the options window")[0]
+
+    def test_start_shows_only_the_options_window_whatever_the_arguments(self):
+        process = self.start(args=["--bogus", "-x", "file.txt"])
+        window = self.options_window()
+        geometry = self.x.run(["xwininfo", "-id", window]).stdout
+        self.assertIn("Absolute upper-left X:  200", geometry)
+        self.assertIn("Absolute upper-left Y:  100", geometry)
+        self.assertIn("Width: 201", geometry)
+        self.assertIn("Height: 351", geometry)
+        self.assertEqual(self.x.windows("VivadOvizid"), [])
+        self.assertEqual(self.x.windows("About Vexomat"), [])
+        self.x.run(["wmctrl", "-c", "Vexomat"])
+        status, out, err = self.finish(process)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, "")
+
+    def test_every_way_of_quitting_exits_zero(self):
+        for how in ("close box", signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(how=str(how)):
+                process = self.start()
+                self.options_window()
+                if how == "close box":
+                    self.x.run(["wmctrl", "-c", "Vexomat"])
+                else:
+                    process.send_signal(how)
+                status, _, err = self.finish(process)
+                self.assertEqual(status, 0, err)
+                wait_until(lambda: not self.x.windows("Vexomat"), what="the window to go")
+
+    def test_second_launch_brings_the_first_to_the_front(self):
+        first = self.start()
+        window = self.options_window()
+        # Another client takes the focus first.
+        other = subprocess.Popen(["xmessage", "-name", "other", "-title", "Other client", "hello"],
+                                 env=self.x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(other)
+        other_window = wait_until(lambda: self.x.windows("Other client"), what="xmessage")[0]
+        self.x.run(["xdotool", "windowactivate", "--sync", other_window])
+        wait_until(lambda: self.x.active_window() == other_window, what="xmessage to be active")
+
+        second = self.start(args=["again"])
+        status, out, err = self.finish(second)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, "")
+        self.assertEqual(len(self.x.windows("Vexomat")), 1)
+        wait_until(lambda: self.x.active_window() == window, what="the first instance in front")
+        self.assertIsNone(first.poll())
+
+        # A killed instance leaves nothing behind: the next launch starts normally.
+        first.kill()
+        first.wait()
+        wait_until(lambda: not self.x.windows("Vexomat"), what="the killed window to go")
+        third = self.start()
+        self.options_window()
+        self.x.run(["wmctrl", "-c", "Vexomat"])
+        status, _, err = self.finish(third)
+        self.assertEqual(status, 0, err)
+
+    def test_without_banner_frame_three_it_starts_and_quits(self):
+        if not PROGRAM_NO_RAWT3:
+            self.skipTest("no program without frame 3 given")
+        process = self.start(PROGRAM_NO_RAWT3)
+        self.options_window()
+        process.send_signal(signal.SIGTERM)
+        status, _, err = self.finish(process)
+        self.assertEqual(status, 0, err)
+
+
+if __name__ == "__main__":
+    PROGRAM = sys.argv[1]
+    PROGRAM_NO_RAWT3 = sys.argv[2] if len(sys.argv) > 2 else None
+    unittest.main(argv=[sys.argv[0], "-v"])
