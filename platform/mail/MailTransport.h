@@ -15,7 +15,7 @@
 status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings);
 
 // settings.sendmail run as "sendmail -i -f SENDER -- RECIPIENT...", the message on
-// its standard input.
+// its standard input with LF line ends.
 status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings);
 
 // localhost, 127.0.0.0/8 and ::1 (a URL's host, IPv6 in brackets or not): the only

@@ -75,6 +75,16 @@ status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings
 {
 	const std::string& program = settings.sendmail;
 
+	// sendmail reads a message in the local convention: lines end in LF. The text
+	// holds CR only in its CRLF line ends (a CR of the body is encoded), so this
+	// changes nothing else.
+	std::string text;
+	text.reserve(mail.text.size());
+	for (std::size_t i = 0; i < mail.text.size(); i++) {
+		if (!(mail.text[i] == '\r' && i + 1 < mail.text.size() && mail.text[i + 1] == '\n'))
+			text += mail.text[i];
+	}
+
 	// Standard input is a socket so that writing after the program has gone gives
 	// EPIPE (MSG_NOSIGNAL) instead of a SIGPIPE for the whole process.
 	int input[2];
@@ -181,9 +191,9 @@ status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings
 		poll(fds, count, int(std::min<long long>(left, 100)));
 
 		if (ourInput.Get() >= 0) {
-			while (written < mail.text.size()) {
-				const ssize_t n = send(ourInput.Get(), mail.text.data() + written,
-					mail.text.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+			while (written < text.size()) {
+				const ssize_t n = send(ourInput.Get(), text.data() + written,
+					text.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
 				if (n > 0) {
 					written += std::size_t(n);
 				} else {
@@ -192,7 +202,7 @@ status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings
 					break;
 				}
 			}
-			if (written == mail.text.size() || inputBroken) {
+			if (written == text.size() || inputBroken) {
 				shutdown(ourInput.Get(), SHUT_WR);
 				ourInput.Close();
 			}
@@ -220,11 +230,11 @@ status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings
 	if (ourOutput.Get() >= 0)
 		drain();
 
-	if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && written == mail.text.size())
+	if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && written == text.size())
 		return B_OK;
 
 	std::string what = program + " " + describe_exit(status);
-	if (written != mail.text.size())
+	if (written != text.size())
 		what += " before reading the whole message";
 	const std::string line = first_line(said);
 	if (!line.empty())

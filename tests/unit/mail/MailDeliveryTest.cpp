@@ -324,10 +324,10 @@ TEST_F(SendmailOnly, RecipientsStartingWithDashAreAddressesNotOptions)
 	SmtpServer server;
 	ASSERT_TRUE(server.Running());
 	const std::string msmtp = make_msmtp_sendmail(fScratch.Path(), server.Port());
-	// The program's arguments are written down before msmtp gets them.
+	// The program's arguments and input are written down on their way to msmtp.
 	const std::string sendmail = fScratch.Path() + "/logging-sendmail";
 	write_file(sendmail, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + fScratch.Path()
-		+ "/args'\nexec '" + msmtp + "' \"$@\"\n", 0755);
+		+ "/args'\ntee '" + fScratch.Path() + "/input' | '" + msmtp + "' \"$@\"\n", 0755);
 	fEnv.Set("VEXOMAT_SENDMAIL", sendmail);
 
 	ASSERT_EQ(send_mail("--version@example.invalid", "", "-t@example.invalid",
@@ -340,6 +340,13 @@ TEST_F(SendmailOnly, RecipientsStartingWithDashAreAddressesNotOptions)
 	EXPECT_EQ(received[0].recipients, (std::vector<std::string>{"--version@example.invalid",
 		"-t@example.invalid", "-X/tmp/log@example.invalid"}));
 	EXPECT_EQ(received[0].data.find("-X/tmp/log@"), std::string::npos);
+
+	// The input is in the local convention, LF line ends, and names no Bcc.
+	const std::string input = read_file(fScratch.Path() + "/input");
+	EXPECT_EQ(input.find('\r'), std::string::npos);
+	EXPECT_TRUE(header_value(input, "To"));
+	EXPECT_FALSE(header_value(input, "Bcc"));
+	EXPECT_EQ(input.find("-X/tmp/log@"), std::string::npos);
 }
 
 TEST_F(SendmailOnly, AFailingOrMissingProgramIsAnError)
