@@ -1,0 +1,94 @@
+// A BBox on screen: a widget that paints only its border and its label. It takes
+// no mouse input and fills no background, so the sibling views it is drawn around
+// stay visible and clickable although the box lies above them.
+#include <QPainter>
+#include <QWidget>
+
+#include <InterfaceDefs.h>
+
+#include "BoxCommands.h"
+#include "Screen.h"
+
+namespace display {
+
+namespace {
+
+class BoxWidget : public QWidget {
+public:
+	BoxWidget(const QString& label, uint32 border)
+		: fLabel(label), fBorder(border)
+	{
+		setAttribute(Qt::WA_TransparentForMouseEvents);
+		setAttribute(Qt::WA_NoSystemBackground);
+		setFocusPolicy(Qt::NoFocus);
+		setAccessibleName(label);
+	}
+
+	void SetLabel(const QString& label)
+	{
+		fLabel = label;
+		setAccessibleName(label);
+		update();
+	}
+
+	void SetBorder(uint32 border)
+	{
+		fBorder = border;
+		update();
+	}
+
+protected:
+	void paintEvent(QPaintEvent*) override
+	{
+		QPainter painter(this);
+		const QFontMetrics metrics(font());
+		// The border line runs through the middle of the label.
+		const int top = fLabel.isEmpty() ? 0 : metrics.height() / 2;
+		const QRect frame = rect().adjusted(0, top, -1, -1);
+		const QColor background = palette().color(QPalette::Window);
+		if (fBorder == B_FANCY_BORDER) {
+			painter.setPen(background.darker(150));
+			painter.drawRect(frame.adjusted(0, 0, -1, -1));
+			painter.setPen(background.lighter(130));
+			painter.drawRect(frame.adjusted(1, 1, 0, 0));
+		} else if (fBorder == B_PLAIN_BORDER) {
+			painter.setPen(background.darker(150));
+			painter.drawRect(frame);
+		}
+		if (fLabel.isEmpty())
+			return;
+		const int textWidth = metrics.horizontalAdvance(fLabel);
+		const QRect labelRect(10, 0, std::min(textWidth + 4, width() - 12), metrics.height());
+		painter.fillRect(labelRect, background);
+		painter.setPen(palette().color(QPalette::WindowText));
+		painter.drawText(labelRect, Qt::AlignCenter | Qt::TextSingleLine, fLabel);
+	}
+
+private:
+	QString fLabel;
+	uint32 fBorder;
+};
+
+}
+
+void CreateBox::Apply(Screen& screen)
+{
+	auto* box = new BoxWidget(QString::fromUtf8(label.c_str()), border);
+	screen.AddView(spec, box);
+	// The box never fills its own background (see above).
+	box->setAutoFillBackground(false);
+}
+
+void SetBoxLabel::Apply(Screen& screen)
+{
+	if (auto* box = dynamic_cast<BoxWidget*>(screen.Widget(view)))
+		box->SetLabel(QString::fromUtf8(label.c_str()));
+}
+
+void SetBoxBorder::Apply(Screen& screen)
+{
+	if (auto* box = dynamic_cast<BoxWidget*>(screen.Widget(view)))
+		box->SetBorder(border);
+}
+
+}

@@ -1,0 +1,36 @@
+// Display commands and input of the controls (BControl and what derives from it):
+// change a control's label, value or enabled state. Each control's widget
+// implements ControlWidget (ControlWidget.h) so that these apply to any of them.
+#pragma once
+
+#include "Display.h"
+
+namespace display {
+
+// From the display to a control (with kViewField): the user changed or pressed it;
+// int32 "be:value" holds the value it shows now.
+constexpr uint32 kControlChanged = FourCC("_CCH");
+constexpr const char* kControlValueField = "be:value";
+
+struct SetControlLabel : Command {
+	SetControlLabel(uint32 view, std::string label) : view(view), label(std::move(label)) {}
+	void Apply(Screen& screen) override;
+	uint32 view;
+	std::string label;
+};
+
+struct SetControlValue : Command {
+	SetControlValue(uint32 view, int32 value) : view(view), value(value) {}
+	void Apply(Screen& screen) override;
+	uint32 view;
+	int32 value;
+};
+
+struct SetControlEnabled : Command {
+	SetControlEnabled(uint32 view, bool enabled) : view(view), enabled(enabled) {}
+	void Apply(Screen& screen) override;
+	uint32 view;
+	bool enabled;
+};
+
+}

@@ -1,0 +1,221 @@
+#include <Application.h>
+#include <OS.h>
+#include <Window.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "KitAppFixture.h"
+#include "SingleLaunch.h"
+
+namespace {
+
+int CountThreads()
+{
+	int count = 0;
+	if (DIR* tasks = opendir("/proc/self/task")) {
+		while (dirent* entry = readdir(tasks))
+			count += entry->d_name[0] != '.';
+		closedir(tasks);
+	}
+	return count;
+}
+
+// What happened to one window, kept outside the window because it is deleted.
+struct Fate {
+	std::atomic<bool> quitOnOwnThread{false};
+	std::atomic<int> quits{0};
+	std::atomic<bool> deleted{false};
+	std::atomic<bool> deletedOnMainThread{false};
+	std::atomic<bool> threadEndedBeforeDelete{false};
+};
+
+const std::thread::id gMainThread = std::this_thread::get_id();
+
+class FateWindow : public BWindow {
+public:
+	FateWindow(const char* title, Fate& fate)
+		: BWindow(BRect(10, 10, 110, 110), title, B_TITLED_WINDOW, 0), fFate(fate) {}
+	~FateWindow() override
+	{
+		fFate.deleted = true;
+		fFate.deletedOnMainThread = std::this_thread::get_id() == gMainThread;
+		// The window's thread must be gone: its lock can no longer be taken.
+		fFate.threadEndedBeforeDelete = !Lock();
+	}
+	void Quit() override
+	{
+		++fFate.quits;
+		fFate.quitOnOwnThread = IsLooperThread() || Thread() < 0;
+		BWindow::Quit();
+	}
+
+private:
+	Fate& fFate;
+};
+
+// Like the about window: a hidden window whose timer thread posts while shown.
+class TimerWindow : public FateWindow {
+public:
+	TimerWindow(Fate& fate) : FateWindow("timer", fate)
+	{
+		fTimer = spawn_thread(Tick, "Timer thread", B_LOW_PRIORITY, this);
+	}
+	void Show() override
+	{
+		resume_thread(fTimer);
+		FateWindow::Show();
+	}
+	void Quit() override
+	{
+		kill_thread(fTimer);
+		FateWindow::Quit();
+	}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == FourCC("tick"))
+			++ticks;
+	}
+
+	static std::atomic<int> ticks;
+
+private:
+	static int32 Tick(void* data)
+	{
+		BMessage tick(FourCC("tick"));
+		for (;;) {
+			static_cast<BWindow*>(data)->PostMessage(&tick);
+			snooze(2000);
+		}
+		return 1;
+	}
+
+	thread_id fTimer;
+};
+
+std::atomic<int> TimerWindow::ticks{0};
+
+}
+
+TEST(Application, QuitEndsShownHiddenAndUnstartedWindowsJoinsTheirThreadsAndDeletesThem)
+{
+	const int threadsBefore = CountThreads();
+	Fate shown, hidden, unstarted, timer, selfQuit;
+	{
+		TestApp app;
+		(new FateWindow("shown", shown))->Show();
+		(new FateWindow("hidden", hidden))->Run();
+		new FateWindow("unstarted", unstarted);
+		auto* timerWindow = new TimerWindow(timer);
+		auto* quitter = new FateWindow("quits by itself", selfQuit);
+		quitter->Show();
+		app.RunScript([&] {
+			timerWindow->Show();
+			while (TimerWindow::ticks.load() < 3)
+				std::this_thread::sleep_for(std::chrono::milliseconds(2));
+			quitter->PostMessage(B_QUIT_REQUESTED);
+			while (quitter->Lock()) {
+				quitter->Unlock();
+				std::this_thread::sleep_for(std::chrono::milliseconds(2));
+			}
+			EXPECT_FALSE(selfQuit.deleted) << "a window is deleted only once the application quits";
+		});
+		for (Fate* fate : {&shown, &hidden, &unstarted, &timer, &selfQuit}) {
+			EXPECT_EQ(fate->quits.load(), 1);
+			EXPECT_TRUE(fate->quitOnOwnThread);
+			EXPECT_TRUE(fate->deleted);
+			EXPECT_TRUE(fate->deletedOnMainThread);
+			EXPECT_TRUE(fate->threadEndedBeforeDelete);
+		}
+	}
+	EXPECT_EQ(CountThreads(), threadsBefore) << "a thread outlived the application";
+}
+
+TEST(Application, QuitAndAboutRequestsReachTheirHooksOnTheApplicationThread)
+{
+	struct Hooks : TestApp {
+		bool QuitRequested() override
+		{
+			onMainThread = onMainThread && std::this_thread::get_id() == gMainThread;
+			return ++quitRequests > 1;
+		}
+		void AboutRequested() override
+		{
+			onMainThread = onMainThread && std::this_thread::get_id() == gMainThread;
+			++aboutRequests;
+		}
+		std::atomic<int> quitRequests{0};
+		std::atomic<int> aboutRequests{0};
+		std::atomic<bool> onMainThread{true};
+	} app;
+	app.quitAtEnd = false;
+	app.RunScript([&] {
+		be_app->PostMessage(B_ABOUT_REQUESTED);
+		be_app->PostMessage(B_ABOUT_REQUESTED);
+		be_app->PostMessage(B_QUIT_REQUESTED); // refused
+		while (app.quitRequests.load() < 1)
+			std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		EXPECT_TRUE(be_app->Lock()) << "still running after a refused quit";
+		be_app->Unlock();
+		be_app->PostMessage(B_QUIT_REQUESTED);
+	});
+	EXPECT_EQ(app.aboutRequests.load(), 2);
+	EXPECT_EQ(app.quitRequests.load(), 2);
+	EXPECT_TRUE(app.onMainThread);
+}
+
+TEST(Application, TerminationSignalsAskTheApplicationToQuit)
+{
+	for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+		SCOPED_TRACE(signal);
+		Fate fate;
+		TestApp app;
+		(new FateWindow("shown", fate))->Show();
+		app.quitAtEnd = false;
+		app.RunScript([signal] { kill(getpid(), signal); });
+		EXPECT_TRUE(fate.deleted);
+	}
+}
+
+TEST(Application, WithoutADisplayConstructionReportsAnErrorAndRunReturns)
+{
+	setenv("QT_QPA_PLATFORM", "xcb", 1);
+	unsetenv("DISPLAY");
+	unsetenv("WAYLAND_DISPLAY");
+	status_t error = B_OK;
+	BApplication app("application/x-vnd.test-kits", &error);
+	EXPECT_NE(error, B_OK);
+	EXPECT_NE(app.InitCheck(), B_OK);
+	EXPECT_NE(app.Run(), B_OK);
+}
+
+TEST(SingleLaunch, ASecondClaimFindsTheFirstAndNothingStaysOnceItIsGone)
+{
+	const char* signature = "application/x-vnd.test-single-launch";
+	{
+		BPrivate::SingleLaunch first;
+		ASSERT_EQ(first.Claim(signature), BPrivate::SingleLaunch::Outcome::First);
+		BPrivate::SingleLaunch second;
+		EXPECT_EQ(second.Claim(signature), BPrivate::SingleLaunch::Outcome::AlreadyRunning);
+	}
+	BPrivate::SingleLaunch again;
+	EXPECT_EQ(again.Claim(signature), BPrivate::SingleLaunch::Outcome::First);
+}
+
+TEST(SingleLaunch, TheNameDependsOnSignatureExecutableUserAndDisplay)
+{
+	using BPrivate::SingleLaunch;
+	const std::string base = SingleLaunch::NameFor("sig", "/usr/bin/vexomat", 1000, "x11:0");
+	EXPECT_EQ(base, SingleLaunch::NameFor("sig", "/usr/bin/vexomat", 1000, "x11:0"));
+	EXPECT_NE(base, SingleLaunch::NameFor("other", "/usr/bin/vexomat", 1000, "x11:0"));
+	EXPECT_NE(base, SingleLaunch::NameFor("sig", "/opt/vexomat", 1000, "x11:0"));
+	EXPECT_NE(base, SingleLaunch::NameFor("sig", "/usr/bin/vexomat", 1001, "x11:0"));
+	EXPECT_NE(base, SingleLaunch::NameFor("sig", "/usr/bin/vexomat", 1000, "x11:1"));
+}

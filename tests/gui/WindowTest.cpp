@@ -1,0 +1,267 @@
+#include <Bitmap.h>
+#include <StringView.h>
+#include <View.h>
+#include <Window.h>
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <future>
+
+#include "KitAppFixture.h"
+#include "Screen.h"
+
+namespace {
+
+QWidget* WidgetOf(BWindow* window)
+{
+	return display::Screen::Get().Window(window->DisplayId());
+}
+
+QWidget* WidgetOf(BView* view)
+{
+	return display::Screen::Get().Widget(view->DisplayId());
+}
+
+// A window that records which thread its hooks ran on.
+class ProbeWindow : public BWindow {
+public:
+	ProbeWindow(BRect frame, uint32 flags = B_NOT_RESIZABLE | B_NOT_ZOOMABLE)
+		: BWindow(frame, "Probe", B_TITLED_WINDOW, flags) {}
+
+	bool QuitRequested() override
+	{
+		quitRequestedOnOwnThread = IsLooperThread();
+		return ++quitRequests > refusals;
+	}
+
+	void FrameResized(float width, float height) override
+	{
+		resized.set_value({width, height});
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == B_SIMPLE_DATA)
+			dropped.set_value(*message);
+		else
+			BWindow::MessageReceived(message);
+	}
+
+	int refusals = 0;
+	std::atomic<int> quitRequests{0};
+	std::atomic<bool> quitRequestedOnOwnThread{false};
+	std::promise<std::pair<float, float>> resized;
+	std::promise<BMessage> dropped;
+};
+
+}
+
+TEST(Window, ShowAndHideNestAndReachTheScreen)
+{
+	TestApp app;
+	auto* window = new ProbeWindow(BRect(200, 100, 400, 450));
+	app.RunScript([&] {
+		auto visible = [&] { return OnDisplay<bool>([&] { return WidgetOf(window)->isVisible(); }); };
+		EXPECT_TRUE(window->IsHidden()) << "a new window is hidden";
+		EXPECT_FALSE(visible());
+
+		window->Show();
+		EXPECT_FALSE(window->IsHidden());
+		EXPECT_TRUE(visible());
+		EXPECT_GE(window->Thread(), 0) << "the first Show starts the thread";
+
+		window->Hide();
+		window->Hide();
+		window->Show();
+		EXPECT_TRUE(window->IsHidden()) << "two hides need two shows";
+		EXPECT_FALSE(visible());
+		window->Show();
+		EXPECT_FALSE(window->IsHidden());
+		EXPECT_TRUE(visible());
+	});
+}
+
+TEST(Window, FrameIsTheContentAreaAndCoversRightMinusLeftPlusOnePixels)
+{
+	TestApp app;
+	auto* window = new ProbeWindow(BRect(200, 100, 400, 450));
+	app.RunScript([&] {
+		window->Show();
+		EXPECT_EQ(window->Bounds(), BRect(0, 0, 200, 350));
+		const QRect geometry = OnDisplay<QRect>([&] { return WidgetOf(window)->geometry(); });
+		EXPECT_EQ(geometry, QRect(200, 100, 201, 351));
+		EXPECT_EQ(OnDisplay<QString>([&] { return WidgetOf(window)->windowTitle(); }), "Probe");
+	});
+}
+
+TEST(Window, CloseBoxAsksTheWindowOnItsOwnThread)
+{
+	TestApp app;
+	auto* window = new ProbeWindow(BRect(10, 10, 100, 100));
+	window->refusals = 1;
+	const uint32 id = window->DisplayId();
+	app.RunScript([&] {
+		window->Show();
+		auto closeBox = [&] { OnDisplay<bool>([&] { return WidgetOf(window)->close(); }); };
+
+		closeBox();
+		while (window->quitRequests.load() < 1)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		EXPECT_TRUE(window->quitRequestedOnOwnThread.load());
+		ASSERT_TRUE(window->Lock()) << "a refused close keeps the window";
+		window->Unlock();
+		EXPECT_TRUE(OnDisplay<bool>([&] { return WidgetOf(window)->isVisible(); }));
+
+		closeBox();
+		while (window->Lock()) {
+			window->Unlock();
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		EXPECT_EQ(OnDisplay<QWidget*>([&] { return display::Screen::Get().Window(id); }), nullptr)
+			<< "a quit window leaves the screen";
+	});
+}
+
+TEST(Window, ResizeOnScreenMovesFollowingViewsAndCallsFrameResized)
+{
+	TestApp app;
+	auto* window = new ProbeWindow(BRect(0, 0, 299, 599), 0);
+	auto* all = new BView(window->Bounds(), "all", B_FOLLOW_ALL, B_WILL_DRAW);
+	auto* right = new BView(BRect(250, 10, 289, 30), "right", B_FOLLOW_RIGHT | B_FOLLOW_TOP, 0);
+	auto* fixed = new BView(BRect(10, 10, 60, 30), "fixed", B_FOLLOW_LEFT | B_FOLLOW_TOP, 0);
+	window->AddChild(all);
+	all->AddChild(right);
+	all->AddChild(fixed);
+	window->SetSizeLimits(299, 1023, 399, 1023);
+	app.RunScript([&] {
+		window->Show();
+		OnDisplay<bool>([&] { WidgetOf(window)->resize(401, 651); return true; });
+		const auto size = window->resized.get_future().get();
+		EXPECT_FLOAT_EQ(size.first, 400);
+		EXPECT_FLOAT_EQ(size.second, 650);
+
+		ASSERT_TRUE(window->Lock());
+		EXPECT_EQ(window->Bounds(), BRect(0, 0, 400, 650));
+		EXPECT_EQ(all->Frame(), BRect(0, 0, 400, 650));
+		EXPECT_EQ(right->Frame(), BRect(351, 10, 390, 30));
+		EXPECT_EQ(fixed->Frame(), BRect(10, 10, 60, 30));
+		window->Unlock();
+		EXPECT_EQ(OnDisplay<QRect>([&] { return WidgetOf(right)->geometry(); }),
+			QRect(351, 10, 40, 21));
+		EXPECT_EQ(OnDisplay<QSize>([&] { return WidgetOf(window)->minimumSize(); }),
+			QSize(300, 400));
+	});
+}
+
+TEST(Window, DropBecomesSimpleDataWithTheOfferedTypes)
+{
+	TestApp app;
+	auto* window = new ProbeWindow(BRect(0, 0, 199, 199));
+	app.RunScript([&] {
+		window->Show();
+		OnDisplay<bool>([&] {
+			QMimeData data;
+			data.setText("flame me");
+			data.setData("text/x-other", "other");
+			// As a drag would: it enters the window, then drops.
+			QDragEnterEvent enter(QPoint(20, 30), Qt::CopyAction, &data, Qt::LeftButton,
+				Qt::NoModifier);
+			QCoreApplication::sendEvent(WidgetOf(window), &enter);
+			QDropEvent drop(QPointF(20, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+			QCoreApplication::sendEvent(WidgetOf(window), &drop);
+			return true;
+		});
+		const BMessage message = window->dropped.get_future().get();
+		EXPECT_EQ(message.what, B_SIMPLE_DATA);
+		const void* bytes;
+		ssize_t size;
+		ASSERT_EQ(message.FindData("text/plain", B_MIME_TYPE, &bytes, &size), B_OK);
+		EXPECT_EQ(std::string(static_cast<const char*>(bytes), std::size_t(size)), "flame me");
+		ASSERT_EQ(message.FindData("text/x-other", B_MIME_TYPE, &bytes, &size), B_OK);
+		EXPECT_EQ(std::string(static_cast<const char*>(bytes), std::size_t(size)), "other");
+	});
+}
+
+TEST(View, BitmapIsDrawnOnceAtItsSizeFromTheTopLeftAndNullRemovesIt)
+{
+	TestApp app;
+	auto* window = new ProbeWindow(BRect(0, 0, 99, 99));
+	auto* view = new BView(BRect(0, 0, 19, 19), "banner", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+	view->SetViewColor(0, 0, 255);
+	window->AddChild(view);
+	app.RunScript([&] {
+		auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, 3, 3), B_RGB32);
+		ASSERT_TRUE(bitmap->IsValid());
+		auto* pixels = static_cast<uint32*>(bitmap->Bits());
+		for (int32 i = 0; i < 16; ++i)
+			pixels[i] = 0xffff0000u;
+		auto pixelAt = [&](int x, int y) {
+			return OnDisplay<QRgb>([&] { return WidgetOf(view)->grab().toImage().pixel(x, y); });
+		};
+
+		window->Show();
+		ASSERT_TRUE(window->Lock());
+		view->SetViewBitmap(bitmap.get(), B_FOLLOW_TOP | B_FOLLOW_LEFT, 0);
+		view->Invalidate();
+		window->Unlock();
+		bitmap.reset(); // the view keeps its share of the pixels
+
+		EXPECT_EQ(pixelAt(0, 0), qRgb(255, 0, 0));
+		EXPECT_EQ(pixelAt(3, 3), qRgb(255, 0, 0));
+		EXPECT_EQ(pixelAt(4, 4), qRgb(0, 0, 255)) << "the bitmap was scaled or tiled";
+		EXPECT_EQ(pixelAt(19, 0), qRgb(0, 0, 255));
+
+		ASSERT_TRUE(window->Lock());
+		view->SetViewBitmap(nullptr, B_FOLLOW_TOP | B_FOLLOW_LEFT, 0);
+		window->Unlock();
+		EXPECT_EQ(pixelAt(0, 0), qRgb(0, 0, 255));
+	});
+}
+
+TEST(View, StringViewShowsItsTextAlignedInItsHighColourOnItsParentsColour)
+{
+	TestApp app;
+	auto* window = new ProbeWindow(BRect(0, 0, 443, 200));
+	auto* legal = new BView(window->Bounds(), "foo", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+	legal->SetViewColor(0, 0, 0);
+	window->AddChild(legal);
+	auto* line = new BStringView(BRect(10, 110, 433, 135), "", "For BeOS");
+	line->SetFontSize(18);
+	line->SetHighColor(255, 255, 255);
+	line->SetAlignment(B_ALIGN_CENTER);
+	legal->AddChild(line);
+	app.RunScript([&] {
+		EXPECT_EQ(line->ViewColor(), make_color(0, 0, 0)) << "takes the parent's view colour";
+		struct Shown {
+			QString text;
+			Qt::Alignment alignment;
+			QColor color;
+			int pixelSize;
+			QRect geometry;
+		};
+		const Shown shown = OnDisplay<Shown>([&] {
+			auto* label = qobject_cast<QLabel*>(WidgetOf(line));
+			return Shown{label->text(), label->alignment(),
+				label->palette().color(QPalette::WindowText), label->font().pixelSize(),
+				label->geometry()};
+		});
+		EXPECT_EQ(shown.text, "For BeOS");
+		EXPECT_TRUE(shown.alignment & Qt::AlignHCenter);
+		EXPECT_EQ(shown.color, QColor(255, 255, 255));
+		EXPECT_EQ(shown.pixelSize, 18);
+		EXPECT_EQ(shown.geometry, QRect(10, 110, 424, 26));
+
+		ASSERT_TRUE(window->Lock());
+		line->SetText("changed");
+		window->Unlock();
+		EXPECT_EQ(OnDisplay<QString>([&] { return qobject_cast<QLabel*>(WidgetOf(line))->text(); }),
+			"changed");
+	});
+}
