@@ -211,8 +211,14 @@ status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings
 			drain();
 
 		const pid_t reaped = waitpid(child, &status, WNOHANG);
-		if (reaped == child)
+		if (reaped == child) {
 			exited = true;
+		} else if (reaped < 0 && errno != EINTR) {
+			// Someone else reaped it (SIGCHLD ignored): its verdict is unknown.
+			report_mail_failure("cannot learn whether " + program + " accepted the message: "
+				+ std::strerror(errno));
+			return B_ERROR;
+		}
 	}
 
 	if (!exited) {
