@@ -20,6 +20,13 @@ public:
 	{
 		setAttribute(Qt::WA_TransparentForMouseEvents);
 		setAttribute(Qt::WA_NoSystemBackground);
+		// A view colour fills the window role when the layer asks for a filled
+		// background; the box fills with a clear role instead, so that it never
+		// counts as opaque and the views below it keep being drawn.
+		setBackgroundRole(QPalette::ToolTipBase);
+		QPalette clear = palette();
+		clear.setBrush(QPalette::ToolTipBase, Qt::transparent);
+		setPalette(clear);
 		setFocusPolicy(Qt::NoFocus);
 		setAccessibleName(label);
 	}
@@ -75,8 +82,6 @@ void CreateBox::Apply(Screen& screen)
 {
 	auto* box = new BoxWidget(QString::fromUtf8(label.c_str()), border);
 	screen.AddView(spec, box);
-	// The box never fills its own background (see above).
-	box->setAutoFillBackground(false);
 }
 
 void SetBoxLabel::Apply(Screen& screen)

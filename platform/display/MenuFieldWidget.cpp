@@ -1,0 +1,120 @@
+// A BMenuField on screen: a label and, after the divider, a combo box that pops up
+// the menu's items in a column. The combo box is as wide as its items need, within
+// the field. Choosing an item (with the mouse or the keys) is posted to the field.
+#include <QComboBox>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QWidget>
+
+#include <Message.h>
+
+#include "MenuFieldCommands.h"
+#include "Screen.h"
+
+namespace display {
+
+namespace {
+
+class MenuFieldWidget : public QWidget {
+public:
+	MenuFieldWidget(uint32 window, uint32 view, const MenuFieldState& state)
+		: fWindow(window), fView(view), fLabel(new QLabel(this)), fMenu(new QComboBox(this))
+	{
+		fLabel->setTextFormat(Qt::PlainText);
+		fLabel->setBuddy(fMenu);
+		fMenu->setFocusPolicy(Qt::StrongFocus);
+		setFocusProxy(fMenu);
+		QObject::connect(fMenu, &QComboBox::activated, fMenu, [this](int index) {
+			BMessage message(kMenuItemChosen);
+			message.AddInt32(kViewField, int32(fView));
+			message.AddInt32("index", index);
+			Screen::Get().PostToWindow(fWindow, std::move(message));
+		});
+		SetLabel(state.label, state.divider);
+		SetItems(state.items, state.shown, state.menuName);
+	}
+
+	void SetLabel(const std::string& label, float divider)
+	{
+		const QString text = QString::fromUtf8(label.c_str());
+		fLabel->setText(text);
+		fMenu->setAccessibleName(text);
+		setAccessibleName(text);
+		fDivider = divider;
+		Arrange();
+	}
+
+	void SetItems(const std::vector<std::string>& items, int32 shown,
+		const std::string& menuName)
+	{
+		QStringList labels;
+		for (const std::string& item : items)
+			labels.append(QString::fromUtf8(item.c_str()));
+		QStringList current;
+		for (int i = 0; i < fMenu->count(); i++)
+			current.append(fMenu->itemText(i));
+		if (labels != current) {
+			const QSignalBlocker quiet(fMenu);
+			fMenu->clear();
+			fMenu->addItems(labels);
+		}
+		fMenu->setPlaceholderText(QString::fromUtf8(menuName.c_str()));
+		if (fMenu->currentIndex() != shown) {
+			const QSignalBlocker quiet(fMenu);
+			fMenu->setCurrentIndex(shown);
+		}
+		Arrange();
+	}
+
+protected:
+	void resizeEvent(QResizeEvent* event) override
+	{
+		QWidget::resizeEvent(event);
+		Arrange();
+	}
+
+	void changeEvent(QEvent* event) override
+	{
+		QWidget::changeEvent(event);
+		if (event->type() == QEvent::FontChange)
+			Arrange();
+	}
+
+private:
+	void Arrange()
+	{
+		const int labelWidth = fLabel->text().isEmpty() ? 0
+			: fLabel->fontMetrics().horizontalAdvance(fLabel->text()) + 6;
+		const int divider = fDivider >= 0 ? int(fDivider) : labelWidth;
+		fLabel->setGeometry(0, 0, std::max(0, divider), height());
+		const int room = std::max(0, width() - divider);
+		fMenu->setGeometry(divider, 0, std::min(room, fMenu->sizeHint().width()), height());
+	}
+
+	const uint32 fWindow;
+	const uint32 fView;
+	QLabel* fLabel;
+	QComboBox* fMenu;
+	float fDivider = -1;
+};
+
+}
+
+void CreateMenuField::Apply(Screen& screen)
+{
+	screen.AddView(spec, new MenuFieldWidget(spec.window, spec.id, state));
+}
+
+void SetMenuFieldItems::Apply(Screen& screen)
+{
+	if (auto* field = dynamic_cast<MenuFieldWidget*>(screen.Widget(view)))
+		field->SetItems(items, shown, menuName);
+}
+
+void SetMenuFieldLabel::Apply(Screen& screen)
+{
+	if (auto* field = dynamic_cast<MenuFieldWidget*>(screen.Widget(view)))
+		field->SetLabel(label, divider);
+}
+
+}

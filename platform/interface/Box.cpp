@@ -1,0 +1,37 @@
+#include "Box.h"
+
+#include <BoxCommands.h>
+
+BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags,
+	border_style border)
+	:
+	BView(frame, name, resizingMode, flags),
+	fBorder(border)
+{
+}
+
+void BBox::AttachedToWindow()
+{
+	if (Parent() != nullptr && Parent()->HasViewColor())
+		SetViewColor(Parent()->ViewColor());
+}
+
+void BBox::SetLabel(const char* label)
+{
+	fHasLabel = label != nullptr;
+	fLabel.SetTo(label != nullptr ? label : "");
+	SendCommand(std::make_unique<display::SetBoxLabel>(DisplayId(), fLabel.String()));
+}
+
+void BBox::SetBorder(border_style border)
+{
+	fBorder = border;
+	SendCommand(std::make_unique<display::SetBoxBorder>(DisplayId(), border));
+}
+
+std::unique_ptr<display::CreateView> BBox::CreateCommand() const
+{
+	display::ViewSpec spec;
+	FillSpec(spec);
+	return std::make_unique<display::CreateBox>(std::move(spec), fLabel.String(), fBorder);
+}

@@ -1,0 +1,25 @@
+#include "CheckBox.h"
+
+#include <CheckBoxCommands.h>
+
+BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
+	uint32 resizingMode, uint32 flags)
+	:
+	BControl(frame, name, label, message, resizingMode, flags)
+{
+}
+
+BCheckBox::~BCheckBox() = default;
+
+void BCheckBox::SetValue(int32 value)
+{
+	BControl::SetValue(value != 0 ? B_CONTROL_ON : B_CONTROL_OFF);
+}
+
+std::unique_ptr<display::CreateView> BCheckBox::CreateCommand() const
+{
+	display::ViewSpec spec;
+	FillSpec(spec);
+	return std::make_unique<display::CreateCheckBox>(std::move(spec),
+		Label() != nullptr ? Label() : "", Value(), IsEnabled(), false);
+}

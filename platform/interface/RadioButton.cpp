@@ -1,0 +1,48 @@
+#include "RadioButton.h"
+
+#include <CheckBoxCommands.h>
+#include <ControlCommands.h>
+
+BRadioButton::BRadioButton(BRect frame, const char* name, const char* label,
+	BMessage* message, uint32 resizingMode, uint32 flags)
+	:
+	BControl(frame, name, label, message, resizingMode, flags)
+{
+}
+
+BRadioButton::~BRadioButton() = default;
+
+void BRadioButton::MessageReceived(BMessage* message)
+{
+	if (message->what == display::kControlChanged
+		&& message->FindInt32(display::kControlValueField) != B_CONTROL_OFF)
+		SwitchSiblingsOff();
+	BControl::MessageReceived(message);
+}
+
+void BRadioButton::SetValue(int32 value)
+{
+	if (value != B_CONTROL_OFF)
+		SwitchSiblingsOff();
+	BControl::SetValue(value != B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
+}
+
+void BRadioButton::SwitchSiblingsOff()
+{
+	BView* parent = Parent();
+	if (parent == nullptr)
+		return;
+	for (int32 i = 0; i < parent->CountChildren(); i++) {
+		auto* sibling = dynamic_cast<BRadioButton*>(parent->ChildAt(i));
+		if (sibling != nullptr && sibling != this && sibling->Value() != B_CONTROL_OFF)
+			sibling->BControl::SetValue(B_CONTROL_OFF);
+	}
+}
+
+std::unique_ptr<display::CreateView> BRadioButton::CreateCommand() const
+{
+	display::ViewSpec spec;
+	FillSpec(spec);
+	return std::make_unique<display::CreateCheckBox>(std::move(spec),
+		Label() != nullptr ? Label() : "", Value(), IsEnabled(), true);
+}
