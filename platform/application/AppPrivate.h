@@ -22,6 +22,10 @@ bool IsApplicationQuitting();
 // started already).
 void OnApplicationQuit(std::function<void()> hook);
 
+// The looper whose own thread is calling, or null (the main thread, a kernel
+// thread).
+BLooper* LooperOfCallingThread();
+
 // A private code: a window's thread has ended (posted to the application).
 constexpr uint32 kLooperEnded = FourCC("_LEN");
 

@@ -13,6 +13,8 @@ namespace {
 
 std::atomic<thread_id> gNextLooperThread{1'000'000};
 
+thread_local BLooper* tLooperOfThread = nullptr;
+
 }
 
 BLooper::BLooper(const char* name)
@@ -56,8 +58,14 @@ thread_id BLooper::Run()
 	return fThreadId;
 }
 
+BLooper* BPrivate::LooperOfCallingThread()
+{
+	return tLooperOfThread;
+}
+
 void BLooper::Loop()
 {
+	tLooperOfThread = this;
 	for (;;) {
 		BPrivate::QueuedMessage next = fPort->Next();
 		if (!HandleQueued(next))
