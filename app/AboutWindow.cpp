@@ -69,7 +69,9 @@ void AboutWindow::MessageReceived(BMessage* msg)
 
 void AboutWindow::Show()
 {
-	Lock();
+	// Lock() fails only once the window has quit: then there is nothing to show.
+	if (!Lock())
+		return;
 	const bool hidden = IsHidden();
 	Unlock();
 	if (!hidden)
@@ -81,7 +83,9 @@ void AboutWindow::Show()
 
 void AboutWindow::Hide()
 {
-	Lock();
+	// Lock() fails only once the window has quit: then there is nothing to hide.
+	if (!Lock())
+		return;
 	const bool hidden = IsHidden();
 	Unlock();
 	if (hidden)

@@ -9,6 +9,9 @@
 #include <QMoveEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QUrl>
+
+#include <algorithm>
 
 #include <AppDefs.h>
 #include <Bitmap.h>
@@ -32,6 +35,26 @@ Qt::WindowFlags WindowFlagsFor(uint32 type, uint32 flags)
 	if (!(flags & (B_NOT_ZOOMABLE | B_NOT_RESIZABLE)))
 		result |= Qt::WindowMaximizeButtonHint;
 	return result;
+}
+
+// The text a drop offers, as its bytes: "text/plain" as it came, else Qt's text of
+// the drop in UTF-8. Links count as text; a drop of local files only offers none.
+bool DroppedText(const QMimeData& data, QByteArray* text)
+{
+	for (const char* format : {"text/plain", "text/plain;charset=utf-8"}) {
+		if (data.hasFormat(QString::fromLatin1(format))) {
+			*text = data.data(QString::fromLatin1(format));
+			return true;
+		}
+	}
+	if (!data.hasText())
+		return false;
+	const QList<QUrl> urls = data.urls();
+	if (!urls.isEmpty() && std::all_of(urls.begin(), urls.end(),
+			[](const QUrl& url) { return url.isLocalFile(); }))
+		return false;
+	*text = data.text().toUtf8();
+	return true;
 }
 
 QImage ImageOf(const PixelBuffer& pixels)
@@ -156,10 +179,9 @@ void WindowWidget::dropEvent(QDropEvent* event)
 		const QByteArray bytes = data->data(format);
 		message.AddData(name.constData(), B_MIME_TYPE, bytes.constData(), bytes.size());
 	}
-	if (data->hasText()) {
-		const QByteArray text = data->text().toUtf8();
+	QByteArray text;
+	if (DroppedText(*data, &text))
 		message.AddData("text/plain", B_MIME_TYPE, text.constData(), text.size());
-	}
 	message.AddFloat("x", float(event->position().x()));
 	message.AddFloat("y", float(event->position().y()));
 	event->acceptProposedAction();
@@ -412,8 +434,10 @@ void SetViewFontSize::Apply(Screen& screen)
 
 void SetViewBitmap::Apply(Screen& screen)
 {
-	if (auto* plain = dynamic_cast<ViewWidget*>(screen.Widget(view)))
+	if (auto* plain = dynamic_cast<ViewWidget*>(screen.Widget(view))) {
 		plain->SetBitmap(pixels, options);
+		screen.NotePicture(view, pixels.get());
+	}
 }
 
 void InvalidateView::Apply(Screen& screen)

@@ -85,6 +85,16 @@ public:
 	// Posts input to the window's queue; dropped when the window is gone.
 	void PostToWindow(uint32 window, BMessage&& message);
 
+	// Tests only: told on the main thread of every background picture a plain view
+	// is given (null when it is removed), in the order the views get them.
+	using PictureObserver = std::function<void(uint32 view, const PixelBuffer* pixels)>;
+	void SetPictureObserver(PictureObserver observer) { fPictureObserver = std::move(observer); }
+	void NotePicture(uint32 view, const PixelBuffer* pixels) const
+	{
+		if (fPictureObserver)
+			fPictureObserver(view, pixels);
+	}
+
 	static QRect Geometry(BRect frame);
 	static QColor Color(rgb_color color);
 	// Background colour for widgets other than plain views.
@@ -94,6 +104,7 @@ private:
 	std::map<uint32, std::unique_ptr<WindowWidget>> fWindows;
 	std::map<uint32, QPointer<QWidget>> fViews;
 	uint32 fFirstShown = 0;
+	PictureObserver fPictureObserver;
 };
 
 // X11 only (no-ops elsewhere): is an X display reachable; move a window to a

@@ -1,4 +1,6 @@
 // A BStringView on screen: a QLabel on one line, in the view's high colour.
+#include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <InterfaceDefs.h>
@@ -9,6 +11,51 @@
 namespace display {
 
 namespace {
+
+// One line of text that is never clipped: when the text is wider than the view at
+// its font size (the views have fixed frames, the fonts differ from machine to
+// machine), it is drawn a little narrower instead.
+class StringLabel : public QLabel {
+public:
+	explicit StringLabel(const QString& text) : QLabel(text) {}
+
+	void Fit()
+	{
+		if (fFitting)
+			return;
+		fFitting = true;
+		QFont fitted = font();
+		fitted.setStretch(QFont::Unstretched);
+		const int room = contentsRect().width();
+		const int needed = QFontMetrics(fitted).horizontalAdvance(text());
+		if (room > 0 && needed > room) {
+			int stretch = std::max(50, QFont::Unstretched * room / needed);
+			fitted.setStretch(stretch);
+			while (stretch > 50 && QFontMetrics(fitted).horizontalAdvance(text()) > room)
+				fitted.setStretch(--stretch);
+		}
+		if (fitted != font())
+			setFont(fitted);
+		fFitting = false;
+	}
+
+protected:
+	void changeEvent(QEvent* event) override
+	{
+		QLabel::changeEvent(event);
+		if (event->type() == QEvent::FontChange)
+			Fit();
+	}
+
+	void resizeEvent(QResizeEvent* event) override
+	{
+		QLabel::resizeEvent(event);
+		Fit();
+	}
+
+private:
+	bool fFitting = false;
+};
 
 Qt::Alignment AlignmentOf(uint32 alignment)
 {
@@ -21,7 +68,7 @@ Qt::Alignment AlignmentOf(uint32 alignment)
 
 void CreateStringView::Apply(Screen& screen)
 {
-	auto* label = new QLabel(QString::fromUtf8(text.c_str()));
+	auto* label = new StringLabel(QString::fromUtf8(text.c_str()));
 	label->setTextFormat(Qt::PlainText);
 	label->setAlignment(AlignmentOf(alignment));
 	QPalette palette = label->palette();
@@ -32,8 +79,11 @@ void CreateStringView::Apply(Screen& screen)
 
 void SetStringViewText::Apply(Screen& screen)
 {
-	if (auto* label = qobject_cast<QLabel*>(screen.Widget(view)))
+	if (auto* label = qobject_cast<QLabel*>(screen.Widget(view))) {
 		label->setText(QString::fromUtf8(text.c_str()));
+		if (auto* line = dynamic_cast<StringLabel*>(label))
+			line->Fit();
+	}
 }
 
 void SetStringViewAlignment::Apply(Screen& screen)

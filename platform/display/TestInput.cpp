@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "Display.h"
@@ -403,6 +405,62 @@ bool Grab(uint32 window, const std::string& pngPath)
 			saved = top->grab().save(QString::fromStdString(pngPath), "PNG");
 	});
 	return saved;
+}
+
+namespace {
+
+std::mutex gPicturesMutex;
+std::map<uint32, std::vector<const void*>> gPictures;
+
+}	// namespace
+
+void RecordPictures(uint32 view)
+{
+	{
+		std::lock_guard lock(gPicturesMutex);
+		gPictures[view];
+	}
+	OnMain([] {
+		Screen::Get().SetPictureObserver([](uint32 target, const PixelBuffer* pixels) {
+			std::lock_guard lock(gPicturesMutex);
+			if (auto it = gPictures.find(target); it != gPictures.end())
+				it->second.push_back(pixels);
+		});
+	});
+}
+
+std::vector<const void*> RecordedPictures(uint32 view)
+{
+	std::lock_guard lock(gPicturesMutex);
+	auto it = gPictures.find(view);
+	return it != gPictures.end() ? it->second : std::vector<const void*>();
+}
+
+std::vector<uint32> GrabView(uint32 view, int* width, int* height)
+{
+	std::vector<uint32> pixels;
+	int w = 0, h = 0;
+	OnMain([&] {
+		QWidget* widget = ViewWidgetOf(view);
+		if (widget == nullptr)
+			return;
+		QWidget* top = widget->window();
+		const QRect area(widget->mapTo(top, QPoint(0, 0)), widget->size());
+		const QImage image = top->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+		w = image.width();
+		h = image.height();
+		pixels.reserve(std::size_t(w) * std::size_t(h));
+		for (int y = 0; y < h; y++) {
+			const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+			for (int x = 0; x < w; x++)
+				pixels.push_back(uint32(row[x]) & 0xffffffu);
+		}
+	});
+	if (width != nullptr)
+		*width = w;
+	if (height != nullptr)
+		*height = h;
+	return pixels;
 }
 
 bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout)

@@ -74,6 +74,18 @@ int WidgetFontPixelSize(uint32 view);
 // The window's content area as drawn, saved to a PNG file.
 bool Grab(uint32 window, const std::string& pngPath);
 
+// Background pictures as the display gives them to plain views. A picture is named
+// by the address of its pixels (BBitmap::Pixels().get()), null for "no picture".
+// From now on, records every picture the view is given on screen, in order.
+void RecordPictures(uint32 view);
+// The pictures recorded for the view so far. Needs no display round trip, so it
+// may be called once the application's loop has ended.
+std::vector<const void*> RecordedPictures(uint32 view);
+// The view's area as its window draws it (drawn even while the window is hidden):
+// width x height pixels, rows from the top, each 0xRRGGBB. Empty when the view is
+// not on screen.
+std::vector<uint32> GrabView(uint32 view, int* width = nullptr, int* height = nullptr);
+
 // Waits until pred() is true, checking after every display round trip; false on
 // time-out. The bound is generous: it only keeps a broken test from hanging.
 bool WaitFor(const std::function<bool()>& pred,
