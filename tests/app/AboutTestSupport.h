@@ -40,13 +40,18 @@ inline int SlotOf(const void* pixels)
 	return kUnknownPicture;
 }
 
-// The banner's pictures since RecordPictures(Banner()), as slots.
-inline std::vector<int> Frames()
+// The banner's pictures since RecordPictures(banner), as slots.
+inline std::vector<int> Frames(uint32 banner)
 {
 	std::vector<int> slots;
-	for (const void* pixels : RecordedPictures(Banner()))
+	for (const void* pixels : RecordedPictures(banner))
 		slots.push_back(SlotOf(pixels));
 	return slots;
+}
+
+inline std::vector<int> Frames()
+{
+	return Frames(Banner());
 }
 
 // What the "?" button does.

@@ -1,0 +1,53 @@
+// The about window when its timer thread cannot be made: spawn_thread fails from
+// before the application object exists, so the window has no timer. It shows,
+// hides and quits as usual, and its banner never gets a picture.
+#include <gtest/gtest.h>
+
+#include "AboutTestSupport.h"
+
+using namespace apptest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs before main makes the application object.
+const bool gNoThreads = [] {
+	set_spawn_thread_failure_for_testing(true);
+	return true;
+}();
+
+bool Shown()
+{
+	return !IsHidden(About()) && IsOnScreen(About()->DisplayId());
+}
+
+bool Hidden()
+{
+	return IsHidden(About()) && !IsOnScreen(About()->DisplayId());
+}
+
+}	// namespace
+
+TEST(AboutWithoutTimer, ShowsHidesAndQuitsWithoutAPicture)
+{
+	ASSERT_TRUE(gNoThreads);
+	EXPECT_EQ(find_thread("Timer thread"), B_NAME_NOT_FOUND);
+	RecordPictures(Banner());
+
+	for (int round = 0; round < 2; round++) {
+		RequestAbout();
+		ASSERT_TRUE(WaitFor(Shown)) << round;
+		RequestAbout();
+		Sleep(500ms);
+		EXPECT_TRUE(Shown()) << round;
+		EXPECT_TRUE(Frames().empty()) << round;
+		EXPECT_TRUE(AllBlack(GrabView(Banner()))) << round;
+		ASSERT_TRUE(CloseBox(About()->DisplayId())) << round;
+		ASSERT_TRUE(WaitFor(Hidden)) << round;
+	}
+	// Shown once more, the window goes when the application quits (the harness's
+	// quit); the process ends normally.
+	RequestAbout();
+	EXPECT_TRUE(WaitFor(Shown));
+	EXPECT_TRUE(Frames().empty());
+}

@@ -1,0 +1,92 @@
+// Quitting the application with the about window hidden or animating: the timer
+// thread ends without another post and the window goes, although its close box
+// only hides it. Each test quits the application, so each runs in a process of
+// its own (as ctest runs them). Built with AddressSanitizer, these also show that
+// no frame is drawn from a released image.
+#include <gtest/gtest.h>
+
+#include "AboutTestSupport.h"
+
+using namespace apptest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Polls without the display: once the application quits, its loop no longer
+// answers test input.
+bool WaitUntil(const std::function<bool()>& pred)
+{
+	const auto deadline = std::chrono::steady_clock::now() + 30s;
+	while (!pred()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		Sleep(5ms);
+	}
+	return true;
+}
+
+bool TimerGone()
+{
+	return find_thread("Timer thread") == B_NAME_NOT_FOUND;
+}
+
+bool AboutGone()
+{
+	if (!About()->Lock())
+		return true;
+	About()->Unlock();
+	return false;
+}
+
+void QuitAndWait()
+{
+	QuitApplication();
+	EXPECT_TRUE(WaitUntil(TimerGone)) << "the timer thread ends";
+	EXPECT_TRUE(WaitUntil(AboutGone)) << "the about window quits";
+}
+
+}	// namespace
+
+TEST(AboutQuit, WhileHiddenTheTimerEndsWithoutPostingAgain)
+{
+	if (AboutGone())
+		GTEST_SKIP() << "the application has quit already: run each test on its own";
+	RecordPictures(Banner());
+	RequestAbout();
+	ASSERT_TRUE(WaitFor([] { return Frames().size() >= 3; }));
+	ASSERT_TRUE(CloseBox(About()->DisplayId()));
+	ASSERT_TRUE(WaitFor([] { return IsHidden(About()); }));
+	// 1 then 3, which the timer never posts in a row: what the timer posted
+	// before it paused has been shown once these are.
+	const std::size_t before = Frames().size();
+	PostFrame(1);
+	PostFrame(3);
+	ASSERT_TRUE(WaitFor([&] {
+		const std::vector<int> frames = Frames();
+		return frames.size() >= before + 2 && frames[frames.size() - 2] == 1
+			&& frames.back() == 3;
+	}));
+	const std::size_t settled = Frames().size();
+	EXPECT_FALSE(TimerGone()) << "paused, not ended";
+
+	const uint32 banner = Banner();
+	QuitAndWait();
+	EXPECT_EQ(Frames(banner).size(), settled) << "no frame after the pause";
+}
+
+TEST(AboutQuit, WhileAnimatingTheWindowGoesWithoutBeingAsked)
+{
+	if (AboutGone())
+		GTEST_SKIP() << "the application has quit already: run each test on its own";
+	RecordPictures(Banner());
+	RequestAbout();
+	ASSERT_TRUE(WaitFor([] { return Frames().size() >= 3; }));
+	ASSERT_FALSE(IsHidden(About()));
+
+	const uint32 banner = Banner();
+	QuitAndWait();
+	const std::vector<int> frames = Frames(banner);
+	EXPECT_GE(frames.size(), 3u);
+	for (int slot : frames)
+		EXPECT_GE(slot, 0) << "every picture shown was one of the frames";
+}
