@@ -106,6 +106,8 @@ std::atomic<int> TimerWindow::ticks{0};
 
 TEST(Application, QuitEndsShownHiddenAndUnstartedWindowsJoinsTheirThreadsAndDeletesThem)
 {
+	// A first thread, so that any helper thread a sanitizer starts is counted too.
+	std::thread([] {}).join();
 	const int threadsBefore = CountThreads();
 	Fate shown, hidden, unstarted, timer, selfQuit;
 	{

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 #include <cstring>
 #include <future>
 
@@ -43,7 +47,20 @@ public:
 
 	void FrameResized(float width, float height) override
 	{
-		resized.set_value({width, height});
+		std::lock_guard lock(fSizesMutex);
+		fSizes.emplace_back(width, height);
+		fSizesChanged.notify_all();
+	}
+
+	// Waits (generously) for FrameResized with this size; the platform may report
+	// other sizes on the way.
+	bool WaitForSize(float width, float height)
+	{
+		std::unique_lock lock(fSizesMutex);
+		return fSizesChanged.wait_for(lock, std::chrono::seconds(60), [&] {
+			return std::find(fSizes.begin(), fSizes.end(), std::pair(width, height))
+				!= fSizes.end();
+		});
 	}
 
 	void MessageReceived(BMessage* message) override
@@ -57,8 +74,12 @@ public:
 	int refusals = 0;
 	std::atomic<int> quitRequests{0};
 	std::atomic<bool> quitRequestedOnOwnThread{false};
-	std::promise<std::pair<float, float>> resized;
 	std::promise<BMessage> dropped;
+
+private:
+	std::mutex fSizesMutex;
+	std::condition_variable fSizesChanged;
+	std::vector<std::pair<float, float>> fSizes;
 };
 
 }
@@ -94,7 +115,10 @@ TEST(Window, FrameIsTheContentAreaAndCoversRightMinusLeftPlusOnePixels)
 	auto* window = new ProbeWindow(BRect(200, 100, 400, 450));
 	app.RunScript([&] {
 		window->Show();
+		ASSERT_TRUE(window->Lock());
 		EXPECT_EQ(window->Bounds(), BRect(0, 0, 200, 350));
+		EXPECT_EQ(window->Frame(), BRect(200, 100, 400, 450));
+		window->Unlock();
 		const QRect geometry = OnDisplay<QRect>([&] { return WidgetOf(window)->geometry(); });
 		EXPECT_EQ(geometry, QRect(200, 100, 201, 351));
 		EXPECT_EQ(OnDisplay<QString>([&] { return WidgetOf(window)->windowTitle(); }), "Probe");
@@ -143,9 +167,7 @@ TEST(Window, ResizeOnScreenMovesFollowingViewsAndCallsFrameResized)
 	app.RunScript([&] {
 		window->Show();
 		OnDisplay<bool>([&] { WidgetOf(window)->resize(401, 651); return true; });
-		const auto size = window->resized.get_future().get();
-		EXPECT_FLOAT_EQ(size.first, 400);
-		EXPECT_FLOAT_EQ(size.second, 650);
+		ASSERT_TRUE(window->WaitForSize(400, 650)) << "FrameResized gets right - left";
 
 		ASSERT_TRUE(window->Lock());
 		EXPECT_EQ(window->Bounds(), BRect(0, 0, 400, 650));
