@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "Screen.h"
 
@@ -35,6 +36,8 @@ struct Loop {
 	QApplication* application = nullptr;
 	std::unique_ptr<QSocketNotifier> wakeNotifier;
 	std::map<int, std::unique_ptr<QSocketNotifier>> watches;
+	// Unwatched notifiers, deleted later: one may be the one whose signal runs.
+	std::vector<std::unique_ptr<QSocketNotifier>> retired;
 	const std::function<bool()>* handleOne = nullptr;
 	bool inEventLoop = false;
 	bool stopRequested = false;
@@ -77,6 +80,7 @@ void OnWake()
 {
 	Loop& loop = TheLoop();
 	loop.wakePending.store(false);
+	loop.retired.clear();
 	uint64_t count;
 	while (read(loop.wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
 	}
@@ -191,6 +195,7 @@ void Close()
 	}
 	Screen::Get().DestroyAll();
 	loop.watches.clear();
+	loop.retired.clear();
 	loop.wakeNotifier.reset();
 	delete loop.application;
 	loop.application = nullptr;
@@ -211,9 +216,8 @@ void Unwatch(int fd)
 	auto it = loop.watches.find(fd);
 	if (it == loop.watches.end())
 		return;
-	// It may be the notifier whose signal is running now.
 	it->second->setEnabled(false);
-	it->second.release()->deleteLater();
+	loop.retired.push_back(std::move(it->second));
 	loop.watches.erase(it);
 }
 

@@ -1,6 +1,8 @@
 #include "TestInput.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -474,6 +476,87 @@ bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeou
 		OnMain([] {});
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
+}
+
+}	// namespace display::testing
+
+namespace display::testing {
+
+namespace {
+
+QComboBox* MenuOf(uint32 view)
+{
+	QWidget* widget = ViewWidgetOf(view);
+	if (widget == nullptr)
+		return nullptr;
+	if (auto* combo = qobject_cast<QComboBox*>(widget))
+		return combo;
+	return widget->findChild<QComboBox*>();
+}
+
+}	// namespace
+
+bool ChooseMenuItem(uint32 view, const std::string& label)
+{
+	int index = -1;
+	OnMain([&] {
+		QComboBox* menu = MenuOf(view);
+		if (menu == nullptr || !menu->isVisible())
+			return;
+		index = menu->findText(QString::fromStdString(label), Qt::MatchExactly);
+		if (index < 0)
+			return;
+		Activate(menu->window());
+		QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
+	});
+	if (index < 0)
+		return false;
+	// The open menu ignores a release that follows its opening within a double
+	// click's time (that is how press, drag and release picks an item).
+	std::this_thread::sleep_for(std::chrono::milliseconds(
+		[] { int ms = 0; OnMain([&] { ms = QApplication::doubleClickInterval(); }); return ms; }()
+		+ 200));
+	bool chosen = false;
+	OnMain([&] {
+		QComboBox* menu = MenuOf(view);
+		if (menu == nullptr || menu->view() == nullptr || !menu->view()->isVisible())
+			return;
+		QAbstractItemView* list = menu->view();
+		const QModelIndex item = list->model()->index(index, menu->modelColumn(),
+			list->rootIndex());
+		const QRect rect = list->visualRect(item);
+		QTest::mouseMove(list->viewport(), rect.center());
+		QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+		chosen = !list->isVisible();
+	});
+	return chosen;
+}
+
+std::vector<std::string> MenuItemLabels(uint32 view)
+{
+	std::vector<std::string> labels;
+	OnMain([&] {
+		if (QComboBox* menu = MenuOf(view)) {
+			for (int i = 0; i < menu->count(); i++)
+				labels.push_back(menu->itemText(i).toStdString());
+		}
+	});
+	return labels;
+}
+
+std::string AccessibleName(uint32 view)
+{
+	std::string name;
+	OnMain([&] {
+		QWidget* widget = ViewWidgetOf(view);
+		if (widget == nullptr)
+			return;
+		if (widget->focusProxy() != nullptr)
+			widget = widget->focusProxy();
+		if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget))
+			name = face->text(QAccessible::Name).toStdString();
+	});
+	return name;
 }
 
 }	// namespace display::testing

@@ -86,6 +86,15 @@ std::vector<const void*> RecordedPictures(uint32 view);
 // not on screen.
 std::vector<uint32> GrabView(uint32 view, int* width = nullptr, int* height = nullptr);
 
+// Menu fields: opens the field's menu with a click and clicks the item with this
+// label, as a user picks it. False when the field or the item is not on screen.
+bool ChooseMenuItem(uint32 view, const std::string& label);
+// The labels of the items the field's menu shows, in order.
+std::vector<std::string> MenuItemLabels(uint32 view);
+// The name the view's widget gives assistive technology (a screen reader), as
+// Qt's accessibility interface of the widget that takes its focus reports it.
+std::string AccessibleName(uint32 view);
+
 // Waits until pred() is true, checking after every display round trip; false on
 // time-out. The bound is generous: it only keeps a broken test from hanging.
 bool WaitFor(const std::function<bool()>& pred,

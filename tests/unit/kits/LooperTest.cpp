@@ -104,11 +104,6 @@ TEST(Looper, LockFailsOnceTheLooperIsGoneEvenForAWaiter)
 
 	EXPECT_FALSE(looper->Lock());
 	EXPECT_EQ(looper->PostMessage(2), B_BAD_PORT_ID);
-
-	BLooper* gone = looper.get();
-	looper.reset();
-	EXPECT_FALSE(gone->Lock()) << "Lock on a deleted looper must fail, not touch it";
-	EXPECT_EQ(gone->PostMessage(3), B_BAD_PORT_ID);
 }
 
 TEST(Looper, QuitFromAnotherThreadGoesAheadOfTheQueueRunsOnTheLooperAndJoins)

@@ -1,0 +1,163 @@
+// A BAlert on screen: a dialog modal for its window only (never a nested event
+// loop), its icon and text above a row of buttons, button 0 leftmost. Enter and
+// Escape press the rightmost button, which has the focus first; Tab and Shift+Tab
+// move between the buttons and Space presses the focused one. A press answers the
+// waiting window thread and closes the dialog.
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <map>
+
+#include <Alert.h>
+
+#include "AlertCommands.h"
+#include "Screen.h"
+
+namespace display {
+
+namespace {
+
+class AlertDialog : public QDialog {
+public:
+	AlertDialog(const ShowAlert& alert, QWidget* parent)
+		:
+		QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+		fAnswer(alert.answer)
+	{
+		setObjectName(QStringLiteral("vexomatAlert"));
+		setWindowTitle(QString::fromUtf8(alert.title.c_str()));
+		setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::NonModal);
+		setAttribute(Qt::WA_DeleteOnClose, false);
+
+		auto* top = new QHBoxLayout;
+		top->setSpacing(12);
+		if (const QIcon icon = IconFor(alert.type); !icon.isNull()) {
+			auto* picture = new QLabel;
+			picture->setPixmap(icon.pixmap(32, 32));
+			picture->setAlignment(Qt::AlignTop);
+			top->addWidget(picture);
+		}
+		auto* text = new QLabel(QString::fromUtf8(alert.text.c_str()));
+		text->setObjectName(QStringLiteral("alertText"));
+		text->setTextFormat(Qt::PlainText);
+		text->setWordWrap(true);
+		text->setMinimumWidth(240);
+		top->addWidget(text, 1);
+
+		auto* row = new QHBoxLayout;
+		row->addStretch(1);
+		for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+			auto* button = new QPushButton(QString::fromUtf8(alert.buttons[i].c_str()));
+			button->setObjectName(QStringLiteral("alertButton%1").arg(i));
+			button->setAutoDefault(false);
+			button->setMinimumWidth(75);
+			button->setFocusPolicy(Qt::StrongFocus);
+			const int32 index = int32(i);
+			connect(button, &QPushButton::clicked, this, [this, index] { Answer(index); });
+			row->addWidget(button);
+			fButtons.push_back(button);
+		}
+		fButtons.back()->setDefault(true);
+
+		auto* layout = new QVBoxLayout(this);
+		layout->setContentsMargins(12, 12, 12, 12);
+		layout->setSpacing(12);
+		layout->addLayout(top);
+		layout->addLayout(row);
+		setFixedSize(sizeHint());
+	}
+
+	void Open()
+	{
+		show();
+		raise();
+		activateWindow();
+		fButtons.back()->setFocus(Qt::OtherFocusReason);
+	}
+
+	void Answer(int32 index)
+	{
+		fAnswer->Give(index);
+		hide();
+		deleteLater();
+	}
+
+protected:
+	void keyPressEvent(QKeyEvent* event) override
+	{
+		switch (event->key()) {
+			case Qt::Key_Return:
+			case Qt::Key_Enter:
+			case Qt::Key_Escape:
+				if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+					break;
+				fButtons.back()->click();
+				return;
+			default:
+				break;
+		}
+		QDialog::keyPressEvent(event);
+	}
+
+	// Closing the dialog some other way is the same as Escape.
+	void reject() override { fButtons.back()->click(); }
+
+private:
+	static QIcon IconFor(uint32 type)
+	{
+		QStyle* style = QApplication::style();
+		switch (type) {
+			case B_STOP_ALERT:
+				return style->standardIcon(QStyle::SP_MessageBoxCritical);
+			case B_WARNING_ALERT:
+				return style->standardIcon(QStyle::SP_MessageBoxWarning);
+			case B_INFO_ALERT:
+			case B_IDEA_ALERT:
+				return style->standardIcon(QStyle::SP_MessageBoxInformation);
+			default:
+				return QIcon();
+		}
+	}
+
+	std::shared_ptr<AlertAnswer> fAnswer;
+	std::vector<QPushButton*> fButtons;
+};
+
+std::map<uint32, QPointer<AlertDialog>>& OpenAlerts()
+{
+	static std::map<uint32, QPointer<AlertDialog>> alerts;
+	return alerts;
+}
+
+}
+
+void ShowAlert::Apply(Screen& screen)
+{
+	if (answer->IsGiven())
+		return;
+	QWidget* parent = window != 0 ? screen.Window(window) : nullptr;
+	auto* dialog = new AlertDialog(*this, parent);
+	OpenAlerts()[alert] = dialog;
+	dialog->Open();
+}
+
+void CloseAlert::Apply(Screen&)
+{
+	auto it = OpenAlerts().find(alert);
+	if (it == OpenAlerts().end())
+		return;
+	if (AlertDialog* dialog = it->second.data()) {
+		dialog->hide();
+		dialog->deleteLater();
+	}
+	OpenAlerts().erase(it);
+}
+
+}

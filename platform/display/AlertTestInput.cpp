@@ -1,0 +1,133 @@
+#include "AlertTestInput.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "Screen.h"
+
+namespace display::testing {
+
+namespace {
+
+QDialog* AlertOf(uint32 window)
+{
+	QWidget* top = Screen::Get().Window(window);
+	if (top == nullptr)
+		return nullptr;
+	for (QDialog* dialog : top->findChildren<QDialog*>(QStringLiteral("vexomatAlert"),
+			Qt::FindDirectChildrenOnly)) {
+		if (dialog->isVisible())
+			return dialog;
+	}
+	return nullptr;
+}
+
+std::vector<QPushButton*> ButtonsOf(QDialog* dialog)
+{
+	std::vector<QPushButton*> buttons;
+	for (int i = 0;; ++i) {
+		auto* button = dialog->findChild<QPushButton*>(QStringLiteral("alertButton%1").arg(i));
+		if (button == nullptr)
+			return buttons;
+		buttons.push_back(button);
+	}
+}
+
+Qt::Key QtKeyOf(Key key)
+{
+	switch (key) {
+		case Key::Enter: return Qt::Key_Return;
+		case Key::Escape: return Qt::Key_Escape;
+		case Key::Tab: return Qt::Key_Tab;
+		case Key::Backtab: return Qt::Key_Backtab;
+		case Key::Space: return Qt::Key_Space;
+		default: return Qt::Key_unknown;
+	}
+}
+
+}	// namespace
+
+bool HasAlert(uint32 window)
+{
+	bool open = false;
+	OnMain([&] { open = AlertOf(window) != nullptr; });
+	return open;
+}
+
+std::string AlertText(uint32 window)
+{
+	std::string text;
+	OnMain([&] {
+		if (QDialog* dialog = AlertOf(window)) {
+			if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("alertText")))
+				text = label->text().toStdString();
+		}
+	});
+	return text;
+}
+
+std::vector<std::string> AlertButtons(uint32 window)
+{
+	std::vector<std::string> labels;
+	OnMain([&] {
+		if (QDialog* dialog = AlertOf(window)) {
+			for (QPushButton* button : ButtonsOf(dialog))
+				labels.push_back(button->text().toStdString());
+		}
+	});
+	return labels;
+}
+
+int AlertFocusedButton(uint32 window)
+{
+	int index = -1;
+	OnMain([&] {
+		if (QDialog* dialog = AlertOf(window)) {
+			const std::vector<QPushButton*> buttons = ButtonsOf(dialog);
+			for (std::size_t i = 0; i < buttons.size(); ++i) {
+				if (dialog->focusWidget() == buttons[i])
+					index = int(i);
+			}
+		}
+	});
+	return index;
+}
+
+bool ClickAlertButton(uint32 window, int index)
+{
+	bool clicked = false;
+	OnMain([&] {
+		QDialog* dialog = AlertOf(window);
+		if (dialog == nullptr)
+			return;
+		const std::vector<QPushButton*> buttons = ButtonsOf(dialog);
+		if (index < 0 || std::size_t(index) >= buttons.size())
+			return;
+		QTest::mouseClick(buttons[std::size_t(index)], Qt::LeftButton);
+		clicked = true;
+	});
+	return clicked;
+}
+
+bool PressAlertKey(uint32 window, Key key, uint32 modifiers)
+{
+	bool pressed = false;
+	OnMain([&] {
+		QDialog* dialog = AlertOf(window);
+		if (dialog == nullptr)
+			return;
+		QWidget* target = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
+		Qt::KeyboardModifiers qtModifiers;
+		if (modifiers & kControl)
+			qtModifiers |= Qt::ControlModifier;
+		if (modifiers & kShift)
+			qtModifiers |= Qt::ShiftModifier;
+		QTest::keyClick(target, QtKeyOf(key), qtModifiers);
+		pressed = true;
+	});
+	return pressed;
+}
+
+}	// namespace display::testing

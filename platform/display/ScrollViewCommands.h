@@ -1,0 +1,20 @@
+// Display commands of BScrollView: create one. Its target is created as its child
+// right after it; the scroll bars drive the target's own scrolling.
+#pragma once
+
+#include "Display.h"
+
+namespace display {
+
+struct CreateScrollView : CreateView {
+	CreateScrollView(ViewSpec spec, bool horizontal, bool vertical, int border, bool fancy)
+		: CreateView(std::move(spec)), horizontal(horizontal), vertical(vertical),
+		  border(border), fancy(fancy) {}
+	void Apply(Screen& screen) override;
+	bool horizontal;
+	bool vertical;
+	int border;	// pixels on every side
+	bool fancy;
+};
+
+}

@@ -1,0 +1,137 @@
+// A BTextControl on screen: a label in the first `divider` pixels and a line edit
+// in the rest, both the full height of the control. The line edit has a thin frame
+// and no inner margins so that a 12-pixel font shows whole in a field 16 pixels high.
+#include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+#include "ControlCommands.h"
+#include "ControlWidget.h"
+#include "Screen.h"
+#include "TextControlCommands.h"
+
+namespace display {
+
+namespace {
+
+class TextControlWidget : public QWidget, public ControlWidget {
+public:
+	TextControlWidget(const ViewSpec& spec, const QString& label, const QString& text,
+		uint32 generation, float divider)
+		:
+		fWindow(spec.window),
+		fView(spec.id),
+		fLabel(new QLabel(label, this)),
+		fEdit(new QLineEdit(text, this)),
+		fGeneration(generation),
+		fDivider(divider)
+	{
+		fLabel->setTextFormat(Qt::PlainText);
+		fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+		fEdit->setStyleSheet(QStringLiteral(
+			"QLineEdit { border: 1px solid rgb(128, 128, 128); padding: 0px 2px;"
+			" margin: 0px; background: white; color: black; }"
+			"QLineEdit:focus { border: 1px solid rgb(0, 0, 229); }"));
+		fEdit->setTextMargins(0, 0, 0, 0);
+		setFocusProxy(fEdit);
+		setFocusPolicy(Qt::StrongFocus);
+		connect(fEdit, &QLineEdit::textEdited, this, [this](const QString& now) {
+			fChanged = true;
+			const QByteArray bytes = now.toUtf8();
+			BMessage message(kTextControlEdited);
+			message.AddInt32(kViewField, int32(fView));
+			message.AddInt32("generation", int32(fGeneration));
+			message.AddString("text", bytes.constData());
+			Screen::Get().PostToWindow(fWindow, std::move(message));
+		});
+		connect(fEdit, &QLineEdit::returnPressed, this, [this] { Invoked(); });
+		connect(fEdit, &QLineEdit::editingFinished, this, [this] {
+			if (fChanged)
+				Invoked();
+		});
+	}
+
+	void SetText(const QString& text, uint32 generation)
+	{
+		fGeneration = generation;
+		fEdit->setText(text);
+		fChanged = false;
+	}
+
+	void SetDivider(float divider)
+	{
+		fDivider = divider;
+		Layout();
+	}
+
+	void SetControlLabel(const QString& label) override { fLabel->setText(label); }
+	void SetControlValue(int32) override {}
+	void SetControlEnabled(bool enabled) override
+	{
+		fLabel->setEnabled(enabled);
+		fEdit->setEnabled(enabled);
+	}
+
+protected:
+	void resizeEvent(QResizeEvent* event) override
+	{
+		QWidget::resizeEvent(event);
+		Layout();
+	}
+
+private:
+	void Layout()
+	{
+		const int divider = std::clamp(int(fDivider), 0, width());
+		fLabel->setGeometry(0, 0, divider, height());
+		fLabel->setVisible(divider > 0);
+		fEdit->setGeometry(divider, 0, width() - divider, height());
+	}
+
+	void Invoked()
+	{
+		fChanged = false;
+		BMessage message(kControlChanged);
+		message.AddInt32(kViewField, int32(fView));
+		Screen::Get().PostToWindow(fWindow, std::move(message));
+	}
+
+	const uint32 fWindow;
+	const uint32 fView;
+	QLabel* fLabel;
+	QLineEdit* fEdit;
+	uint32 fGeneration;
+	float fDivider;
+	bool fChanged = false;
+};
+
+TextControlWidget* TextControlOf(Screen& screen, uint32 view)
+{
+	return dynamic_cast<TextControlWidget*>(screen.Widget(view));
+}
+
+}
+
+void CreateTextControl::Apply(Screen& screen)
+{
+	auto* widget = new TextControlWidget(spec, QString::fromUtf8(label.c_str()),
+		QString::fromUtf8(text.c_str()), generation, divider);
+	widget->SetControlEnabled(enabled);
+	screen.AddView(spec, widget);
+}
+
+void SetTextControlText::Apply(Screen& screen)
+{
+	if (TextControlWidget* widget = TextControlOf(screen, view))
+		widget->SetText(QString::fromUtf8(text.c_str()), generation);
+}
+
+void SetTextControlDivider::Apply(Screen& screen)
+{
+	if (TextControlWidget* widget = TextControlOf(screen, view))
+		widget->SetDivider(divider);
+}
+
+}
