@@ -3,6 +3,7 @@
 #include <Bitmap.h>
 #include <Composition.h>
 #include <Expansion.h>
+#include <MailMessage.h>
 #include <TranslationUtils.h>
 
 #include "AboutWindow.h"
@@ -51,7 +52,9 @@ MyApplication::~MyApplication()
 bool MyApplication::QuitRequested()
 {
 	// The images go with the application object, after the about window's timer
-	// has ended and the window has quit (see the destructor).
+	// has ended and the window has quit (see the destructor). A send running on the
+	// composer's thread ends now, and nothing more is sent.
+	BMailMessage::CancelAll();
 	return true;
 }
 

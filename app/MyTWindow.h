@@ -1,10 +1,15 @@
 // MyTWindow: the composer window, where each flame lands and from where it is sent.
-// InsertText replaces the whole body from any thread; the close box only hides the
-// window. It does not compose flames.
+// It shows To, Subject, Cc and Bcc fields and a Send button above the scrolling,
+// editable body. InsertText replaces the whole body from any thread; Send asks for
+// confirmation and hands the fields and the body to the mail kit; the close box only
+// hides the window. It does not compose flames.
 #pragma once
 
-#include <String.h>
 #include <Window.h>
+
+class BScrollView;
+class BTextControl;
+class BTextView;
 
 class MyTWindow : public BWindow {
 public:
@@ -12,16 +17,24 @@ public:
 		uint32 workspace);
 	~MyTWindow() override;
 
-	// Replaces the whole body with a copy of text; takes the window's lock itself.
-	void InsertText(const char* text);
-	// The body as it stands; the caller holds the window's lock.
-	const char* Body() const { return fBody.String(); }
-
 	void MessageReceived(BMessage* message) override;
 	void Quit() override;
 	bool QuitRequested() override;
 	void FrameResized(float width, float height) override;
 
+	// Replaces the whole body with a copy of text; takes the window's lock itself.
+	void InsertText(const char* text);
+	// The body as it stands; the caller holds the window's lock.
+	const char* Body() const;
+
+	BTextView* Txt_Ctl;
+	BScrollView* Scroll_Ctl;
+	BTextControl* To;
+	BTextControl* Cc;
+	BTextControl* Bcc;
+	BTextControl* Subject;
+
 private:
-	BString fBody;
+	void ResetTextRect();
+	void Send();
 };

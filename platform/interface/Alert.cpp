@@ -1,0 +1,54 @@
+#include "Alert.h"
+
+#include <atomic>
+#include <memory>
+
+#include <AlertCommands.h>
+#include <AppPrivate.h>
+#include <Window.h>
+
+namespace {
+
+std::atomic<uint32> gNextAlertId{1};
+
+}
+
+BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
+	const char* button2, button_width width, alert_type type)
+	:
+	fTitle(title != nullptr ? title : ""),
+	fText(text != nullptr ? text : ""),
+	fWidth(width),
+	fType(type)
+{
+	for (const char* label : {button0, button1, button2}) {
+		if (label == nullptr)
+			break;
+		fButtons.emplace_back(label);
+	}
+	if (fButtons.empty())
+		fButtons.emplace_back("OK");
+}
+
+BAlert::~BAlert() = default;
+
+int32 BAlert::Go()
+{
+	auto answer = std::make_shared<display::AlertAnswer>();
+	// Runs at once when the application is quitting already.
+	BPrivate::OnApplicationQuit([answer] { answer->Give(-1); });
+	if (answer->IsGiven()) {
+		delete this;
+		return -1;
+	}
+	uint32 window = 0;
+	if (auto* caller = dynamic_cast<BWindow*>(BPrivate::LooperOfCallingThread()))
+		window = caller->DisplayId();
+	const uint32 id = gNextAlertId++;
+	display::Post(std::make_unique<display::ShowAlert>(id, window, fTitle, fText, fButtons,
+		fType, answer));
+	const int32 result = answer->Wait();
+	display::Post(std::make_unique<display::CloseAlert>(id));
+	delete this;
+	return result;
+}

@@ -1,0 +1,56 @@
+// BAlert: a modal question with up to three buttons.
+// The program relies on the text, the button labels (button 0 leftmost, the last
+// one rightmost and the default), B_WIDTH_AS_USUAL, B_STOP_ALERT and
+// B_WARNING_ALERT, and on Go(): called on a window's thread, it blocks that thread
+// (which keeps its lock) until the user presses a button, returns the button's index
+// and deletes the alert. The alert is modal for that window only; the display and
+// the other windows go on. Enter and Escape press the rightmost button, which has
+// the focus first; Tab and Shift+Tab move between the buttons, Space presses the
+// one with the focus. Once the application is quitting, every pending and every
+// later Go() returns -1 at once: quitting never confirms anything.
+// Go() must not be called on the application thread, which runs the display.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <SupportDefs.h>
+
+enum alert_type : uint32 {
+	B_EMPTY_ALERT = 0,
+	B_INFO_ALERT,
+	B_IDEA_ALERT,
+	B_WARNING_ALERT,
+	B_STOP_ALERT,
+};
+
+enum button_width : uint32 {
+	B_WIDTH_AS_USUAL = 0,
+	B_WIDTH_FROM_WIDEST,
+	B_WIDTH_FROM_LABEL,
+};
+
+class BAlert {
+public:
+	BAlert(const char* title, const char* text, const char* button0,
+		const char* button1 = nullptr, const char* button2 = nullptr,
+		button_width width = B_WIDTH_AS_USUAL, alert_type type = B_INFO_ALERT);
+	~BAlert();
+	BAlert(const BAlert&) = delete;
+	BAlert& operator=(const BAlert&) = delete;
+
+	// Blocks until a button is pressed; its index, or -1 when the application quits.
+	// Deletes the alert.
+	int32 Go();
+
+	const char* Text() const { return fText.c_str(); }
+	int32 CountButtons() const { return int32(fButtons.size()); }
+	alert_type Type() const { return fType; }
+
+private:
+	std::string fTitle;
+	std::string fText;
+	std::vector<std::string> fButtons;
+	button_width fWidth;
+	alert_type fType;
+};

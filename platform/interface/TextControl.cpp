@@ -1,0 +1,60 @@
+#include "TextControl.h"
+
+#include <cstring>
+
+#include <TextControlCommands.h>
+#include <TextEncoding.h>
+
+namespace {
+
+// Half the width, as a field with a label starts out.
+float DefaultDivider(BRect frame, const char* label)
+{
+	return label != nullptr && *label != '\0' ? frame.Width() / 2 : 0;
+}
+
+}
+
+BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* text,
+	BMessage* message, uint32 resizingMode, uint32 flags)
+	:
+	BControl(frame, name, label, message, resizingMode, flags),
+	fText(text != nullptr ? to_valid_utf8(text, std::strlen(text)) : BString()),
+	fDivider(DefaultDivider(frame, label))
+{
+}
+
+BTextControl::~BTextControl() = default;
+
+void BTextControl::MessageReceived(BMessage* message)
+{
+	if (message->what == display::kTextControlEdited) {
+		const char* text = message->FindString("text");
+		if (text != nullptr && uint32(message->FindInt32("generation")) == fGeneration)
+			fText.SetTo(text);
+		return;
+	}
+	BControl::MessageReceived(message);
+}
+
+void BTextControl::SetText(const char* text)
+{
+	fText = text != nullptr ? to_valid_utf8(text, std::strlen(text)) : BString();
+	++fGeneration;
+	SendCommand(std::make_unique<display::SetTextControlText>(DisplayId(), fText.String(),
+		fGeneration));
+}
+
+void BTextControl::SetDivider(float divider)
+{
+	fDivider = divider;
+	SendCommand(std::make_unique<display::SetTextControlDivider>(DisplayId(), divider));
+}
+
+std::unique_ptr<display::CreateView> BTextControl::CreateCommand() const
+{
+	display::ViewSpec spec;
+	FillSpec(spec);
+	return std::make_unique<display::CreateTextControl>(std::move(spec),
+		Label() != nullptr ? Label() : "", fText.String(), fGeneration, fDivider, IsEnabled());
+}
