@@ -329,7 +329,11 @@ Command::~Command() = default;
 
 void CreateWindow::Apply(Screen& screen)
 {
-	screen.AddWindow(std::make_unique<WindowWidget>(spec));
+	auto window = std::make_unique<WindowWidget>(spec);
+	// The window exists on the window system from now on, hidden, so that its
+	// properties (workspace, title) are set before it is first mapped.
+	window->winId();
+	screen.AddWindow(std::move(window));
 }
 
 void ShowWindow::Apply(Screen& screen)
