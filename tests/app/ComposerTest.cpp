@@ -236,3 +236,242 @@ TEST(Composer, DroppedBytesShowAndStayAsLatin1WhereTheyAreNotUtf8)
 	EXPECT_EQ(Body(), "na\xc3\xafve");
 	EXPECT_TRUE(WaitFor([&] { return WidgetText(body) == "na\xc3\xafve"; }));
 }
+
+namespace {
+
+// A loopback SMTP server that the composer sends to for one test.
+class MailSetup {
+public:
+	explicit MailSetup(ServerOptions options = {}) : fServer(options)
+	{
+		fEnv.Set("VEXOMAT_SMTP_URL", fServer.Url());
+		fEnv.Set("VEXOMAT_MAIL_FROM", "flamer@example.org");
+		fEnv.Set("VEXOMAT_SMTP_TIMEOUT", "20");
+	}
+
+	SmtpServer& Server() { return fServer; }
+	ScopedEnv& Env() { return fEnv; }
+
+private:
+	SmtpServer fServer;
+	ScopedEnv fEnv;
+};
+
+void SetField(BTextControl* MyTWindow::*field, const std::string& text)
+{
+	const uint32 view = FieldView(field);
+	ClearByKeys(view);
+	if (!text.empty())
+		ASSERT_TRUE(TypeText(view, text));
+	ASSERT_TRUE(WaitFor([&] { return FieldText(field) == text; })) << FieldText(field);
+}
+
+// Once the window's thread has finished the message it was handling.
+void WaitUntilIdle()
+{
+	ASSERT_TRUE(Composer()->Lock());
+	Composer()->Unlock();
+}
+
+}	// namespace
+
+TEST(Composer, AnEmptyToGetsTheStopAlertAndABlankToPasses)
+{
+	MailSetup mail;
+	ASSERT_TRUE(mail.Server().Running());
+	ShowComposer();
+	SetField(&MyTWindow::To, "");
+	PressSend();
+	ASSERT_TRUE(WaitForAlert());
+	EXPECT_EQ(AlertText(ComposerId()), "Hey Asshole(tm) - try entering a \"To\" address.");
+	EXPECT_EQ(AlertButtons(ComposerId()), std::vector<std::string>{"Ok"});
+	EXPECT_EQ(AlertFocusedButton(ComposerId()), 0);
+	ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Enter));
+	ASSERT_TRUE(WaitForNoAlert());
+
+	// Only emptiness is refused: a blank goes on to the confirmation.
+	SetField(&MyTWindow::To, " ");
+	PressSend();
+	ASSERT_TRUE(WaitForAlert());
+	EXPECT_EQ(AlertText(ComposerId()), "Are you SURE you want to send this?");
+	ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Escape));
+	ASSERT_TRUE(WaitForNoAlert());
+	WaitUntilIdle();
+	EXPECT_TRUE(mail.Server().Received().empty());
+}
+
+TEST(Composer, TheConfirmationSendsOnlyOnYes)
+{
+	MailSetup mail;
+	ASSERT_TRUE(mail.Server().Running());
+	ShowComposer();
+	SetField(&MyTWindow::To, "victim@example.org");
+	SetField(&MyTWindow::Cc, "copy@example.org");
+	SetField(&MyTWindow::Bcc, "hidden@example.org");
+	const std::string body = Body();
+	ASSERT_FALSE(body.empty());
+
+	// Enter and Escape both press "No", the rightmost button, which has the focus.
+	for (Key key : {Key::Enter, Key::Escape}) {
+		PressSend();
+		ASSERT_TRUE(WaitForAlert());
+		EXPECT_EQ(AlertText(ComposerId()), "Are you SURE you want to send this?");
+		EXPECT_EQ(AlertButtons(ComposerId()), (std::vector<std::string>{"Yes", "No"}));
+		EXPECT_EQ(AlertFocusedButton(ComposerId()), 1);
+		ASSERT_TRUE(PressAlertKey(ComposerId(), key));
+		ASSERT_TRUE(WaitForNoAlert());
+		WaitUntilIdle();
+		EXPECT_TRUE(mail.Server().Received().empty());
+	}
+
+	PressSend();
+	ASSERT_TRUE(WaitForAlert());
+	ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Tab));
+	EXPECT_EQ(AlertFocusedButton(ComposerId()), 0);
+	ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Backtab));
+	EXPECT_EQ(AlertFocusedButton(ComposerId()), 1);
+	ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Tab));
+	ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Space));
+	ASSERT_TRUE(WaitFor([&] { return mail.Server().Received().size() == 1; }));
+	WaitUntilIdle();
+	EXPECT_FALSE(HasAlert(ComposerId())) << "success is silent";
+
+	const ReceivedMail received = mail.Server().Received().front();
+	EXPECT_EQ(received.body, body);
+	EXPECT_EQ(header_value(received.data, "To"), "victim@example.org");
+	EXPECT_EQ(header_value(received.data, "Cc"), "copy@example.org");
+	EXPECT_EQ(header_value(received.data, "Subject"), "Re: Your mail");
+	EXPECT_EQ(header_value(received.data, "Bcc"), std::nullopt);
+	EXPECT_EQ(received.data.find("hidden@example.org"), std::string::npos);
+	EXPECT_EQ(received.recipients, (std::vector<std::string>{"victim@example.org",
+		"copy@example.org", "hidden@example.org"}));
+	EXPECT_TRUE(IsOnScreen(ComposerId()));
+	EXPECT_EQ(Body(), body);
+}
+
+TEST(Composer, AFailingSendShowsOneAlertAndChangesNothing)
+{
+	MailSetup mail;
+	mail.Env().Set("VEXOMAT_SMTP_URL", "smtp://127.0.0.1:" + std::to_string(unused_port()));
+	ShowComposer();
+	SetField(&MyTWindow::Subject, "Your conduct");
+	const std::string body = Body();
+
+	for (int attempt = 0; attempt < 2; attempt++) {
+		PressSend();
+		ASSERT_TRUE(WaitForAlert());
+		ASSERT_TRUE(ClickAlertButton(ComposerId(), 0));
+		ASSERT_TRUE(WaitFor([] {
+			return AlertText(ComposerId()) == "Error: Unable to send mail.";
+		}));
+		EXPECT_EQ(AlertButtons(ComposerId()), std::vector<std::string>{"What a drag"});
+		ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Space));
+		ASSERT_TRUE(WaitForNoAlert());
+		WaitUntilIdle();
+		EXPECT_FALSE(HasAlert(ComposerId()));
+		EXPECT_TRUE(IsOnScreen(ComposerId()));
+		EXPECT_EQ(Body(), body);
+		EXPECT_EQ(WidgetText(BodyView()), body);
+		EXPECT_EQ(FieldText(&MyTWindow::To), "someone@example.invalid");
+		EXPECT_EQ(FieldText(&MyTWindow::Subject), "Your conduct");
+	}
+}
+
+TEST(Composer, TheCloseBoxHidesAndTheNextFlameShowsTheFormAsLeft)
+{
+	ShowComposer();
+	SetField(&MyTWindow::Subject, "About your post");
+	SetField(&MyTWindow::Cc, "boss@example.org");
+	ASSERT_TRUE(CloseBox(ComposerId()));
+	ASSERT_TRUE(WaitFor([] { return !IsOnScreen(ComposerId()); }));
+	EXPECT_TRUE(IsHidden(Composer()));
+	EXPECT_TRUE(IsOnScreen(Options()->DisplayId())) << "the application keeps running";
+
+	// A body replaced while hidden stays hidden.
+	Composer()->InsertText("while hidden");
+	EXPECT_EQ(Body(), "while hidden");
+	WaitUntilIdle();
+	EXPECT_TRUE(IsHidden(Composer()));
+	EXPECT_FALSE(IsOnScreen(ComposerId()));
+
+	Flame();
+	ASSERT_TRUE(WaitFor([] { return IsOnScreen(ComposerId()); }));
+	EXPECT_NE(Body(), "while hidden");
+	EXPECT_FALSE(Body().empty());
+	EXPECT_EQ(FieldText(&MyTWindow::Subject), "About your post");
+	EXPECT_EQ(WidgetText(FieldView(&MyTWindow::Subject)), "About your post");
+	EXPECT_EQ(FieldText(&MyTWindow::Cc), "boss@example.org");
+	EXPECT_EQ(FieldText(&MyTWindow::To), "someone@example.invalid");
+}
+
+TEST(Composer, EveryFlameWritesTwoInsertTextLines)
+{
+	TempDir dir;
+	const std::string path = dir.Path() + "/stdout";
+	const int capture = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+	ASSERT_GE(capture, 0);
+	std::fflush(stdout);
+	const int saved = dup(1);
+	dup2(capture, 1);
+	Flame();
+	Flame();
+	std::fflush(stdout);
+	dup2(saved, 1);
+	close(saved);
+	close(capture);
+	EXPECT_EQ(read_file(path), "Insert Text\nInsert Text\nInsert Text\nInsert Text\n");
+}
+
+TEST(Composer, ResizingKeepsTheFieldsTwentyPixelsNarrowerWithinTheLimits)
+{
+	ShowComposer();
+	const struct {
+		int width, height;	// asked for, in pixels
+		float expectedWidth, expectedHeight;	// Width(), Height()
+	} cases[] = {
+		{501, 701, 500, 700},
+		{100, 100, 300, 400},
+		{2000, 2000, 1024, 1024},
+		{301, 1025, 300, 1024},
+	};
+	for (const auto& c : cases) {
+		ASSERT_TRUE(Resize(ComposerId(), c.width, c.height));
+		ASSERT_TRUE(WaitFor([&] {
+			return Locked([&](MyTWindow* w) {
+				return w->Bounds() == BRect(0, 0, c.expectedWidth, c.expectedHeight);
+			});
+		})) << c.width << "x" << c.height;
+		Locked([&](MyTWindow* w) {
+			for (BTextControl* field : {w->To, w->Subject, w->Cc, w->Bcc}) {
+				EXPECT_EQ(field->Frame().left, 10);
+				EXPECT_EQ(field->Frame().Width(), c.expectedWidth - 20) << field->Label();
+				EXPECT_EQ(field->Frame().Height(), 15) << field->Label();
+			}
+			BRect textRect = w->Txt_Ctl->Bounds();
+			textRect.InsetBy(4, 2);
+			EXPECT_EQ(w->Txt_Ctl->TextRect(), textRect);
+			return 0;
+		});
+		const BRect to = WidgetFrame(FieldView(&MyTWindow::To));
+		EXPECT_EQ(to.right, c.expectedWidth - 10) << c.width;
+		EXPECT_EQ(WidgetFrame(SendButton()), BRect(10, 115, 60, 140));
+		EXPECT_EQ(WidgetFrame(BodyView()).bottom, c.expectedHeight);
+	}
+}
+
+TEST(Composer, EveryFlameMovesAndShowsTheWindowOnlyWhileHidden)
+{
+	// Hidden twice over (once from the start): one flame shows it.
+	Composer()->Hide();
+	Composer()->SetWorkspaces(2);
+	Flame();
+	ASSERT_TRUE(WaitFor([] { return IsOnScreen(ComposerId()); }));
+	EXPECT_FALSE(IsHidden(Composer()));
+	EXPECT_EQ(Composer()->Workspaces(), uint32(B_CURRENT_WORKSPACE));
+
+	// Already on screen: no further Show, so one Hide hides it again.
+	Flame();
+	Composer()->Hide();
+	EXPECT_TRUE(IsHidden(Composer()));
+	EXPECT_TRUE(WaitFor([] { return !IsOnScreen(ComposerId()); }));
+}
