@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Screen.h"
+#include "WindowIcon.h"
 
 namespace display {
 
@@ -151,6 +152,7 @@ status_t Open(const char* instanceName, const char* appId)
 	QGuiApplication::setDesktopFileName(QString::fromUtf8(appId));
 	loop.application = new QApplication(argc, argv);
 	QApplication::setQuitOnLastWindowClosed(false);
+	QApplication::setWindowIcon(ProgramIcon());
 	loop.wakeNotifier = std::make_unique<QSocketNotifier>(loop.wakeFd, QSocketNotifier::Read);
 	QObject::connect(loop.wakeNotifier.get(), &QSocketNotifier::activated, [] { OnWake(); });
 	loop.stopRequested = false;

@@ -465,6 +465,25 @@ std::vector<uint32> GrabView(uint32 view, int* width, int* height)
 	return pixels;
 }
 
+std::vector<uint32> WindowIcon(uint32 window, int side)
+{
+	std::vector<uint32> pixels;
+	OnMain([&] {
+		QWidget* top = WindowWidgetOf(window);
+		if (top == nullptr || top->windowIcon().isNull())
+			return;
+		const QImage image = top->windowIcon().pixmap(QSize(side, side)).toImage()
+			.convertToFormat(QImage::Format_ARGB32);
+		if (image.width() != side || image.height() != side)
+			return;
+		for (int y = 0; y < side; y++) {
+			const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+			pixels.insert(pixels.end(), row, row + side);
+		}
+	});
+	return pixels;
+}
+
 bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout)
 {
 	const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -95,6 +95,10 @@ std::vector<std::string> MenuItemLabels(uint32 view);
 // Qt's accessibility interface of the widget that takes its focus reports it.
 std::string AccessibleName(uint32 view);
 
+// The window's icon (title bar, task switcher) at side x side pixels, each
+// 0xAARRGGBB, rows from the top; empty when the window has no icon.
+std::vector<uint32> WindowIcon(uint32 window, int side);
+
 // Waits until pred() is true, checking after every display round trip; false on
 // time-out. The bound is generous: it only keeps a broken test from hanging.
 bool WaitFor(const std::function<bool()>& pred,

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include <Palette.h>
+#include <Resources.h>
 #include <StringView.h>
 
 #include "AboutTestSupport.h"
@@ -319,4 +321,39 @@ TEST(AboutFrames, OnlyFrameMessagesWithAnIndexFromZeroToFourChangeTheBanner)
 		EXPECT_EQ(shown, entry.shows) << entry.what;
 	}
 	EXPECT_TRUE(HiddenAndOffScreen()) << "no message shows the window";
+}
+
+TEST(AboutWindow, EveryWindowShowsTheProgramsIcon)
+{
+	// The executable's large and mini icons, in the system palette.
+	auto expected = [](const char (&type)[5], int side) {
+		std::size_t size = 0;
+		const auto* bytes = static_cast<const uint8*>(find_resource(FourCC(type), 101, &size));
+		std::vector<uint32> pixels;
+		if (bytes == nullptr || size != std::size_t(side * side))
+			return pixels;
+		for (int i = 0; i < side * side; i++) {
+			const palette_color c = PaletteColor(bytes[i]);
+			pixels.push_back(c.alpha == 0 ? 0 : uint32(c.alpha) << 24 | uint32(c.red) << 16
+				| uint32(c.green) << 8 | c.blue);
+		}
+		return pixels;
+	};
+	const std::vector<uint32> large = expected("ICON", 32);
+	const std::vector<uint32> mini = expected("MICN", 16);
+	ASSERT_EQ(large.size(), 32u * 32u);
+	ASSERT_EQ(mini.size(), 16u * 16u);
+
+	auto visible = [](std::vector<uint32> pixels) {
+		for (uint32& pixel : pixels) {
+			if (pixel >> 24 == 0)
+				pixel = 0;
+		}
+		return pixels;
+	};
+	for (BWindow* window : {static_cast<BWindow*>(Options()), static_cast<BWindow*>(Composer()),
+			static_cast<BWindow*>(About())}) {
+		EXPECT_EQ(visible(WindowIcon(window->DisplayId(), 32)), large) << window->Title();
+		EXPECT_EQ(visible(WindowIcon(window->DisplayId(), 16)), mini) << window->Title();
+	}
 }
