@@ -261,8 +261,9 @@ void SetField(BTextControl* MyTWindow::*field, const std::string& text)
 {
 	const uint32 view = FieldView(field);
 	ClearByKeys(view);
-	if (!text.empty())
+	if (!text.empty()) {
 		ASSERT_TRUE(TypeText(view, text));
+	}
 	ASSERT_TRUE(WaitFor([&] { return FieldText(field) == text; })) << FieldText(field);
 }
 

@@ -1,0 +1,87 @@
+// Quitting while the composer's thread is blocked (an alert is open): the program ends
+// promptly, answers no alert with its first button and sends nothing. The test
+// quits the application itself; the harness's main then sees Run() return and the
+// process exits with the test's result.
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <Alert.h>
+#include <AlertTestInput.h>
+#include <Button.h>
+
+#include "AppTest.h"
+#include "MailTestSupport.h"
+#include "OptionState.h"
+
+using namespace apptest;
+
+namespace {
+
+uint32 ComposerId()
+{
+	return Composer()->DisplayId();
+}
+
+void PressSend()
+{
+	ASSERT_TRUE(Composer()->Lock());
+	uint32 send = 0;
+	BView* back = Composer()->FindView("BackGround");
+	for (int32 i = 0; i < back->CountChildren(); i++) {
+		if (dynamic_cast<BButton*>(back->ChildAt(i)) != nullptr)
+			send = back->ChildAt(i)->DisplayId();
+	}
+	Composer()->Unlock();
+	ASSERT_TRUE(Click(send));
+}
+
+bool WaitForAlert()
+{
+	return WaitFor([] { return HasAlert(ComposerId()); });
+}
+
+// After the quit the display stops, so no display round trip may be waited for:
+// only posting, which fails once the window has quit.
+bool ComposerGoneWithin(std::chrono::seconds bound)
+{
+	const auto deadline = std::chrono::steady_clock::now() + bound;
+	while (std::chrono::steady_clock::now() < deadline) {
+		if (Composer()->PostMessage(FourCC("noop")) != B_OK)
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return false;
+}
+
+}	// namespace
+
+TEST(ComposerQuit, QuittingWhileTheConfirmationIsOpenAnswersNoAndEnds)
+{
+	SmtpServer server;
+	ASSERT_TRUE(server.Running());
+	ScopedEnv env;
+	env.Set("VEXOMAT_SMTP_URL", server.Url());
+	env.Set("VEXOMAT_MAIL_FROM", "flamer@example.org");
+	my_app->Flame(0, "Bob", "Al", 0, 0, nullptr);
+	ASSERT_TRUE(WaitFor([] { return IsOnScreen(ComposerId()); }));
+
+	// The quit answers the confirmation; it must not count as "Yes".
+	PressSend();
+	ASSERT_TRUE(WaitForAlert());
+	// A second alert, waited for on a thread that is no window's.
+	int32 pending = 0;
+	std::thread other([&] {
+		pending = (new BAlert("", "Really?", "Yes", "No", nullptr, B_WIDTH_AS_USUAL,
+			B_WARNING_ALERT))->Go();
+	});
+
+	be_app->PostMessage(B_QUIT_REQUESTED);
+	other.join();
+	EXPECT_EQ(pending, -1);
+	EXPECT_EQ((new BAlert("", "Later", "Yes", "No"))->Go(), -1) << "at once, once quitting";
+	// Generous: only a hang fails it (the send's own time-out is 600 s away).
+	EXPECT_TRUE(ComposerGoneWithin(std::chrono::seconds(60)));
+	EXPECT_TRUE(server.Received().empty());
+}

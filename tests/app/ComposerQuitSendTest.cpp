@@ -1,0 +1,83 @@
+// Quitting while the composer's thread is blocked (a send to a stalled server runs): the program ends
+// promptly, answers no alert with its first button and sends nothing. The test
+// quits the application itself; the harness's main then sees Run() return and the
+// process exits with the test's result.
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <AlertTestInput.h>
+#include <Button.h>
+
+#include "AppTest.h"
+#include "MailTestSupport.h"
+#include "OptionState.h"
+
+using namespace apptest;
+
+namespace {
+
+uint32 ComposerId()
+{
+	return Composer()->DisplayId();
+}
+
+void PressSend()
+{
+	ASSERT_TRUE(Composer()->Lock());
+	uint32 send = 0;
+	BView* back = Composer()->FindView("BackGround");
+	for (int32 i = 0; i < back->CountChildren(); i++) {
+		if (dynamic_cast<BButton*>(back->ChildAt(i)) != nullptr)
+			send = back->ChildAt(i)->DisplayId();
+	}
+	Composer()->Unlock();
+	ASSERT_TRUE(Click(send));
+}
+
+bool WaitForAlert()
+{
+	return WaitFor([] { return HasAlert(ComposerId()); });
+}
+
+// After the quit the display stops, so no display round trip may be waited for:
+// only posting, which fails once the window has quit.
+bool ComposerGoneWithin(std::chrono::seconds bound)
+{
+	const auto deadline = std::chrono::steady_clock::now() + bound;
+	while (std::chrono::steady_clock::now() < deadline) {
+		if (Composer()->PostMessage(FourCC("noop")) != B_OK)
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return false;
+}
+
+}	// namespace
+
+TEST(ComposerQuit, QuittingWhileASendStallsCancelsItAndEnds)
+{
+	ServerOptions options;
+	options.stall = true;
+	SmtpServer server(options);
+	ASSERT_TRUE(server.Running());
+	ScopedEnv env;
+	env.Set("VEXOMAT_SMTP_URL", server.Url());
+	env.Set("VEXOMAT_MAIL_FROM", "flamer@example.org");
+	my_app->Flame(0, "Bob", "Al", 0, 0, nullptr);
+	ASSERT_TRUE(WaitFor([] { return IsOnScreen(ComposerId()); }));
+
+	// The server never answers the message; the time-out is far away.
+	env.Set("VEXOMAT_SMTP_TIMEOUT", "600");
+	PressSend();
+	ASSERT_TRUE(WaitForAlert());
+	ASSERT_TRUE(ClickAlertButton(ComposerId(), 0));
+	ASSERT_TRUE(WaitFor([] { return !HasAlert(ComposerId()); }));
+	// Give the send a moment to reach the server; the test holds either way.
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	be_app->PostMessage(B_QUIT_REQUESTED);
+	// Generous: only a hang fails it (the send's own time-out is 600 s away).
+	EXPECT_TRUE(ComposerGoneWithin(std::chrono::seconds(60)));
+	EXPECT_TRUE(server.Received().empty());
+}
