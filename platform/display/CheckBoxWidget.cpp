@@ -1,9 +1,14 @@
 // BCheckBox and BRadioButton on screen: a QCheckBox and a QRadioButton. A click
-// (or Space, or an arrow key moving through a radio group) is reported to the
-// control with the value the widget shows now. Values set by the program are
-// shown as they are, even when they leave a radio group with none on.
+// (or Space) is reported to the control with the value the widget shows now.
+// Qt's own radio groups are not used, because they take every button but the
+// one that is on out of the Tab order: a radio button switched on by the user
+// switches its sibling radio buttons off on screen itself (the control does the
+// same in its state), and clicking one that is on leaves it on. Values set by the
+// program are shown as they are.
 #include <QCheckBox>
 #include <QRadioButton>
+
+#include <type_traits>
 
 #include "CheckBoxCommands.h"
 #include "ControlCommands.h"
@@ -22,10 +27,13 @@ public:
 		Button(label)
 	{
 		this->setAccessibleName(label);
+		this->setAutoExclusive(false);
 		this->setFocusPolicy(Qt::StrongFocus);
 		const uint32 window = spec.window;
 		const uint32 view = spec.id;
-		QObject::connect(this, &QAbstractButton::clicked, this, [window, view](bool checked) {
+		QObject::connect(this, &QAbstractButton::clicked, this, [this, window, view](bool checked) {
+			if (IsRadio() && checked)
+				SwitchSiblingsOff();
 			BMessage message(kControlChanged);
 			message.AddInt32(kViewField, int32(view));
 			message.AddInt32(kControlValueField, checked ? 1 : 0);
@@ -39,16 +47,32 @@ public:
 		this->setAccessibleName(label);
 	}
 
-	void SetControlValue(int32 value) override
+	void SetControlValue(int32 value) override { this->setChecked(value != 0); }
+	void SetControlEnabled(bool enabled) override { this->setEnabled(enabled); }
+
+protected:
+	// The whole frame takes the click, not only the box and the label's text.
+	bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+
+	void nextCheckState() override
 	{
-		// An exclusive button refuses to be switched off by itself.
-		const bool exclusive = this->autoExclusive();
-		this->setAutoExclusive(false);
-		this->setChecked(value != 0);
-		this->setAutoExclusive(exclusive);
+		if (!IsRadio() || !this->isChecked())
+			Button::nextCheckState();
 	}
 
-	void SetControlEnabled(bool enabled) override { this->setEnabled(enabled); }
+private:
+	static constexpr bool IsRadio() { return std::is_same_v<Button, QRadioButton>; }
+
+	void SwitchSiblingsOff()
+	{
+		if (this->parentWidget() == nullptr)
+			return;
+		for (QObject* child : this->parentWidget()->children()) {
+			auto* sibling = dynamic_cast<TwoStateWidget<QRadioButton>*>(child);
+			if (sibling != nullptr && sibling != static_cast<QObject*>(this))
+				sibling->setChecked(false);
+		}
+	}
 };
 
 }

@@ -530,22 +530,19 @@ bool ChooseMenuItem(uint32 view, const std::string& label)
 	});
 	if (index < 0)
 		return false;
-	// The open menu ignores a release that follows its opening within a double
-	// click's time (that is how press, drag and release picks an item).
-	std::this_thread::sleep_for(std::chrono::milliseconds(
-		[] { int ms = 0; OnMain([&] { ms = QApplication::doubleClickInterval(); }); return ms; }()
-		+ 200));
 	bool chosen = false;
 	OnMain([&] {
 		QComboBox* menu = MenuOf(view);
 		if (menu == nullptr || menu->view() == nullptr || !menu->view()->isVisible())
 			return;
+		// In the open menu, the arrow keys move to the item and Return picks it.
 		QAbstractItemView* list = menu->view();
-		const QModelIndex item = list->model()->index(index, menu->modelColumn(),
-			list->rootIndex());
-		const QRect rect = list->visualRect(item);
-		QTest::mouseMove(list->viewport(), rect.center());
-		QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+		const int from = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
+		for (int row = from; row < index; row++)
+			QTest::keyClick(list, Qt::Key_Down);
+		for (int row = from; row > index; row--)
+			QTest::keyClick(list, Qt::Key_Up);
+		QTest::keyClick(list, Qt::Key_Return);
 		chosen = !list->isVisible();
 	});
 	return chosen;
@@ -572,8 +569,16 @@ std::string AccessibleName(uint32 view)
 			return;
 		if (widget->focusProxy() != nullptr)
 			widget = widget->focusProxy();
-		if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget))
-			name = face->text(QAccessible::Name).toStdString();
+		QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+		if (face == nullptr)
+			return;
+		for (const auto& [other, relation] : face->relations(QAccessible::Label | QAccessible::Labelled)) {
+			if (other != nullptr && !other->text(QAccessible::Name).isEmpty()) {
+				name = other->text(QAccessible::Name).toStdString();
+				return;
+			}
+		}
+		name = face->text(QAccessible::Name).toStdString();
 	});
 	return name;
 }

@@ -86,13 +86,15 @@ std::vector<const void*> RecordedPictures(uint32 view);
 // not on screen.
 std::vector<uint32> GrabView(uint32 view, int* width = nullptr, int* height = nullptr);
 
-// Menu fields: opens the field's menu with a click and clicks the item with this
-// label, as a user picks it. False when the field or the item is not on screen.
+// Menu fields: opens the field's menu with a click and picks the item with this
+// label with the arrow keys and Return, as a user does. False when the field or
+// the item is not on screen.
 bool ChooseMenuItem(uint32 view, const std::string& label);
 // The labels of the items the field's menu shows, in order.
 std::vector<std::string> MenuItemLabels(uint32 view);
-// The name the view's widget gives assistive technology (a screen reader), as
-// Qt's accessibility interface of the widget that takes its focus reports it.
+// The name a screen reader gives the view: the text of the label that Qt's
+// accessibility interface says labels the widget that takes the view's focus, or
+// else that interface's own name.
 std::string AccessibleName(uint32 view);
 
 // The window's icon (title bar, task switcher) at side x side pixels, each

@@ -30,6 +30,8 @@ public:
 	{
 		fLabel->setTextFormat(Qt::PlainText);
 		fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+		// The label names the field to assistive technology.
+		fLabel->setBuddy(fEdit);
 		fEdit->setStyleSheet(QStringLiteral(
 			"QLineEdit { border: 1px solid rgb(128, 128, 128); padding: 0px 2px;"
 			" margin: 0px; background: white; color: black; }"
