@@ -17,17 +17,19 @@ results="$(mktemp)"
 for ((i = 0; i < runs; i++)); do
   echo "vexomat $("$build/bin/bench-map-watch" Vexomat "$build/bin/vexomat" 2>/dev/null)" >>"$results"
   echo "qt $("$build/bin/bench-map-watch" Vexomat "$build/bin/bench-qt-minimal" 2>/dev/null)" >>"$results"
+  echo "qt-label $("$build/bin/bench-map-watch" Vexomat "$build/bin/bench-qt-minimal" --label 2>/dev/null)" >>"$results"
 done
 /usr/bin/python3 - "$results" <<'PY'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1]) if len(line.split()) == 3]
 def med(name, col):
     return statistics.median(int(r[col]) for r in rows if r[0] == name)
-t_v, t_q = med("vexomat", 1), med("qt", 1)
-m_v, m_q = med("vexomat", 2), med("qt", 2)
 n = sum(1 for r in rows if r[0] == "qt")
 print(f"runs each: {n}")
-print(f"start-up to mapped: vexomat {t_v/1000:.1f} ms, minimal Qt {t_q/1000:.1f} ms, ratio {t_v/t_q:.2f}")
-print(f"peak RSS:           vexomat {m_v/1024:.1f} MiB, minimal Qt {m_q/1024:.1f} MiB, ratio {m_v/m_q:.2f}")
+t_v, m_v = med("vexomat", 1), med("vexomat", 2)
+print(f"vexomat: start-up to mapped {t_v/1000:.1f} ms, peak RSS {m_v/1024:.1f} MiB")
+for name, what in (("qt", "empty Qt window"), ("qt-label", "Qt window with a label")):
+    t, m = med(name, 1), med(name, 2)
+    print(f"{what}: {t/1000:.1f} ms, {m/1024:.1f} MiB; vexomat / it: time {t_v/t:.2f}, RSS {m_v/m:.2f}")
 PY
 rm -f "$results"
