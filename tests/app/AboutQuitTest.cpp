@@ -5,6 +5,8 @@
 // no frame is drawn from a released image.
 #include <gtest/gtest.h>
 
+#include <LooperPort.h>
+
 #include "AboutTestSupport.h"
 
 using namespace apptest;
@@ -30,26 +32,24 @@ bool TimerGone()
 	return find_thread("Timer thread") == B_NAME_NOT_FOUND;
 }
 
-bool AboutGone()
-{
-	if (!About()->Lock())
-		return true;
-	About()->Unlock();
-	return false;
-}
+// Set once a test here has quit the application: the windows are gone then.
+bool gQuit = false;
 
 void QuitAndWait()
 {
+	// The queue outlives the window, so it tells when the window has quit.
+	const std::shared_ptr<BPrivate::LooperPort> port = About()->Port();
+	gQuit = true;
 	QuitApplication();
 	EXPECT_TRUE(WaitUntil(TimerGone)) << "the timer thread ends";
-	EXPECT_TRUE(WaitUntil(AboutGone)) << "the about window quits";
+	EXPECT_TRUE(WaitUntil([&] { return port->IsGone(); })) << "the about window quits";
 }
 
 }	// namespace
 
 TEST(AboutQuit, WhileHiddenTheTimerEndsWithoutPostingAgain)
 {
-	if (AboutGone())
+	if (gQuit)
 		GTEST_SKIP() << "the application has quit already: run each test on its own";
 	RecordPictures(Banner());
 	RequestAbout();
@@ -76,7 +76,7 @@ TEST(AboutQuit, WhileHiddenTheTimerEndsWithoutPostingAgain)
 
 TEST(AboutQuit, WhileAnimatingTheWindowGoesWithoutBeingAsked)
 {
-	if (AboutGone())
+	if (gQuit)
 		GTEST_SKIP() << "the application has quit already: run each test on its own";
 	RecordPictures(Banner());
 	RequestAbout();

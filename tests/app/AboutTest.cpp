@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include <Button.h>
 #include <Palette.h>
 #include <Resources.h>
 #include <StringView.h>
@@ -170,6 +171,34 @@ TEST(AboutAnimation, FirstRequestShowsFrameFourAtOnceThenCountsDown)
 	ASSERT_GE(frames.size(), 11u);
 	EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 11),
 		(std::vector<int>{4, 3, 2, 1, 0, 4, 3, 2, 1, 0, 4}));
+}
+
+TEST(AboutAnimation, TheQuestionMarkButtonOpensTheAnimatedWindow)
+{
+	MyWindow* options = Options();
+	ASSERT_TRUE(WaitFor([&] { return IsOnScreen(options->DisplayId()); }));
+	uint32 button = 0;
+	ASSERT_TRUE(options->Lock());
+	std::vector<BView*> views{options->ChildAt(0)};
+	while (!views.empty() && button == 0) {
+		BView* view = views.back();
+		views.pop_back();
+		if (auto* control = dynamic_cast<BButton*>(view);
+			control != nullptr && control->Label() != nullptr
+			&& std::strcmp(control->Label(), "?") == 0)
+			button = control->DisplayId();
+		for (int32 i = 0; view != nullptr && i < view->CountChildren(); i++)
+			views.push_back(view->ChildAt(i));
+	}
+	options->Unlock();
+	ASSERT_NE(button, 0u) << "the options window has a \"?\" button";
+
+	RecordPictures(Banner());
+	ASSERT_TRUE(Click(button));
+	ASSERT_TRUE(WaitFor(ShownAndOnScreen));
+	const std::vector<int> frames = WaitForFrames(3);
+	ASSERT_GE(frames.size(), 3u);
+	EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 3), (std::vector<int>{4, 3, 2}));
 }
 
 TEST(AboutAnimation, BannerShowsEachFrameOnceAtItsOwnSizeFromTheTopLeft)

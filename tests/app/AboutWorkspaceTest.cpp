@@ -228,3 +228,10 @@ TEST(AboutWorkspace, AnAboutRequestBringsTheWindowToTheCurrentWorkspaceInFront)
 		EXPECT_EQ(CurrentDesktop(), entry.desktop) << entry.what << ": the user stays where he is";
 	}
 }
+
+// LeakSanitizer builds: Qt's xcb platform leaves one buffer of the system's D-Bus
+// library behind at exit, which is not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+	return "leak:libdbus-1.so\n";
+}
