@@ -23,6 +23,9 @@ BApplication* be_app = nullptr;
 
 namespace {
 
+// A private code: Quit() called on another thread.
+constexpr uint32 kQuitApplication = FourCC("_QAP");
+
 // The id under which the window system and the desktop know this program.
 constexpr char kDesktopId[] = "org.vexomat.Vexomat";
 
@@ -187,6 +190,7 @@ void BApplication::SetLaunchFlagsLookup(LaunchFlagsLookup lookup)
 void BApplication::Init(const char* signature, status_t* error)
 {
 	be_app = this;
+	fApplicationThread = std::this_thread::get_id();
 	fSignature.SetTo(signature != nullptr ? signature : "");
 	AllWindows().quitting.store(false);
 	Port()->SetWake([] { display::Wake(); });
@@ -259,6 +263,10 @@ thread_id BApplication::Run()
 
 void BApplication::Quit()
 {
+	if (std::this_thread::get_id() != fApplicationThread) {
+		PostMessage(kQuitApplication);
+		return;
+	}
 	if (fState == State::Running)
 		QuitAll();
 }
@@ -300,6 +308,9 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* target)
 				return;
 			case B_READY_TO_RUN:
 				ReadyToRun();
+				return;
+			case kQuitApplication:
+				Quit();
 				return;
 			default:
 				break;

@@ -11,6 +11,8 @@
 // SIGHUP into B_QUIT_REQUESTED.
 #pragma once
 
+#include <thread>
+
 #include <Looper.h>
 #include <String.h>
 
@@ -25,7 +27,8 @@ public:
 
 	// Runs the loop on the calling thread until the application has quit.
 	thread_id Run() override;
-	// Quits every window and ends Run(); on the application thread only.
+	// Quits every window and ends Run(). Called on another thread, it asks the
+	// application thread to do so.
 	void Quit() override;
 	// The default agrees.
 	bool QuitRequested() override;
@@ -49,6 +52,7 @@ private:
 	void QuitAll();
 	void FinishQuitIfDone();
 
+	std::thread::id fApplicationThread;
 	BString fSignature;
 	status_t fInitStatus = B_ERROR;
 	uint32 fLaunchFlags = B_MULTIPLE_LAUNCH;

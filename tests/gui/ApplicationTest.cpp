@@ -173,6 +173,17 @@ TEST(Application, QuitAndAboutRequestsReachTheirHooksOnTheApplicationThread)
 	EXPECT_TRUE(app.onMainThread);
 }
 
+TEST(Application, QuitFromAnotherThreadEndsTheApplicationOnItsOwnThread)
+{
+	Fate fate;
+	TestApp app;
+	(new FateWindow("shown", fate))->Show();
+	app.quitAtEnd = false;
+	app.RunScript([] { be_app->Quit(); });
+	EXPECT_TRUE(fate.deleted);
+	EXPECT_TRUE(fate.deletedOnMainThread);
+}
+
 TEST(Application, TerminationSignalsAskTheApplicationToQuit)
 {
 	for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
