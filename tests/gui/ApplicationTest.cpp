@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -220,6 +221,34 @@ TEST(SingleLaunch, ASecondClaimFindsTheFirstAndNothingStaysOnceItIsGone)
 	}
 	BPrivate::SingleLaunch again;
 	EXPECT_EQ(again.Claim(signature), BPrivate::SingleLaunch::Outcome::First);
+}
+
+TEST(SingleLaunch, AnInstanceKilledWithSigkillLeavesNothingBehind)
+{
+	const char* signature = "application/x-vnd.test-single-launch-kill";
+	int ready[2];
+	ASSERT_EQ(pipe(ready), 0);
+	const pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		BPrivate::SingleLaunch first;
+		const char byte = first.Claim(signature) == BPrivate::SingleLaunch::Outcome::First;
+		(void)!write(ready[1], &byte, 1);
+		for (;;)
+			pause();
+	}
+	char claimed = 0;
+	ASSERT_EQ(read(ready[0], &claimed, 1), 1);
+	ASSERT_EQ(claimed, 1);
+	BPrivate::SingleLaunch second;
+	EXPECT_EQ(second.Claim(signature), BPrivate::SingleLaunch::Outcome::AlreadyRunning);
+
+	kill(child, SIGKILL);
+	waitpid(child, nullptr, 0);
+	BPrivate::SingleLaunch afterKill;
+	EXPECT_EQ(afterKill.Claim(signature), BPrivate::SingleLaunch::Outcome::First);
+	close(ready[0]);
+	close(ready[1]);
 }
 
 TEST(SingleLaunch, TheNameDependsOnSignatureExecutableUserAndDisplay)
