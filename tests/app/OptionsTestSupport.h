@@ -116,6 +116,19 @@ inline std::string ComposerBody()
 	return body;
 }
 
+inline uint32 ComposerTextViewId()
+{
+	MyTWindow* window = Composer();
+	EXPECT_TRUE(window->Lock());
+	uint32 id = 0;
+	for (int32 i = 0; i < window->CountChildren() && id == 0; i++) {
+		if (BTextView* text = FindTextView(window->ChildAt(i)))
+			id = text->DisplayId();
+	}
+	window->Unlock();
+	return id;
+}
+
 // Keeps what the program writes to its standard output in a file, for as long as
 // it lives; Lines() counts the lines equal to `line`.
 class StdoutCapture {
