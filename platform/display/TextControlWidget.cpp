@@ -6,6 +6,8 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <limits>
+#include <limits>
 
 #include "ControlCommands.h"
 #include "ControlWidget.h"
@@ -37,6 +39,13 @@ public:
 			" margin: 0px; background: white; color: black; }"
 			"QLineEdit:focus { border: 1px solid rgb(0, 0, 229); }"));
 		fEdit->setTextMargins(0, 0, 0, 0);
+		// A field holds any length of text, as the control does.
+		fEdit->setMaxLength(std::numeric_limits<int>::max());
+		// A name may be as long as the user likes (Qt stops at 32767 characters).
+		fEdit->setMaxLength(std::numeric_limits<int>::max());
+		// The label names the field, for assistive technology as for the eye.
+		fLabel->setBuddy(fEdit);
+		fEdit->setAccessibleName(label);
 		setFocusProxy(fEdit);
 		setFocusPolicy(Qt::StrongFocus);
 		connect(fEdit, &QLineEdit::textEdited, this, [this](const QString& now) {
@@ -68,7 +77,11 @@ public:
 		Layout();
 	}
 
-	void SetControlLabel(const QString& label) override { fLabel->setText(label); }
+	void SetControlLabel(const QString& label) override
+	{
+		fLabel->setText(label);
+		fEdit->setAccessibleName(label);
+	}
 	void SetControlValue(int32) override {}
 	void SetControlEnabled(bool enabled) override
 	{

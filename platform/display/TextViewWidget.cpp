@@ -131,17 +131,17 @@ private:
 		Screen::Get().PostToWindow(fWindow, std::move(message));
 	}
 
+	// Only a real change: every new margin lays the whole text out again.
 	void UpdateMargins()
 	{
-		if (!fTextRect.IsValid() || fTextRect.Width() <= 0) {
-			setViewportMargins(0, 0, 0, 0);
-			return;
+		QMargins margins;
+		if (fTextRect.IsValid() && fTextRect.Width() > 0) {
+			margins = QMargins(std::max(0, int(fTextRect.left)), std::max(0, int(fTextRect.top)),
+				std::max(0, width() - 1 - int(fTextRect.right)),
+				std::max(0, height() - 1 - int(fTextRect.bottom)));
 		}
-		const int left = std::max(0, int(fTextRect.left));
-		const int top = std::max(0, int(fTextRect.top));
-		const int right = std::max(0, width() - 1 - int(fTextRect.right));
-		const int bottom = std::max(0, height() - 1 - int(fTextRect.bottom));
-		setViewportMargins(left, top, right, bottom);
+		if (margins != viewportMargins())
+			setViewportMargins(margins);
 	}
 
 	const uint32 fWindow;
