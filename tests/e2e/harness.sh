@@ -1,0 +1,283 @@
+# The end-to-end harness, sourced by each scenario script: a private X server
+# (Xvfb on a display number it picks itself) with openbox, the real program on it,
+# a loopback SMTP server when a scenario needs one, and the ways a person acts on
+# the screen (xdotool) and reads it (xdotool, xwininfo, xclip, import).
+# Everything it starts is stopped when the script exits, however it exits.
+#
+# The scenario is given, in the environment:
+#   VEXOMAT              the program to test (build/bin/vexomat or the installed one)
+#   VEXOMAT_DRAG_SOURCE  the drag-source client built from DragSource.cpp
+#   VEXOMAT_SMTP_SERVER  tests/unit/mail/smtp_server.py
+# and VEXOMAT_E2E_KEEP=1 keeps the work folder (logs, screenshots) for a look.
+
+set -euo pipefail
+
+: "${VEXOMAT:?the program to test}"
+[ -x "$VEXOMAT" ] || { echo "not a program: $VEXOMAT" >&2; exit 1; }
+
+E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/vexomat-e2e.XXXXXX")
+E2E_PIDS=()
+APP_PID=
+SMTP_DIR=
+SMTP_PORT=
+E2E_STEP="start"
+
+e2e_cleanup() {
+	local status=$?
+	set +e
+	if [ "$status" -ne 0 ]; then
+		echo "FAILED at: $E2E_STEP (status $status); work folder: $E2E_WORK" >&2
+		for log in "$E2E_WORK"/*.log; do
+			[ -s "$log" ] || continue
+			echo "--- $(basename "$log") (last lines)" >&2
+			tail -n 20 "$log" >&2
+		done
+		if [ -n "${DISPLAY:-}" ]; then
+			import -display "$DISPLAY" -window root "$E2E_WORK/failure.png" 2>/dev/null
+		fi
+	fi
+	exec 7>&- 2>/dev/null
+	# Last started, first stopped: the program before the window manager and the
+	# X server it runs on.
+	local i pid
+	for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+		pid=${E2E_PIDS[i]}
+		kill -TERM "$pid" 2>/dev/null
+	done
+	for pid in "${E2E_PIDS[@]}"; do
+		for _ in $(seq 1 50); do
+			kill -0 "$pid" 2>/dev/null || break
+			sleep 0.1
+		done
+		kill -KILL "$pid" 2>/dev/null
+		wait "$pid" 2>/dev/null
+	done
+	if [ "$status" -eq 0 ] && [ "${VEXOMAT_E2E_KEEP:-0}" != 1 ]; then
+		rm -rf "$E2E_WORK"
+	fi
+	exit "$status"
+}
+trap e2e_cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+step() {
+	E2E_STEP="$*"
+	echo "== $*"
+}
+
+fail() {
+	echo "FAIL: $*" >&2
+	exit 1
+}
+
+# Waits (generously: the machine may be loaded) until the command succeeds.
+wait_until() {
+	local seconds=$1
+	shift
+	local deadline=$((SECONDS + seconds))
+	until "$@" >/dev/null 2>&1; do
+		[ $SECONDS -lt $deadline ] || return 1
+		sleep 0.1
+	done
+}
+
+# A private X server on a free display number, then openbox on it.
+start_x() {
+	step "starting Xvfb and openbox"
+	local fifo="$E2E_WORK/displayfd"
+	mkfifo "$fifo"
+	Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+		3>"$fifo" >"$E2E_WORK/xvfb.log" 2>&1 &
+	E2E_PIDS+=($!)
+	local number
+	read -r -t 60 number <"$fifo" || fail "Xvfb did not start"
+	export DISPLAY=":$number"
+	wait_until 60 xdpyinfo || fail "display $DISPLAY does not answer"
+	unset WAYLAND_DISPLAY
+	export QT_QPA_PLATFORM=xcb
+	# A home of its own: no settings, no ~/.netrc, no clipboard manager of the user's.
+	export HOME="$E2E_WORK/home"
+	mkdir -p "$HOME"
+	export XDG_RUNTIME_DIR="$E2E_WORK/runtime"
+	mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+	openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
+	E2E_PIDS+=($!)
+	wait_until 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
+		|| fail "openbox did not start"
+}
+
+# The mail developer's SMTP server on 127.0.0.1 and a free port; it ends when
+# its standard input (held open on fd 7) closes.
+start_smtp() {
+	step "starting the SMTP server"
+	: "${VEXOMAT_SMTP_SERVER:?the SMTP server script}"
+	SMTP_DIR="$E2E_WORK/mail"
+	mkdir -p "$SMTP_DIR"
+	mkfifo "$E2E_WORK/smtp.in"
+	/usr/bin/python3 "$VEXOMAT_SMTP_SERVER" --dir "$SMTP_DIR" <"$E2E_WORK/smtp.in" \
+		>"$E2E_WORK/smtp.log" 2>&1 &
+	E2E_PIDS+=($!)
+	exec 7>"$E2E_WORK/smtp.in"
+	wait_until 60 test -s "$SMTP_DIR/port" || fail "the SMTP server did not start"
+	SMTP_PORT=$(cat "$SMTP_DIR/port")
+	export VEXOMAT_SMTP_URL="smtp://127.0.0.1:$SMTP_PORT"
+}
+
+# The program, with its standard output kept for the "Insert Text" lines.
+start_app() {
+	step "starting $VEXOMAT"
+	"$VEXOMAT" >"$E2E_WORK/app.log" 2>"$E2E_WORK/app-stderr.log" &
+	APP_PID=$!
+	E2E_PIDS+=("$APP_PID")
+	OPTIONS=$(wait_window "Vexomat") || fail "the options window did not appear"
+}
+
+# The id of the visible window with exactly this title, once it is there.
+wait_window() {
+	local title=$1 seconds=${2:-60} id
+	local deadline=$((SECONDS + seconds))
+	while [ $SECONDS -lt $deadline ]; do
+		id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1) || true
+		if [ -n "$id" ] && window_mapped "$id"; then
+			echo "$id"
+			return 0
+		fi
+		sleep 0.1
+	done
+	return 1
+}
+
+window_mapped() {
+	xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"
+}
+
+# Waits until no visible window has this title.
+wait_window_gone() {
+	local title=$1 seconds=${2:-60}
+	wait_until "$seconds" sh -c "! xdotool search --onlyvisible --name '^${title}\$' | grep -q ."
+}
+
+# "X Y WIDTH HEIGHT" of a window's content area on the screen.
+geometry_of() {
+	xwininfo -id "$1" | awk '
+		/Absolute upper-left X/ { x = $NF }
+		/Absolute upper-left Y/ { y = $NF }
+		/^ *Width:/ { w = $NF }
+		/^ *Height:/ { h = $NF }
+		END { print x, y, w, h }'
+}
+
+# Acting as a person: point at (x, y) in a window's content area and click.
+click_at() {
+	local window=$1 x=$2 y=$3
+	xdotool mousemove --window "$window" "$x" "$y"
+	sleep 0.1
+	xdotool click 1
+	sleep 0.2
+}
+
+# Gives a window the keyboard focus, as clicking its title bar would.
+focus_window() {
+	xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+	sleep 0.2
+}
+
+# Replaces the text of the field under (x, y): click into it, select all, type.
+type_into() {
+	local window=$1 x=$2 y=$3 text=$4
+	click_at "$window" "$x" "$y"
+	xdotool key --clearmodifiers ctrl+a
+	if [ -z "$text" ]; then
+		xdotool key --clearmodifiers BackSpace
+	else
+		xdotool type --delay 20 -- "$text"
+	fi
+	sleep 0.2
+}
+
+press() {
+	xdotool key --clearmodifiers "$@"
+	sleep 0.2
+}
+
+# How many "Insert Text" lines the program has written so far (two per flame).
+insert_count() {
+	grep -c '^Insert Text$' "$E2E_WORK/app.log" || true
+}
+
+wait_insert_count() {
+	local want=$1
+	wait_until 60 sh -c "[ \$(grep -c '^Insert Text\$' '$E2E_WORK/app.log') -ge $want ]"
+}
+
+# The text of a window's focused text view as the clipboard gets it: select all,
+# copy, read the clipboard with xclip.
+copy_text_of() {
+	local window=$1 x=$2 y=$3
+	click_at "$window" "$x" "$y"
+	printf '' | xclip -selection clipboard -i
+	press ctrl+a
+	press ctrl+c
+	local deadline=$((SECONDS + 30)) text=
+	while [ $SECONDS -lt $deadline ]; do
+		text=$(xclip -selection clipboard -o 2>/dev/null) || text=
+		[ -n "$text" ] && break
+		sleep 0.2
+	done
+	printf '%s' "$text"
+}
+
+# Drags from the drag-source client (started with the given arguments) onto
+# (x, y) of a window, with the mouse, the way a person drags; prints the drag
+# source's verdict ("drop taken" or "drop refused").
+drag_onto() {
+	local window=$1 x=$2 y=$3
+	shift 3
+	: "${VEXOMAT_DRAG_SOURCE:?the drag-source client}"
+	"$VEXOMAT_DRAG_SOURCE" "$@" >"$E2E_WORK/drag.out" 2>"$E2E_WORK/drag.log" &
+	local source_pid=$!
+	E2E_PIDS+=("$source_pid")
+	local source
+	source=$(wait_window "vexomat-drag-source") || fail "the drag source did not appear"
+	xdotool mousemove --window "$source" 100 60
+	sleep 0.3
+	xdotool mousedown 1
+	sleep 0.3
+	# Through the drag source's edge, then over the target in small steps, so that
+	# both clients see the pointer move.
+	read -r tx ty _ _ < <(geometry_of "$window")
+	local i sx sy
+	read -r sx sy _ _ < <(geometry_of "$source")
+	for i in 1 2 3 4 5 6 7 8 9 10; do
+		xdotool mousemove $((sx + 100 + (tx + x - sx - 100) * i / 10)) \
+			$((sy + 60 + (ty + y - sy - 60) * i / 10))
+		sleep 0.1
+	done
+	xdotool mousemove --window "$window" $((x + 1)) "$y"
+	sleep 0.3
+	xdotool mousemove --window "$window" "$x" "$y"
+	sleep 0.3
+	xdotool mouseup 1
+	wait_until 60 sh -c "! kill -0 $source_pid" || fail "the drag did not end"
+	wait "$source_pid" || true
+	cat "$E2E_WORK/drag.out"
+}
+
+# A screenshot of the whole screen or of one window.
+screenshot() {
+	local file=$1 window=${2:-root}
+	import -display "$DISPLAY" -window "$window" "$file"
+}
+
+# Closes a window with its close box, as the window manager does it.
+close_window() {
+	wmctrl -i -c "$1"
+}
+
+# Waits for the program to end (within the time) and sets APP_STATUS to its exit
+# status.
+wait_app_exit() {
+	wait_until "${1:-60}" sh -c "! kill -0 $APP_PID" || fail "the program did not end"
+	APP_STATUS=0
+	wait "$APP_PID" || APP_STATUS=$?
+}
