@@ -17,6 +17,8 @@
 #include <system_error>
 #include <thread>
 
+#include <Locker.h>
+
 #include "KernelPrivate.h"
 
 namespace {
@@ -101,11 +103,13 @@ Registry& Threads()
 thread_local ControlBlock* tCurrent = nullptr;
 std::atomic<bool> gFailSpawn{false};
 
-// With block.mutex held: waits out a suspension; unwinds when killed.
+// With block.mutex held: waits out a suspension; unwinds when killed, unless the
+// thread holds a lock: then it goes on to its next pause point, so that no thread
+// is ever ended while it holds a lock.
 void PauseLocked(ControlBlock& block, std::unique_lock<std::mutex>& lock)
 {
 	block.changed.wait(lock, [&] { return block.killed || !block.suspended; });
-	if (block.killed)
+	if (block.killed && BLocker::CountLocksHeldByCallingThread() == 0)
 		throw ThreadKilled{};
 }
 
@@ -231,7 +235,9 @@ status_t kill_thread(thread_id id)
 		// Ending oneself: nobody can join this thread, so it leaves on its own.
 		if (auto taken = Threads().Take(id))
 			taken->thread.detach();
-		throw ThreadKilled{};
+		if (BLocker::CountLocksHeldByCallingThread() == 0)
+			throw ThreadKilled{};
+		return B_OK;
 	}
 	JoinOrWait(id, *block);
 	return B_OK;
@@ -278,7 +284,9 @@ status_t snooze(bigtime_t microseconds)
 	}
 	std::unique_lock lock(block->mutex);
 	const auto deadline = std::chrono::steady_clock::now() + duration;
-	block->changed.wait_until(lock, deadline, [&] { return block->killed; });
+	block->changed.wait_until(lock, deadline, [&] {
+		return block->killed && BLocker::CountLocksHeldByCallingThread() == 0;
+	});
 	PauseLocked(*block, lock);
 	return B_OK;
 }

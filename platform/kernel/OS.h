@@ -4,9 +4,11 @@
 // it for good. Threads here are cooperative: a thread is paused or ended only at
 // its pause points, which are snooze() and every message it posts to a looper
 // (the post runs inside the thread's control block, so once suspend_thread or
-// kill_thread has returned, the thread posts nothing more). A thread is therefore
-// never stopped while it holds a lock. After kill_thread returns, the thread has
-// ended and been joined (or, killing itself, is ended on the spot and cleaned up).
+// kill_thread has returned, the thread posts nothing more). A thread is never
+// ended while it holds a lock (a BLocker or a looper's lock): a killed thread that
+// holds one goes on to its first pause point without locks. After kill_thread
+// returns, the thread has ended and been joined (or, killing itself, ends at once
+// or at that pause point, and is cleaned up).
 #pragma once
 
 #include <SupportDefs.h>
@@ -30,8 +32,9 @@ thread_id spawn_thread(thread_func entry, const char* name, int32 priority, void
 status_t resume_thread(thread_id thread);
 // The thread stops at its next pause point and stays there until resumed.
 status_t suspend_thread(thread_id thread);
-// Ends the thread at its next pause point (at once when it is paused or has never
-// run) and waits until it is gone. Called by the thread on itself, it ends there.
+// Ends the thread at its next pause point without locks (at once when it is
+// paused or has never run) and waits until it is gone. Called by the thread on
+// itself, it ends there.
 status_t kill_thread(thread_id thread);
 // Waits for the thread to end (resuming it first if it has never run) and gives
 // its entry's return value.

@@ -1,5 +1,11 @@
 #include "Locker.h"
 
+namespace {
+
+thread_local int32 tLocksHeld = 0;
+
+}
+
 BLocker::BLocker(const char*)
 {
 }
@@ -9,6 +15,7 @@ bool BLocker::Lock()
 	fMutex.lock();
 	fOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
 	++fLevels;
+	++tLocksHeld;
 	return true;
 }
 
@@ -16,9 +23,15 @@ void BLocker::Unlock()
 {
 	if (!IsLocked())
 		return;
+	--tLocksHeld;
 	if (--fLevels == 0)
 		fOwner.store(std::thread::id(), std::memory_order_relaxed);
 	fMutex.unlock();
+}
+
+int32 BLocker::CountLocksHeldByCallingThread()
+{
+	return tLocksHeld;
 }
 
 bool BLocker::IsLocked() const

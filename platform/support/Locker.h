@@ -23,6 +23,9 @@ public:
 	bool IsLocked() const;
 	// Levels the calling thread holds (0 when another thread or nobody holds it).
 	int32 CountLocks() const;
+	// Levels of every BLocker that the calling thread holds; a kernel thread is
+	// never ended while this is above 0.
+	static int32 CountLocksHeldByCallingThread();
 
 private:
 	std::recursive_mutex fMutex;

@@ -164,6 +164,34 @@ TEST_F(KernelThread, KillingASuspendedThreadEndsItWithoutRunningIt)
 	}
 }
 
+TEST_F(KernelThread, IsNeverEndedWhileItHoldsALock)
+{
+	// Takes the looper's lock, sleeps holding it, lets go, sleeps, again and again.
+	struct Holder {
+		Recorder* looper;
+		std::atomic<int> rounds{0};
+	} holder{&looper};
+	const thread_id id = spawn_thread([](void* data) -> int32 {
+		auto* h = static_cast<Holder*>(data);
+		for (;;) {
+			if (h->looper->Lock()) {
+				snooze(2000);
+				h->looper->Unlock();
+			}
+			++h->rounds;
+			snooze(500);
+		}
+		return 0;
+	}, "Lock holder", B_LOW_PRIORITY, &holder);
+	ASSERT_EQ(resume_thread(id), B_OK);
+	while (holder.rounds.load() < 3)
+		std::this_thread::sleep_for(1ms);
+	ASSERT_EQ(kill_thread(id), B_OK);
+	ASSERT_TRUE(looper.Lock()) << "the killed thread ended while it held the lock";
+	looper.Unlock();
+	Mark();
+}
+
 TEST(KernelThreads, ReportErrorsForBadIdsAndFailedSpawns)
 {
 	for (thread_id bad : {-1, 0, 999999}) {
