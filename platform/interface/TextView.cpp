@@ -65,7 +65,8 @@ public:
 		}
 		if (fGapEnd - fGapStart < length + 1)
 			Grow(length + 1);
-		std::memcpy(fBytes.data() + fGapStart, text, length);
+		if (length > 0)
+			std::memcpy(fBytes.data() + fGapStart, text, length);
 		fGapStart += length;
 		fGapUnits += UnitsOf(text, length);
 	}

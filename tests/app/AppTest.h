@@ -4,8 +4,11 @@
 // Each test runs in a process of its own (one application per process).
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
 
+#include <LooperPort.h>
 #include <TestInput.h>
 #include <Window.h>
 
@@ -34,6 +37,12 @@ inline AboutWindow* About() { return MyApplicationTestAccess::About(); }
 bool IsHidden(BWindow* window);
 // The display id of a window's view with that name (0 when there is none).
 uint32 ViewId(BWindow* window, const char* name);
+
+// True once the looper behind the port has quit, within the bound. Take the port
+// while the window exists: after the quit the window object is deleted, and the
+// display no longer answers, so only the port may be asked.
+bool GoneWithin(const std::shared_ptr<BPrivate::LooperPort>& port,
+	std::chrono::seconds bound = std::chrono::seconds(60));
 
 // What main does before Run(): the program's own start-up, minus single launch.
 // Returns once the application object exists and its loop runs.

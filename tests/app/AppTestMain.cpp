@@ -34,6 +34,17 @@ uint32 ViewId(BWindow* window, const char* name)
 	return id;
 }
 
+bool GoneWithin(const std::shared_ptr<BPrivate::LooperPort>& port, std::chrono::seconds bound)
+{
+	const auto deadline = std::chrono::steady_clock::now() + bound;
+	while (!port->IsGone()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return true;
+}
+
 void QuitApplication()
 {
 	be_app->PostMessage(B_QUIT_REQUESTED);

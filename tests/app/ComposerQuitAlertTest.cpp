@@ -42,19 +42,6 @@ bool WaitForAlert()
 	return WaitFor([] { return HasAlert(ComposerId()); });
 }
 
-// After the quit the display stops, so no display round trip may be waited for:
-// only posting, which fails once the window has quit.
-bool ComposerGoneWithin(std::chrono::seconds bound)
-{
-	const auto deadline = std::chrono::steady_clock::now() + bound;
-	while (std::chrono::steady_clock::now() < deadline) {
-		if (Composer()->PostMessage(FourCC("noop")) != B_OK)
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
-	return false;
-}
-
 }	// namespace
 
 TEST(ComposerQuit, QuittingWhileTheConfirmationIsOpenAnswersNoAndEnds)
@@ -77,11 +64,12 @@ TEST(ComposerQuit, QuittingWhileTheConfirmationIsOpenAnswersNoAndEnds)
 			B_WARNING_ALERT))->Go();
 	});
 
+	const auto composer = Composer()->Port();
 	be_app->PostMessage(B_QUIT_REQUESTED);
 	other.join();
 	EXPECT_EQ(pending, -1);
 	EXPECT_EQ((new BAlert("", "Later", "Yes", "No"))->Go(), -1) << "at once, once quitting";
 	// Generous: only a hang fails it (the send's own time-out is 600 s away).
-	EXPECT_TRUE(ComposerGoneWithin(std::chrono::seconds(60)));
+	EXPECT_TRUE(GoneWithin(composer));
 	EXPECT_TRUE(server.Received().empty());
 }
