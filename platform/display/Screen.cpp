@@ -38,9 +38,14 @@ Qt::WindowFlags WindowFlagsFor(uint32 type, uint32 flags)
 }
 
 // The text a drop offers, as its bytes: "text/plain" as it came, else Qt's text of
-// the drop in UTF-8. Links count as text; a drop of local files only offers none.
+// the drop in UTF-8. Links count as text. A drop of local files only offers none,
+// although toolkits (Qt's own among them) offer the files' names as text as well.
 bool DroppedText(const QMimeData& data, QByteArray* text)
 {
+	const QList<QUrl> urls = data.urls();
+	if (!urls.isEmpty() && std::all_of(urls.begin(), urls.end(),
+			[](const QUrl& url) { return url.isLocalFile(); }))
+		return false;
 	for (const char* format : {"text/plain", "text/plain;charset=utf-8"}) {
 		if (data.hasFormat(QString::fromLatin1(format))) {
 			*text = data.data(QString::fromLatin1(format));
@@ -48,10 +53,6 @@ bool DroppedText(const QMimeData& data, QByteArray* text)
 		}
 	}
 	if (!data.hasText())
-		return false;
-	const QList<QUrl> urls = data.urls();
-	if (!urls.isEmpty() && std::all_of(urls.begin(), urls.end(),
-			[](const QUrl& url) { return url.isLocalFile(); }))
 		return false;
 	*text = data.text().toUtf8();
 	return true;

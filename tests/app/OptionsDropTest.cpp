@@ -74,13 +74,15 @@ TEST(OptionsDrop, ADropWithoutTextChangesNothing)
 {
 	ASSERT_TRUE(WindowUp());
 	StdoutCapture out;
-	const std::pair<std::string, std::string> drops[] = {
-		{"text/uri-list", "file:///etc/hostname\r\nfile:///tmp/a%20file\r\n"},
-		{"image/png", std::string("\x89PNG\r\n\x1a\n", 8)},
-		{"text/plain", ""},
+	const std::vector<std::pair<std::string, std::string>> drops[] = {
+		{{"text/uri-list", "file:///etc/hostname\r\nfile:///tmp/a%20file\r\n"}},
+		// Files as Qt's own drags offer them: their names as text too.
+		{{"text/uri-list", "file:///etc/hostname\r\n"}, {"text/plain", "file:///etc/hostname"}},
+		{{"image/png", std::string("\x89PNG\r\n\x1a\n", 8)}},
+		{{"text/plain", ""}},
 	};
-	for (const auto& [type, bytes] : drops)
-		EXPECT_TRUE(DropBytes(kEmpty, type, bytes)) << type;
+	for (const auto& data : drops)
+		EXPECT_TRUE(Drop(Options()->DisplayId(), kEmpty, data)) << data.front().first;
 	// A flame after them: once it is in, the drops before it have been handled.
 	ASSERT_TRUE(PressFlame(out));
 	EXPECT_EQ(out.Flames(), 1);

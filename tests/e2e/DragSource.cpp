@@ -1,8 +1,8 @@
 // vexomat-drag-source: a second X client for the end-to-end tests that offers a
 // drag, the way an editor or a browser does. It shows one window titled
 // "vexomat-drag-source"; pressing the mouse button in it starts the drag, and the
-// program ends when the drag is over: exit status 0 when the drop was taken, 1 when
-// it was refused.
+// program ends a few seconds after the drag is over (the target fetches the data
+// meanwhile): exit status 0 when the drop was taken, 1 when it was refused.
 //
 //   vexomat-drag-source --text TEXT     offers TEXT as text/plain (UTF-8)
 //   vexomat-drag-source --text-file F   offers the bytes of file F as text/plain
@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -39,7 +40,10 @@ protected:
 		const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 		std::printf("drop %s\n", action == Qt::IgnoreAction ? "refused" : "taken");
 		std::fflush(stdout);
-		QApplication::exit(action == Qt::IgnoreAction ? 1 : 0);
+		// The drop target asks for the data only after the drag is over here:
+		// stay a while to answer it.
+		const int status = action == Qt::IgnoreAction ? 1 : 0;
+		QTimer::singleShot(3000, [status] { QApplication::exit(status); });
 	}
 
 private:
