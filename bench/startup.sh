@@ -18,6 +18,7 @@ for ((i = 0; i < runs; i++)); do
   echo "vexomat $("$build/bin/bench-map-watch" Vexomat "$build/bin/vexomat" 2>/dev/null)" >>"$results"
   echo "qt $("$build/bin/bench-map-watch" Vexomat "$build/bin/bench-qt-minimal" 2>/dev/null)" >>"$results"
   echo "qt-label $("$build/bin/bench-map-watch" Vexomat "$build/bin/bench-qt-minimal" --label 2>/dev/null)" >>"$results"
+  echo "qt-form $("$build/bin/bench-map-watch" Vexomat "$build/bin/bench-qt-minimal" --form 2>/dev/null)" >>"$results"
 done
 /usr/bin/python3 - "$results" <<'PY'
 import statistics, sys
@@ -28,7 +29,8 @@ n = sum(1 for r in rows if r[0] == "qt")
 print(f"runs each: {n}")
 t_v, m_v = med("vexomat", 1), med("vexomat", 2)
 print(f"vexomat: start-up to mapped {t_v/1000:.1f} ms, peak RSS {m_v/1024:.1f} MiB")
-for name, what in (("qt", "empty Qt window"), ("qt-label", "Qt window with a label")):
+for name, what in (("qt", "empty Qt window"), ("qt-label", "Qt window with a label"),
+                   ("qt-form", "the same form in plain Qt")):
     t, m = med(name, 1), med(name, 2)
     print(f"{what}: {t/1000:.1f} ms, {m/1024:.1f} MiB; vexomat / it: time {t_v/t:.2f}, RSS {m_v/m:.2f}")
 PY

@@ -1,21 +1,57 @@
-// The smallest Qt 6 Widgets program with a window like the options window: the
-// yardstick for the program's start-up time and memory. Empty, or with one label.
+// The smallest Qt 6 Widgets programs with a window like the options window: the
+// yardsticks for the program's start-up time and memory.
+//   (no argument)  an empty window
+//   --label        the window with one line of text, so fonts get loaded
+//   --form         the window with the options window's kinds of controls in plain
+//                  Qt: two text fields, a menu, a group of three radio buttons,
+//                  three check boxes and two buttons
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QWidget>
 
 #include <cstring>
 
 int main(int argc, char* argv[])
 {
+	const bool label = argc > 1 && std::strcmp(argv[1], "--label") == 0;
+	const bool form = argc > 1 && std::strcmp(argv[1], "--form") == 0;
 	QApplication application(argc, argv);
 	QWidget window;
 	window.setWindowTitle("Vexomat");
 	window.setGeometry(200, 100, 201, 351);
-	// With --label the window shows one line of text, so fonts are loaded as in any
-	// window with words in it.
-	QLabel label("Your name", &window);
-	label.setVisible(argc > 1 && std::strcmp(argv[1], "--label") == 0);
+	if (label)
+		(new QLabel("Your name", &window))->setGeometry(10, 10, 90, 16);
+	if (form) {
+		int y = 10;
+		for (const char* text : {"Your name", "Recipient's name"}) {
+			(new QLabel(text, &window))->setGeometry(10, y, 90, 16);
+			(new QLineEdit("Yours truly", &window))->setGeometry(100, y, 90, 16);
+			y += 25;
+		}
+		auto* titles = new QComboBox(&window);
+		for (const char* item : {"0", "1", "2", "3", "4", "5", "6"})
+			titles->addItem(item);
+		titles->setGeometry(100, 60, 40, 16);
+		(new QGroupBox("Flame Style", &window))->setGeometry(5, 105, 191, 86);
+		y = 120;
+		for (const char* text : {"Educated", "K-12", "Cold Fusion"}) {
+			(new QRadioButton(text, &window))->setGeometry(10, y, 181, 16);
+			y += 20;
+		}
+		y = 200;
+		for (const char* text : {"Putz! trailer", "Disbelief footnote", "AOL compatability"}) {
+			(new QCheckBox(text, &window))->setGeometry(10, y, 181, 16);
+			y += 20;
+		}
+		(new QPushButton("Flame that asshole", &window))->setGeometry(10, 300, 141, 26);
+		(new QPushButton("?", &window))->setGeometry(160, 300, 31, 26);
+	}
 	window.show();
 	return application.exec();
 }
