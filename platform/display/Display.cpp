@@ -80,11 +80,16 @@ void Drain()
 void OnWake()
 {
 	Loop& loop = TheLoop();
-	loop.wakePending.store(false);
 	loop.retired.clear();
 	uint64_t count;
 	while (read(loop.wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
 	}
+	// Only after the read: a wake-up written between clearing the flag and the read
+	// would be consumed here while the flag stays set, and every later Wake() would
+	// then skip its write, leaving commands queued with the main thread asleep.
+	// Cleared here, a command posted from now on either writes anew or is applied
+	// by the Drain() below.
+	loop.wakePending.store(false);
 	Drain();
 }
 
