@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -546,6 +547,17 @@ bool ChooseMenuItem(uint32 view, const std::string& label)
 		chosen = !list->isVisible();
 	});
 	return chosen;
+}
+
+bool IsExposed(uint32 window)
+{
+	bool exposed = false;
+	OnMain([&] {
+		QWidget* top = WindowWidgetOf(window);
+		exposed = top != nullptr && top->isVisible() && top->windowHandle() != nullptr
+			&& top->windowHandle()->isExposed();
+	});
+	return exposed;
 }
 
 std::vector<std::string> MenuItemLabels(uint32 view)

@@ -86,6 +86,10 @@ std::vector<const void*> RecordedPictures(uint32 view);
 // not on screen.
 std::vector<uint32> GrabView(uint32 view, int* width = nullptr, int* height = nullptr);
 
+// Whether the window system has mapped the window and it can be seen (on X11: the
+// window manager has shown it and it has been exposed).
+bool IsExposed(uint32 window);
+
 // Menu fields: opens the field's menu with a click and picks the item with this
 // label with the arrow keys and Return, as a user does. False when the field or
 // the item is not on screen.
