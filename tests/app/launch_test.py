@@ -109,6 +109,11 @@ class Launch(unittest.TestCase):
         self.assertIn("Absolute upper-left Y:  100", geometry)
         self.assertIn("Width: 201", geometry)
         self.assertIn("Height: 351", geometry)
+        # The mail libraries load with the first mail, not at start-up.
+        with open(f"/proc/{process.pid}/maps") as maps:
+            mapped = maps.read()
+        self.assertNotIn("libgmime", mapped)
+        self.assertNotIn("libcurl", mapped)
         self.assertEqual(self.x.windows("VivadOvizid"), [])
         self.assertEqual(self.x.windows("About Vexomat"), [])
         self.x.run(["wmctrl", "-c", "Vexomat"])

@@ -1,0 +1,47 @@
+// The mail service: the half of the mail kit that needs GMime and libcurl.
+// It is a module of its own (libvexomat-mail-service.so, in lib/vexomat/modules/ beside the
+// program's bin/), loaded on the first Compose or Send, so that a program that
+// never sends mail never loads those libraries and their dependencies — they cost
+// more start-up time and memory than the rest of the program. BMailMessage keeps
+// the fields and the sticky refusals; the service builds and delivers.
+#pragma once
+
+#include <string>
+
+#include <SupportDefs.h>
+
+#include "OutgoingMail.h"
+
+// What BMailMessage collected, already checked for line breaks and made valid UTF-8.
+struct MailFields {
+	std::string to;
+	std::string cc;
+	std::string bcc;
+	std::string subject;
+	bool hasSubject = false;
+	std::string body;
+};
+
+// What the program lends the service: the process-wide cancel flag and the one-line
+// failure report, so that both stay one for the whole process.
+struct MailServiceHost {
+	bool (*cancelled)();
+	void (*report)(const std::string& what);
+};
+
+struct MailService {
+	// Builds the message: the envelope and the text with CRLF line ends. On failure
+	// *reason says why, for the failure report.
+	status_t (*compose)(const MailFields& fields, OutgoingMail* mail, std::string* reason);
+	// Delivers a composed message by SMTP or sendmail, as the settings in the
+	// environment say; reports its own failures.
+	status_t (*send)(const OutgoingMail& mail);
+};
+
+// The module's one entry point, looked up by name.
+#define VEXOMAT_MAIL_SERVICE_ENTRY "vexomat_mail_service_v1"
+extern "C" const MailService* vexomat_mail_service_v1(const MailServiceHost* host);
+
+// Program side: the loaded service, or null (with *error saying why) when the module
+// cannot be loaded. Loads it on the first call; thread-safe.
+const MailService* mail_service(std::string* error);
