@@ -41,8 +41,6 @@ public:
 		fEdit->setTextMargins(0, 0, 0, 0);
 		// A field holds any length of text, as the control does.
 		fEdit->setMaxLength(std::numeric_limits<int>::max());
-		// A name may be as long as the user likes (Qt stops at 32767 characters).
-		fEdit->setMaxLength(std::numeric_limits<int>::max());
 		// The label names the field, for assistive technology as for the eye.
 		fLabel->setBuddy(fEdit);
 		fEdit->setAccessibleName(label);
