@@ -181,3 +181,30 @@ TEST(OptionsDrop, NamesOfAMebibyteCompose)
 	EXPECT_GE(body.size(), std::size_t(1) << 20);
 	EXPECT_NE(body.find(big), std::string::npos);
 }
+
+TEST(OptionsDrop, DropMessagesOfEitherCodeAreTakenWhenTheirTextIsMimeTyped)
+{
+	ASSERT_TRUE(WindowUp());
+	StdoutCapture out;
+	const std::string text = "A drop message posted straight to the window.";
+	const struct {
+		uint32 what;
+		type_code type;
+		bool composes;
+	} messages[] = {
+		{B_MIME_DATA, B_MIME_TYPE, true},
+		{B_SIMPLE_DATA, B_STRING_TYPE, false},	// not B_MIME_TYPE: no text
+		{B_SIMPLE_DATA, B_MIME_TYPE, true},
+	};
+	int expected = 0;
+	for (const auto& m : messages) {
+		BMessage drop(m.what);
+		drop.AddData("text/plain", m.type, text.data(), ssize_t(text.size()));
+		ASSERT_EQ(Options()->PostMessage(&drop), B_OK);
+		// A bare 128 after it: once its flame is in, the drop has been handled.
+		ASSERT_EQ(Options()->PostMessage(uint32(128)), B_OK);
+		expected += (m.composes ? 1 : 0) + 1;
+		ASSERT_TRUE(WaitFor([&] { return out.Flames() >= expected; }));
+		EXPECT_EQ(out.Flames(), expected) << m.what;
+	}
+}
