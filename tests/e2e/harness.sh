@@ -37,14 +37,12 @@ e2e_cleanup() {
 		fi
 	fi
 	exec 7>&- 2>/dev/null
-	# Last started, first stopped: the program before the window manager and the
-	# X server it runs on.
+	# Last started, first stopped, each gone before the next: the program before
+	# the window manager and the X server it runs on.
 	local i pid
 	for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
 		pid=${E2E_PIDS[i]}
 		kill -TERM "$pid" 2>/dev/null
-	done
-	for pid in "${E2E_PIDS[@]}"; do
 		for _ in $(seq 1 50); do
 			kill -0 "$pid" 2>/dev/null || break
 			sleep 0.1
