@@ -145,9 +145,7 @@ TEST(Options, ViewsAreBuiltAsTheTableGivesThem)
 	for (const auto& row : rows) {
 		const uint32 id = IdOf(row.child);
 		EXPECT_EQ(WidgetFrame(id), row.frame) << row.label;
-		if (row.child != kBox) {
-			EXPECT_EQ(AccessibleName(id), row.label) << row.label;
-		}
+		EXPECT_EQ(AccessibleName(id), row.label) << row.label;
 	}
 	EXPECT_EQ(WidgetText(IdOf(kName)), "Yours truly");
 	EXPECT_EQ(WidgetText(IdOf(kTarget)), "Mr. Bozo");
