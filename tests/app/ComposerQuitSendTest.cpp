@@ -11,37 +11,11 @@
 #include <Button.h>
 
 #include "AppTest.h"
+#include "ComposerTestSupport.h"
 #include "MailTestSupport.h"
 #include "OptionState.h"
 
 using namespace apptest;
-
-namespace {
-
-uint32 ComposerId()
-{
-	return Composer()->DisplayId();
-}
-
-void PressSend()
-{
-	ASSERT_TRUE(Composer()->Lock());
-	uint32 send = 0;
-	BView* back = Composer()->FindView("BackGround");
-	for (int32 i = 0; i < back->CountChildren(); i++) {
-		if (dynamic_cast<BButton*>(back->ChildAt(i)) != nullptr)
-			send = back->ChildAt(i)->DisplayId();
-	}
-	Composer()->Unlock();
-	ASSERT_TRUE(Click(send));
-}
-
-bool WaitForAlert()
-{
-	return WaitFor([] { return HasAlert(ComposerId()); });
-}
-
-}	// namespace
 
 TEST(ComposerQuit, QuittingWhileASendStallsCancelsItAndEnds)
 {

@@ -18,28 +18,13 @@
 #include <TextView.h>
 
 #include "AppTest.h"
+#include "ComposerTestSupport.h"
 #include "MailTestSupport.h"
 #include "OptionState.h"
 
 using namespace apptest;
 
 namespace {
-
-uint32 ComposerId()
-{
-	return Composer()->DisplayId();
-}
-
-// Reads composer state under its lock.
-template <typename F>
-auto Locked(F read)
-{
-	MyTWindow* window = Composer();
-	EXPECT_TRUE(window->Lock());
-	auto value = read(window);
-	window->Unlock();
-	return value;
-}
 
 std::string Body()
 {
@@ -49,18 +34,6 @@ std::string Body()
 std::string FieldText(BTextControl* MyTWindow::*field)
 {
 	return Locked([field](MyTWindow* w) { return std::string((w->*field)->Text()); });
-}
-
-uint32 SendButton()
-{
-	return Locked([](MyTWindow* w) {
-		BView* back = w->FindView("BackGround");
-		for (int32 i = 0; i < back->CountChildren(); i++) {
-			if (dynamic_cast<BButton*>(back->ChildAt(i)) != nullptr)
-				return back->ChildAt(i)->DisplayId();
-		}
-		return uint32(0);
-	});
 }
 
 uint32 FieldView(BTextControl* MyTWindow::*field)
@@ -85,21 +58,6 @@ void ClearByKeys(uint32 view)
 	ASSERT_TRUE(TypeText(view, ""));
 	ASSERT_TRUE(PressKey(ComposerId(), Key::A, kControl));
 	ASSERT_TRUE(PressKey(ComposerId(), Key::Delete));
-}
-
-void PressSend()
-{
-	ASSERT_TRUE(Click(SendButton()));
-}
-
-bool WaitForAlert()
-{
-	return WaitFor([] { return HasAlert(ComposerId()); });
-}
-
-bool WaitForNoAlert()
-{
-	return WaitFor([] { return !HasAlert(ComposerId()); });
 }
 
 uint32 BodyView()
