@@ -6,8 +6,8 @@
 namespace display {
 
 struct CreateBox : CreateView {
-	CreateBox(ViewSpec spec, std::string label, uint32 border)
-		: CreateView(std::move(spec)), label(std::move(label)), border(border) {}
+	CreateBox(ViewSpec desc, std::string label, uint32 border)
+		: CreateView(std::move(desc)), label(std::move(label)), border(border) {}
 	void Apply(Screen& screen) override;
 	std::string label;
 	uint32 border;

@@ -81,7 +81,7 @@ private:
 void CreateBox::Apply(Screen& screen)
 {
 	auto* box = new BoxWidget(QString::fromUtf8(label.c_str()), border);
-	screen.AddView(spec, box);
+	screen.AddView(desc, box);
 }
 
 void SetBoxLabel::Apply(Screen& screen)

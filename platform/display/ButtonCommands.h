@@ -8,8 +8,8 @@
 namespace display {
 
 struct CreateButton : CreateView {
-	CreateButton(ViewSpec spec, std::string label, bool enabled, bool isDefault)
-		: CreateView(std::move(spec)), label(std::move(label)), enabled(enabled),
+	CreateButton(ViewSpec desc, std::string label, bool enabled, bool isDefault)
+		: CreateView(std::move(desc)), label(std::move(label)), enabled(enabled),
 		  isDefault(isDefault) {}
 	void Apply(Screen& screen) override;
 	std::string label;

@@ -14,13 +14,13 @@ namespace {
 
 class ButtonWidget : public QPushButton, public ControlWidget {
 public:
-	ButtonWidget(const ViewSpec& spec, const QString& label)
+	ButtonWidget(const ViewSpec& desc, const QString& label)
 		:
 		QPushButton(label)
 	{
 		setAutoDefault(false);
-		const uint32 window = spec.window;
-		const uint32 view = spec.id;
+		const uint32 window = desc.window;
+		const uint32 view = desc.id;
 		connect(this, &QPushButton::clicked, this, [window, view] {
 			BMessage message(kControlChanged);
 			message.AddInt32(kViewField, int32(view));
@@ -37,10 +37,10 @@ public:
 
 void CreateButton::Apply(Screen& screen)
 {
-	auto* button = new ButtonWidget(spec, QString::fromUtf8(label.c_str()));
+	auto* button = new ButtonWidget(desc, QString::fromUtf8(label.c_str()));
 	button->setEnabled(enabled);
 	button->setDefault(isDefault);
-	screen.AddView(spec, button);
+	screen.AddView(desc, button);
 }
 
 void SetButtonDefault::Apply(Screen& screen)

@@ -9,8 +9,8 @@
 namespace display {
 
 struct CreateCheckBox : CreateView {
-	CreateCheckBox(ViewSpec spec, std::string label, int32 value, bool enabled, bool radio)
-		: CreateView(std::move(spec)), label(std::move(label)), value(value),
+	CreateCheckBox(ViewSpec desc, std::string label, int32 value, bool enabled, bool radio)
+		: CreateView(std::move(desc)), label(std::move(label)), value(value),
 		  enabled(enabled), radio(radio) {}
 	void Apply(Screen& screen) override;
 	std::string label;

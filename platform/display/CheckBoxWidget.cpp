@@ -22,15 +22,15 @@ namespace {
 template<class Button>
 class TwoStateWidget : public Button, public ControlWidget {
 public:
-	TwoStateWidget(const ViewSpec& spec, const QString& label)
+	TwoStateWidget(const ViewSpec& desc, const QString& label)
 		:
 		Button(label)
 	{
 		this->setAccessibleName(label);
 		this->setAutoExclusive(false);
 		this->setFocusPolicy(Qt::StrongFocus);
-		const uint32 window = spec.window;
-		const uint32 view = spec.id;
+		const uint32 window = desc.window;
+		const uint32 view = desc.id;
 		QObject::connect(this, &QAbstractButton::clicked, this, [this, window, view](bool checked) {
 			if (IsRadio() && checked)
 				SwitchSiblingsOff();
@@ -82,16 +82,16 @@ void CreateCheckBox::Apply(Screen& screen)
 	const QString text = QString::fromUtf8(label.c_str());
 	QAbstractButton* button;
 	if (radio) {
-		auto* widget = new TwoStateWidget<QRadioButton>(spec, text);
+		auto* widget = new TwoStateWidget<QRadioButton>(desc, text);
 		widget->SetControlValue(value);
 		button = widget;
 	} else {
-		auto* widget = new TwoStateWidget<QCheckBox>(spec, text);
+		auto* widget = new TwoStateWidget<QCheckBox>(desc, text);
 		widget->SetControlValue(value);
 		button = widget;
 	}
 	button->setEnabled(enabled);
-	screen.AddView(spec, button);
+	screen.AddView(desc, button);
 }
 
 }

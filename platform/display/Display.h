@@ -23,10 +23,10 @@
 //     with SendCommand(). Input it needs comes to its MessageReceived.
 //  2. display/: a Qt-free header declaring those commands (fields only, Apply
 //     declared), and a .cpp with the Qt widget and the Apply bodies. A create
-//     command builds the widget and hands it to Screen::AddView(spec, widget),
+//     command builds the widget and hands it to Screen::AddView(desc, widget),
 //     which places it, colours it and registers it under the view's id; a setter
 //     finds it with Screen::Widget(id) (null once gone: then do nothing).
-//  3. Input: the widget calls Screen::PostToWindow(spec.window, message) with
+//  3. Input: the widget calls Screen::PostToWindow(desc.window, message) with
 //     kViewField set when the view itself must see it (text edits, clicks that
 //     change its value), and the control's own message without it when the
 //     control is invoked.
@@ -118,9 +118,9 @@ struct WindowSpec {
 
 // Windows.
 struct CreateWindow : Command {
-	explicit CreateWindow(WindowSpec spec) : spec(std::move(spec)) {}
+	explicit CreateWindow(WindowSpec desc) : desc(std::move(desc)) {}
 	void Apply(Screen& screen) override;
-	WindowSpec spec;
+	WindowSpec desc;
 };
 
 struct ShowWindow : Command {
@@ -184,9 +184,9 @@ struct SetDefaultView : Command {
 // Views.
 // A plain view: its view colour, and its background bitmap if it has one.
 struct CreateView : Command {
-	explicit CreateView(ViewSpec spec) : spec(std::move(spec)) {}
+	explicit CreateView(ViewSpec desc) : desc(std::move(desc)) {}
 	void Apply(Screen& screen) override;
-	ViewSpec spec;
+	ViewSpec desc;
 };
 
 struct RemoveView : Command {

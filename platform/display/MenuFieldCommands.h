@@ -24,8 +24,8 @@ struct MenuFieldState {
 };
 
 struct CreateMenuField : CreateView {
-	CreateMenuField(ViewSpec spec, MenuFieldState state)
-		: CreateView(std::move(spec)), state(std::move(state)) {}
+	CreateMenuField(ViewSpec desc, MenuFieldState state)
+		: CreateView(std::move(desc)), state(std::move(state)) {}
 	void Apply(Screen& screen) override;
 	MenuFieldState state;
 };

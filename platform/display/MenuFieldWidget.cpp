@@ -102,7 +102,7 @@ private:
 
 void CreateMenuField::Apply(Screen& screen)
 {
-	screen.AddView(spec, new MenuFieldWidget(spec.window, spec.id, state));
+	screen.AddView(desc, new MenuFieldWidget(desc.window, desc.id, state));
 }
 
 void SetMenuFieldItems::Apply(Screen& screen)

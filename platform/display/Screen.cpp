@@ -67,18 +67,18 @@ QImage ImageOf(const PixelBuffer& pixels)
 
 }
 
-WindowWidget::WindowWidget(const WindowSpec& spec)
+WindowWidget::WindowWidget(const WindowSpec& desc)
 	:
-	fId(spec.id),
-	fFlags(spec.flags),
-	fPort(spec.port)
+	fId(desc.id),
+	fFlags(desc.flags),
+	fPort(desc.port)
 {
-	setWindowFlags(WindowFlagsFor(spec.type, spec.flags));
-	setWindowTitle(QString::fromUtf8(spec.title.c_str()));
+	setWindowFlags(WindowFlagsFor(desc.type, desc.flags));
+	setWindowTitle(QString::fromUtf8(desc.title.c_str()));
 	setAcceptDrops(true);
 	setAttribute(Qt::WA_DeleteOnClose, false);
-	SetFrame(spec.frame);
-	ApplySizeLimits(spec.minWidth, spec.maxWidth, spec.minHeight, spec.maxHeight);
+	SetFrame(desc.frame);
+	ApplySizeLimits(desc.minWidth, desc.maxWidth, desc.minHeight, desc.maxHeight);
 }
 
 void WindowWidget::Post(BMessage&& message)
@@ -189,13 +189,13 @@ void WindowWidget::dropEvent(QDropEvent* event)
 	Post(std::move(message));
 }
 
-ViewWidget::ViewWidget(const ViewSpec& spec, QWidget* parent)
+ViewWidget::ViewWidget(const ViewSpec& desc, QWidget* parent)
 	:
 	QWidget(parent),
-	fViewColor(spec.viewColor),
-	fHasViewColor(spec.hasViewColor),
-	fPixels(spec.bitmap),
-	fOptions(spec.bitmapOptions)
+	fViewColor(desc.viewColor),
+	fHasViewColor(desc.hasViewColor),
+	fPixels(desc.bitmap),
+	fOptions(desc.bitmapOptions)
 {
 }
 
@@ -262,25 +262,25 @@ void Screen::NoteShown(uint32 window)
 		fFirstShown = window;
 }
 
-void Screen::AddView(const ViewSpec& spec, QWidget* widget)
+void Screen::AddView(const ViewSpec& desc, QWidget* widget)
 {
-	QWidget* parent = spec.parent != 0 ? Widget(spec.parent) : Window(spec.window);
+	QWidget* parent = desc.parent != 0 ? Widget(desc.parent) : Window(desc.window);
 	if (parent == nullptr) {
 		delete widget;
 		return;
 	}
 	widget->setParent(parent);
-	widget->setObjectName(QString::fromUtf8(spec.name.c_str()));
+	widget->setObjectName(QString::fromUtf8(desc.name.c_str()));
 	// Lets the focus and tests name the view a widget belongs to.
-	widget->setProperty("vexomatViewId", uint(spec.id));
-	widget->setGeometry(Geometry(spec.frame));
+	widget->setProperty("vexomatViewId", uint(desc.id));
+	widget->setGeometry(Geometry(desc.frame));
 	if (dynamic_cast<ViewWidget*>(widget) == nullptr)
-		ApplyViewColor(widget, spec.viewColor, spec.hasViewColor);
+		ApplyViewColor(widget, desc.viewColor, desc.hasViewColor);
 	QFont font = widget->font();
-	font.setPixelSize(std::max(1, int(spec.fontSize + 0.5f)));
+	font.setPixelSize(std::max(1, int(desc.fontSize + 0.5f)));
 	widget->setFont(font);
-	widget->setVisible(!spec.hidden);
-	fViews[spec.id] = widget;
+	widget->setVisible(!desc.hidden);
+	fViews[desc.id] = widget;
 }
 
 QWidget* Screen::Widget(uint32 view) const
@@ -330,7 +330,7 @@ Command::~Command() = default;
 
 void CreateWindow::Apply(Screen& screen)
 {
-	auto window = std::make_unique<WindowWidget>(spec);
+	auto window = std::make_unique<WindowWidget>(desc);
 	// The window exists on the window system from now on, hidden, so that its
 	// properties (workspace, title) are set before it is first mapped.
 	window->winId();
@@ -398,7 +398,7 @@ void SetDefaultView::Apply(Screen& screen)
 
 void CreateView::Apply(Screen& screen)
 {
-	screen.AddView(spec, new ViewWidget(spec, nullptr));
+	screen.AddView(desc, new ViewWidget(desc, nullptr));
 }
 
 void RemoveView::Apply(Screen& screen)

@@ -19,7 +19,7 @@ namespace display {
 // become messages to the window; Enter triggers the default view.
 class WindowWidget : public QWidget {
 public:
-	explicit WindowWidget(const WindowSpec& spec);
+	explicit WindowWidget(const WindowSpec& desc);
 
 	uint32 Id() const { return fId; }
 	void Post(BMessage&& message);
@@ -49,7 +49,7 @@ private:
 // A plain view: filled with its view colour, with its background bitmap on top.
 class ViewWidget : public QWidget {
 public:
-	ViewWidget(const ViewSpec& spec, QWidget* parent);
+	ViewWidget(const ViewSpec& desc, QWidget* parent);
 
 	void SetColors(rgb_color viewColor, bool hasViewColor);
 	void SetBitmap(std::shared_ptr<const PixelBuffer> pixels, uint32 options);
@@ -76,9 +76,9 @@ public:
 	uint32 FirstShown() const { return fFirstShown; }
 
 	// Places a new view's widget under its parent (or the window), sets its frame,
-	// colours, font size and visibility, and registers it under spec.id. A view
+	// colours, font size and visibility, and registers it under desc.id. A view
 	// whose window is gone is deleted at once.
-	void AddView(const ViewSpec& spec, QWidget* widget);
+	void AddView(const ViewSpec& desc, QWidget* widget);
 	// The view's widget, or null when it is gone.
 	QWidget* Widget(uint32 view) const;
 	void RemoveView(uint32 view);

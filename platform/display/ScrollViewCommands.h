@@ -7,8 +7,8 @@
 namespace display {
 
 struct CreateScrollView : CreateView {
-	CreateScrollView(ViewSpec spec, bool horizontal, bool vertical, int border, bool fancy)
-		: CreateView(std::move(spec)), horizontal(horizontal), vertical(vertical),
+	CreateScrollView(ViewSpec desc, bool horizontal, bool vertical, int border, bool fancy)
+		: CreateView(std::move(desc)), horizontal(horizontal), vertical(vertical),
 		  border(border), fancy(fancy) {}
 	void Apply(Screen& screen) override;
 	bool horizontal;

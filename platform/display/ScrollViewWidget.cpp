@@ -119,7 +119,7 @@ private:
 
 void CreateScrollView::Apply(Screen& screen)
 {
-	screen.AddView(spec, new ScrollViewWidget(horizontal, vertical, border, fancy));
+	screen.AddView(desc, new ScrollViewWidget(horizontal, vertical, border, fancy));
 }
 
 }

@@ -8,8 +8,8 @@
 namespace display {
 
 struct CreateStringView : CreateView {
-	CreateStringView(ViewSpec spec, std::string text, uint32 alignment)
-		: CreateView(std::move(spec)), text(std::move(text)), alignment(alignment) {}
+	CreateStringView(ViewSpec desc, std::string text, uint32 alignment)
+		: CreateView(std::move(desc)), text(std::move(text)), alignment(alignment) {}
 	void Apply(Screen& screen) override;
 	std::string text;
 	uint32 alignment;

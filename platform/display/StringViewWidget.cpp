@@ -72,9 +72,9 @@ void CreateStringView::Apply(Screen& screen)
 	label->setTextFormat(Qt::PlainText);
 	label->setAlignment(AlignmentOf(alignment));
 	QPalette palette = label->palette();
-	palette.setColor(QPalette::WindowText, Screen::Color(spec.highColor));
+	palette.setColor(QPalette::WindowText, Screen::Color(desc.highColor));
 	label->setPalette(palette);
-	screen.AddView(spec, label);
+	screen.AddView(desc, label);
 }
 
 void SetStringViewText::Apply(Screen& screen)

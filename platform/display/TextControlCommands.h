@@ -12,9 +12,9 @@ namespace display {
 constexpr uint32 kTextControlEdited = FourCC("_TCE");
 
 struct CreateTextControl : CreateView {
-	CreateTextControl(ViewSpec spec, std::string label, std::string text, uint32 generation,
+	CreateTextControl(ViewSpec desc, std::string label, std::string text, uint32 generation,
 		float divider, bool enabled)
-		: CreateView(std::move(spec)), label(std::move(label)), text(std::move(text)),
+		: CreateView(std::move(desc)), label(std::move(label)), text(std::move(text)),
 		  generation(generation), divider(divider), enabled(enabled) {}
 	void Apply(Screen& screen) override;
 	std::string label;

@@ -20,11 +20,11 @@ namespace {
 
 class TextControlWidget : public QWidget, public ControlWidget {
 public:
-	TextControlWidget(const ViewSpec& spec, const QString& label, const QString& text,
+	TextControlWidget(const ViewSpec& desc, const QString& label, const QString& text,
 		uint32 generation, float divider)
 		:
-		fWindow(spec.window),
-		fView(spec.id),
+		fWindow(desc.window),
+		fView(desc.id),
 		fLabel(new QLabel(label, this)),
 		fEdit(new QLineEdit(text, this)),
 		fGeneration(generation),
@@ -129,10 +129,10 @@ TextControlWidget* TextControlOf(Screen& screen, uint32 view)
 
 void CreateTextControl::Apply(Screen& screen)
 {
-	auto* widget = new TextControlWidget(spec, QString::fromUtf8(label.c_str()),
+	auto* widget = new TextControlWidget(desc, QString::fromUtf8(label.c_str()),
 		QString::fromUtf8(text.c_str()), generation, divider);
 	widget->SetControlEnabled(enabled);
-	screen.AddView(spec, widget);
+	screen.AddView(desc, widget);
 }
 
 void SetTextControlText::Apply(Screen& screen)

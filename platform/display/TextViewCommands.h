@@ -16,9 +16,9 @@ namespace display {
 constexpr uint32 kTextViewEdited = FourCC("_TVE");
 
 struct CreateTextView : CreateView {
-	CreateTextView(ViewSpec spec, std::shared_ptr<const std::string> text, uint32 generation,
+	CreateTextView(ViewSpec desc, std::shared_ptr<const std::string> text, uint32 generation,
 		BRect textRect, std::string fontFamily, bool editable)
-		: CreateView(std::move(spec)), text(std::move(text)), generation(generation),
+		: CreateView(std::move(desc)), text(std::move(text)), generation(generation),
 		  textRect(textRect), fontFamily(std::move(fontFamily)), editable(editable) {}
 	void Apply(Screen& screen) override;
 	std::shared_ptr<const std::string> text;

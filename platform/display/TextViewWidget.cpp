@@ -22,10 +22,10 @@ namespace {
 
 class TextViewWidget : public QPlainTextEdit {
 public:
-	TextViewWidget(const ViewSpec& spec, uint32 generation, BRect textRect)
+	TextViewWidget(const ViewSpec& desc, uint32 generation, BRect textRect)
 		:
-		fWindow(spec.window),
-		fView(spec.id),
+		fWindow(desc.window),
+		fView(desc.id),
 		fGeneration(generation),
 		fTextRect(textRect)
 	{
@@ -161,7 +161,7 @@ TextViewWidget* TextViewOf(Screen& screen, uint32 view)
 
 void CreateTextView::Apply(Screen& screen)
 {
-	auto* widget = new TextViewWidget(spec, generation, textRect);
+	auto* widget = new TextViewWidget(desc, generation, textRect);
 	{
 		TextViewWidget::Applying applying(widget);
 		widget->SetText(*text, generation);
@@ -171,7 +171,7 @@ void CreateTextView::Apply(Screen& screen)
 			font.setFamily(QString::fromUtf8(fontFamily.c_str()));
 			widget->setFont(font);
 		}
-		screen.AddView(spec, widget);
+		screen.AddView(desc, widget);
 		// The margins around the text rectangle show the text's own background.
 		QPalette palette = widget->palette();
 		palette.setColor(QPalette::Window, palette.color(QPalette::Base));

@@ -31,7 +31,7 @@ void BBox::SetBorder(border_style border)
 
 std::unique_ptr<display::CreateView> BBox::CreateCommand() const
 {
-	display::ViewSpec spec;
-	FillSpec(spec);
-	return std::make_unique<display::CreateBox>(std::move(spec), fLabel.String(), fBorder);
+	display::ViewSpec desc;
+	FillSpec(desc);
+	return std::make_unique<display::CreateBox>(std::move(desc), fLabel.String(), fBorder);
 }

@@ -58,8 +58,8 @@ void BButton::SendDefault() const
 
 std::unique_ptr<display::CreateView> BButton::CreateCommand() const
 {
-	display::ViewSpec spec;
-	FillSpec(spec);
-	return std::make_unique<display::CreateButton>(std::move(spec),
+	display::ViewSpec desc;
+	FillSpec(desc);
+	return std::make_unique<display::CreateButton>(std::move(desc),
 		Label() != nullptr ? Label() : "", IsEnabled(), fDefault);
 }

@@ -18,8 +18,8 @@ void BCheckBox::SetValue(int32 value)
 
 std::unique_ptr<display::CreateView> BCheckBox::CreateCommand() const
 {
-	display::ViewSpec spec;
-	FillSpec(spec);
-	return std::make_unique<display::CreateCheckBox>(std::move(spec),
+	display::ViewSpec desc;
+	FillSpec(desc);
+	return std::make_unique<display::CreateCheckBox>(std::move(desc),
 		Label() != nullptr ? Label() : "", Value(), IsEnabled(), false);
 }

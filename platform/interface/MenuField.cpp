@@ -71,8 +71,8 @@ void BMenuField::MenuChanged()
 
 std::unique_ptr<display::CreateView> BMenuField::CreateCommand() const
 {
-	display::ViewSpec spec;
-	FillSpec(spec);
+	display::ViewSpec desc;
+	FillSpec(desc);
 	display::MenuFieldState state;
 	state.label = fLabel.String();
 	state.divider = fDivider;
@@ -81,5 +81,5 @@ std::unique_ptr<display::CreateView> BMenuField::CreateCommand() const
 		state.shown = fMenu->ShownIndex();
 		state.menuName = fMenu->Name();
 	}
-	return std::make_unique<display::CreateMenuField>(std::move(spec), std::move(state));
+	return std::make_unique<display::CreateMenuField>(std::move(desc), std::move(state));
 }

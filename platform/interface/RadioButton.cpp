@@ -41,8 +41,8 @@ void BRadioButton::SwitchSiblingsOff()
 
 std::unique_ptr<display::CreateView> BRadioButton::CreateCommand() const
 {
-	display::ViewSpec spec;
-	FillSpec(spec);
-	return std::make_unique<display::CreateCheckBox>(std::move(spec),
+	display::ViewSpec desc;
+	FillSpec(desc);
+	return std::make_unique<display::CreateCheckBox>(std::move(desc),
 		Label() != nullptr ? Label() : "", Value(), IsEnabled(), true);
 }

@@ -44,8 +44,8 @@ BRect BScrollView::FrameAround(BView* target, bool horizontal, bool vertical,
 
 std::unique_ptr<display::CreateView> BScrollView::CreateCommand() const
 {
-	display::ViewSpec spec;
-	FillSpec(spec);
-	return std::make_unique<display::CreateScrollView>(std::move(spec), fHorizontal,
+	display::ViewSpec desc;
+	FillSpec(desc);
+	return std::make_unique<display::CreateScrollView>(std::move(desc), fHorizontal,
 		fVertical, int(BorderWidth(fBorder)), fBorder == B_FANCY_BORDER);
 }

@@ -30,8 +30,8 @@ void BStringView::SetAlignment(alignment align)
 
 std::unique_ptr<display::CreateView> BStringView::CreateCommand() const
 {
-	display::ViewSpec spec;
-	FillSpec(spec);
-	return std::make_unique<display::CreateStringView>(std::move(spec), fText.String(),
+	display::ViewSpec desc;
+	FillSpec(desc);
+	return std::make_unique<display::CreateStringView>(std::move(desc), fText.String(),
 		fAlignment);
 }

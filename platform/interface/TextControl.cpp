@@ -53,8 +53,8 @@ void BTextControl::SetDivider(float divider)
 
 std::unique_ptr<display::CreateView> BTextControl::CreateCommand() const
 {
-	display::ViewSpec spec;
-	FillSpec(spec);
-	return std::make_unique<display::CreateTextControl>(std::move(spec),
+	display::ViewSpec desc;
+	FillSpec(desc);
+	return std::make_unique<display::CreateTextControl>(std::move(desc),
 		Label() != nullptr ? Label() : "", fText.String(), fGeneration, fDivider, IsEnabled());
 }

@@ -228,9 +228,9 @@ void BTextView::SetFontAndColor(int32, int32, const BFont* font, uint32 mode,
 
 std::unique_ptr<display::CreateView> BTextView::CreateCommand() const
 {
-	display::ViewSpec spec;
-	FillSpec(spec);
+	display::ViewSpec desc;
+	FillSpec(desc);
 	auto text = std::make_shared<const std::string>(Text(), std::size_t(TextLength()));
-	return std::make_unique<display::CreateTextView>(std::move(spec), std::move(text),
+	return std::make_unique<display::CreateTextView>(std::move(desc), std::move(text),
 		fGeneration, fTextRect, fFont.Family(), fEditable);
 }

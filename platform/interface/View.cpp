@@ -246,29 +246,29 @@ void BView::MakeFocus(bool focus)
 
 std::unique_ptr<display::CreateView> BView::CreateCommand() const
 {
-	display::ViewSpec spec;
-	FillSpec(spec);
-	return std::make_unique<display::CreateView>(std::move(spec));
+	display::ViewSpec desc;
+	FillSpec(desc);
+	return std::make_unique<display::CreateView>(std::move(desc));
 }
 
-void BView::FillSpec(display::ViewSpec& spec) const
+void BView::FillSpec(display::ViewSpec& desc) const
 {
-	spec.window = fWindow != nullptr ? fWindow->DisplayId() : 0;
-	spec.id = fId;
-	spec.parent = fParent == nullptr || fWindow == nullptr || fParent == fWindow->TopView()
+	desc.window = fWindow != nullptr ? fWindow->DisplayId() : 0;
+	desc.id = fId;
+	desc.parent = fParent == nullptr || fWindow == nullptr || fParent == fWindow->TopView()
 		? 0 : fParent->fId;
-	spec.frame = fFrame;
-	spec.resizingMode = fResizingMode;
-	spec.flags = fFlags;
-	spec.name = Name() != nullptr ? Name() : "";
-	spec.viewColor = fViewColor;
-	spec.hasViewColor = fHasViewColor;
-	spec.highColor = fHighColor;
-	spec.lowColor = fLowColor;
-	spec.fontSize = fFontSize;
-	spec.hidden = fHiddenLevel > 0;
-	spec.bitmap = fPixels;
-	spec.bitmapOptions = fBitmapOptions;
+	desc.frame = fFrame;
+	desc.resizingMode = fResizingMode;
+	desc.flags = fFlags;
+	desc.name = Name() != nullptr ? Name() : "";
+	desc.viewColor = fViewColor;
+	desc.hasViewColor = fHasViewColor;
+	desc.highColor = fHighColor;
+	desc.lowColor = fLowColor;
+	desc.fontSize = fFontSize;
+	desc.hidden = fHiddenLevel > 0;
+	desc.bitmap = fPixels;
+	desc.bitmapOptions = fBitmapOptions;
 }
 
 void BView::SendCommand(std::unique_ptr<display::Command> command) const

@@ -108,7 +108,7 @@ protected:
 	// The command that puts this view on screen. Controls return their own
 	// CreateView subclass, filled with FillSpec() and their own state.
 	virtual std::unique_ptr<display::CreateView> CreateCommand() const;
-	void FillSpec(display::ViewSpec& spec) const;
+	void FillSpec(display::ViewSpec& desc) const;
 	// Sends a command for this view, in order with every other command of its
 	// window; dropped while the view is not on a window.
 	void SendCommand(std::unique_ptr<display::Command> command) const;

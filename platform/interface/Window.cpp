@@ -24,14 +24,14 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fTop(std::make_unique<BView>(Bounds(), nullptr, B_FOLLOW_ALL, 0))
 {
 	fTop->fWindow = this;
-	display::WindowSpec spec;
-	spec.id = fId;
-	spec.frame = fFrame;
-	spec.title = fTitle.String();
-	spec.type = fType;
-	spec.flags = fFlags;
-	spec.port = Port();
-	display::Post(std::make_unique<display::CreateWindow>(std::move(spec)));
+	display::WindowSpec desc;
+	desc.id = fId;
+	desc.frame = fFrame;
+	desc.title = fTitle.String();
+	desc.type = fType;
+	desc.flags = fFlags;
+	desc.port = Port();
+	display::Post(std::make_unique<display::CreateWindow>(std::move(desc)));
 	BPrivate::AddWindow(this);
 }
 

@@ -62,7 +62,7 @@ void collect_mailboxes(InternetAddressList* list, std::vector<InternetAddressMai
 	}
 }
 
-// An addr-spec needs a local part and a domain; GMime also lets a bare word
+// An addr-desc needs a local part and a domain; GMime also lets a bare word
 // through, which would go to a local user of whichever server gets it.
 bool is_full_address(const std::string& address)
 {
