@@ -20,6 +20,20 @@ namespace display {
 
 namespace {
 
+// Longer than any line the view can show: such a word is broken anyway.
+constexpr std::size_t kLongWord = 4096;
+
+bool HasLongWord(const std::string& text)
+{
+	std::size_t run = 0;
+	for (const char c : text) {
+		run = (c == ' ' || c == '\n' || c == '\t') ? 0 : run + 1;
+		if (run > kLongWord)
+			return true;
+	}
+	return false;
+}
+
 class TextViewWidget : public QPlainTextEdit {
 public:
 	TextViewWidget(const ViewSpec& desc, uint32 generation, BRect textRect)
@@ -41,6 +55,11 @@ public:
 	void SetText(const std::string& text, uint32 generation)
 	{
 		Applying applying(this);
+		// Breaking at word boundaries costs Qt a scan of the rest of the word for
+		// every line it makes of it, so a word of a mebibyte (a pasted name) would
+		// take minutes to lay out; a text with such a word wraps anywhere instead.
+		setWordWrapMode(HasLongWord(text) ? QTextOption::WrapAnywhere
+			: QTextOption::WrapAtWordBoundaryOrAnywhere);
 		setPlainText(QString::fromUtf8(text.data(), qsizetype(text.size())));
 		fGeneration = generation;
 	}
