@@ -162,8 +162,8 @@ TEST(OptionsDrop, NamesOfAMebibyteCompose)
 {
 	ASSERT_TRUE(WindowUp());
 	StdoutCapture out;
-	// Words, as a name has them (the composer lays out one unbroken mebibyte line
-	// of text very slowly).
+	// Words, as a name has them; one unbroken word of that size is the composer
+	// tests' case.
 	std::string big;
 	while (big.size() < (std::size_t(1) << 20))
 		big += "Longname ";
