@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -97,6 +98,11 @@ void ToStandardError(QtMsgType, const QMessageLogContext&, const QString& messag
 {
 	const QByteArray text = message.toLocal8Bit();
 	std::fprintf(stderr, "%s\n", text.constData());
+	// Qt says this when the X server has gone, and then calls exit(), which would
+	// tear the program's statics and widgets down under its running threads. There
+	// is nothing left to draw on: end at once, with the message said.
+	if (message.contains(QLatin1String("X11 connection broke")))
+		std::_Exit(EXIT_FAILURE);
 }
 
 bool PlatformReachable()

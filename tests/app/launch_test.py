@@ -163,6 +163,16 @@ class Launch(unittest.TestCase):
         status, _, err = self.finish(third)
         self.assertEqual(status, 0, err)
 
+    def test_losing_the_display_ends_the_program_cleanly(self):
+        process = self.start()
+        self.options_window()
+        self.x.xvfb.terminate()
+        self.x.xvfb.wait(TIMEOUT)
+        status, _, err = self.finish(process)
+        self.assertEqual(status, 1, err)
+        self.assertIn("X11 connection broke", err)
+        self.assertNotIn("corruption", err)
+
     def test_without_banner_frame_three_it_starts_and_quits(self):
         if not PROGRAM_NO_RAWT3:
             self.skipTest("no program without frame 3 given")
