@@ -439,8 +439,10 @@ TEST(Composer, AFlameForAMebibyteOfOneWordShowsWithoutStallingTheScreen)
 {
 	// A pasted name without a blank: laid out word by word it would keep the
 	// display busy for minutes; the screen must show it and answer again at once.
+	// It is the sender's: every Educated end signs with it, while an intro may
+	// leave out the target.
 	const std::string name(std::size_t(1) << 20, 'x');
-	my_app->Flame(0, name.c_str(), "Al", 0, 0, nullptr);
+	my_app->Flame(0, "Bob", name.c_str(), 0, 0, nullptr);
 	ASSERT_TRUE(WaitFor([] { return IsOnScreen(ComposerId()); }));
 	const std::string shown = WidgetText(BodyView());
 	EXPECT_NE(shown.find(name), std::string::npos);
