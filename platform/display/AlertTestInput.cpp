@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "Screen.h"
+#include "TestKeys.h"
 
 namespace display::testing {
 
@@ -32,18 +33,6 @@ std::vector<QPushButton*> ButtonsOf(QDialog* dialog)
 		if (button == nullptr)
 			return buttons;
 		buttons.push_back(button);
-	}
-}
-
-Qt::Key QtKeyOf(Key key)
-{
-	switch (key) {
-		case Key::Enter: return Qt::Key_Return;
-		case Key::Escape: return Qt::Key_Escape;
-		case Key::Tab: return Qt::Key_Tab;
-		case Key::Backtab: return Qt::Key_Backtab;
-		case Key::Space: return Qt::Key_Space;
-		default: return Qt::Key_unknown;
 	}
 }
 
@@ -119,12 +108,7 @@ bool PressAlertKey(uint32 window, Key key, uint32 modifiers)
 		if (dialog == nullptr)
 			return;
 		QWidget* target = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
-		Qt::KeyboardModifiers qtModifiers;
-		if (modifiers & kControl)
-			qtModifiers |= Qt::ControlModifier;
-		if (modifiers & kShift)
-			qtModifiers |= Qt::ShiftModifier;
-		QTest::keyClick(target, QtKeyOf(key), qtModifiers);
+		QTest::keyClick(target, QtKey(key), QtModifiers(modifiers));
 		pressed = true;
 	});
 	return pressed;

@@ -25,25 +25,9 @@
 
 #include "Display.h"
 #include "Screen.h"
+#include "TestKeys.h"
 
 namespace display::testing {
-
-namespace {
-
-class RunCommand : public Command {
-public:
-	RunCommand(const std::function<void()>& fn, std::promise<void>& done)
-		: fFn(fn), fDone(done) {}
-	void Apply(Screen&) override
-	{
-		fFn();
-		fDone.set_value();
-	}
-
-private:
-	const std::function<void()>& fFn;
-	std::promise<void>& fDone;
-};
 
 Qt::Key QtKey(Key key)
 {
@@ -79,6 +63,23 @@ Qt::KeyboardModifiers QtModifiers(uint32 modifiers)
 		result |= Qt::ShiftModifier;
 	return result;
 }
+
+namespace {
+
+class RunCommand : public Command {
+public:
+	RunCommand(const std::function<void()>& fn, std::promise<void>& done)
+		: fFn(fn), fDone(done) {}
+	void Apply(Screen&) override
+	{
+		fFn();
+		fDone.set_value();
+	}
+
+private:
+	const std::function<void()>& fFn;
+	std::promise<void>& fDone;
+};
 
 QWidget* ViewWidgetOf(uint32 view)
 {
