@@ -32,14 +32,7 @@ status_t send_mail(const std::string& to, const std::string& subject, const std:
 	const std::string& bcc, const std::string& body)
 {
 	BMailMessage message;
-	message.AddHeaderField("To: ", to.c_str(), false);
-	if (!subject.empty())
-		message.AddHeaderField("Subject: ", subject.c_str(), false);
-	if (!cc.empty())
-		message.AddHeaderField("Cc: ", cc.c_str(), false);
-	if (!bcc.empty())
-		message.AddHeaderField("Bcc: ", bcc.c_str(), false);
-	message.AddContent(body.data(), int32(body.size()), B_ISO1_CONVERSION, false);
+	fill_as_the_composer(message, to, subject, cc, bcc, body);
 	return message.Send(false, false);
 }
 

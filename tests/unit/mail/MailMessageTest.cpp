@@ -79,18 +79,10 @@ protected:
 		fEnv.Set("VEXOMAT_SENDMAIL", std::nullopt);
 	}
 
-	// The composer's own sequence for the given fields and body.
 	static void Fill(BMailMessage& message, const std::string& to, const std::string& subject,
 		const std::string& cc, const std::string& bcc, const std::string& body)
 	{
-		message.AddHeaderField("To: ", to.c_str(), false);
-		if (!subject.empty())
-			message.AddHeaderField("Subject: ", subject.c_str(), false);
-		if (!cc.empty())
-			message.AddHeaderField("Cc: ", cc.c_str(), false);
-		if (!bcc.empty())
-			message.AddHeaderField("Bcc: ", bcc.c_str(), false);
-		message.AddContent(body.data(), int32(body.size()), B_ISO1_CONVERSION, false);
+		fill_as_the_composer(message, to, subject, cc, bcc, body);
 	}
 
 	ScopedEnv fEnv;

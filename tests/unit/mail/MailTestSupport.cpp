@@ -157,6 +157,20 @@ std::vector<ReceivedMail> SmtpServer::Received() const
 	return mails;
 }
 
+void fill_as_the_composer(BMailMessage& message, const std::string& to,
+	const std::string& subject, const std::string& cc, const std::string& bcc,
+	const std::string& body)
+{
+	message.AddHeaderField("To: ", to.c_str(), false);
+	if (!subject.empty())
+		message.AddHeaderField("Subject: ", subject.c_str(), false);
+	if (!cc.empty())
+		message.AddHeaderField("Cc: ", cc.c_str(), false);
+	if (!bcc.empty())
+		message.AddHeaderField("Bcc: ", bcc.c_str(), false);
+	message.AddContent(body.data(), int32(body.size()), B_ISO1_CONVERSION, false);
+}
+
 int unused_port()
 {
 	const int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -3,6 +3,8 @@
 // msmtp-based sendmail program pointed at it, and the header and line checks.
 #pragma once
 
+#include <MailMessage.h>
+
 #include <sys/types.h>
 
 #include <functional>
@@ -72,6 +74,12 @@ private:
 };
 
 // A port on 127.0.0.1 where nothing listens.
+// The composer's own sequence of calls for the given fields and body: To always,
+// Subject, Cc and Bcc only when not empty, then the body.
+void fill_as_the_composer(BMailMessage& message, const std::string& to,
+	const std::string& subject, const std::string& cc, const std::string& bcc,
+	const std::string& body);
+
 int unused_port();
 
 // Writes DIR/sendmail: a script that runs msmtp with a configuration for
