@@ -3,17 +3,6 @@
 #include <new>
 #include <utility>
 
-PixelBuffer::PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_space space,
-	std::unique_ptr<uint8[]> bits)
-	:
-	fWidth(width),
-	fHeight(height),
-	fBytesPerRow(bytesPerRow),
-	fColorSpace(space),
-	fBits(std::move(bits))
-{
-}
-
 static int32 BytesPerPixel(color_space space)
 {
 	switch (space) {

@@ -9,35 +9,9 @@
 #include <memory>
 
 #include <GraphicsDefs.h>
+#include <PixelBuffer.h>
 #include <Rect.h>
 #include <SupportDefs.h>
-
-// The pixel memory of one bitmap, shared between the bitmap and whoever draws it.
-// Rows from the top, BytesPerRow() apart, each pixel in the bitmap's colour space.
-// Its size never changes. Write the pixels before the buffer is handed to the
-// display; the display only reads them.
-class PixelBuffer {
-public:
-	PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_space space,
-		std::unique_ptr<uint8[]> bits);
-	PixelBuffer(const PixelBuffer&) = delete;
-	PixelBuffer& operator=(const PixelBuffer&) = delete;
-
-	int32 Width() const { return fWidth; }
-	int32 Height() const { return fHeight; }
-	int32 BytesPerRow() const { return fBytesPerRow; }
-	color_space ColorSpace() const { return fColorSpace; }
-	std::size_t Length() const { return std::size_t(fBytesPerRow) * std::size_t(fHeight); }
-	uint8* Bits() { return fBits.get(); }
-	const uint8* Bits() const { return fBits.get(); }
-
-private:
-	const int32 fWidth;
-	const int32 fHeight;
-	const int32 fBytesPerRow;
-	const color_space fColorSpace;
-	const std::unique_ptr<uint8[]> fBits;
-};
 
 class BBitmap {
 public:
