@@ -13,9 +13,8 @@
 #include <mutex>
 #include <vector>
 
-#include <Display.h>
-
 #include "AppPrivate.h"
+#include "EventLoop.h"
 #include "LooperPort.h"
 #include "SingleLaunch.h"
 
@@ -81,7 +80,7 @@ void InstallQuitSignals()
 	sigemptyset(&action.sa_mask);
 	for (int i = 0; i < 3; ++i)
 		sigaction(kQuitSignals[i], &action, &gPreviousActions[i]);
-	display::Watch(gSignalReadFd, [] {
+	BPrivate::TheEventLoop().Watch(gSignalReadFd, [] {
 		char bytes[16];
 		while (read(gSignalReadFd, bytes, sizeof bytes) > 0) {
 		}
@@ -97,7 +96,7 @@ void RemoveQuitSignals()
 	for (int i = 0; i < 3; ++i)
 		sigaction(kQuitSignals[i], &gPreviousActions[i], nullptr);
 	const int writeFd = gSignalWriteFd.exchange(-1);
-	display::Unwatch(gSignalReadFd);
+	BPrivate::TheEventLoop().Unwatch(gSignalReadFd);
 	close(writeFd);
 	close(gSignalReadFd);
 	gSignalReadFd = -1;
@@ -193,7 +192,8 @@ void BApplication::Init(const char* signature, status_t* error)
 	fApplicationThread = std::this_thread::get_id();
 	fSignature.SetTo(signature != nullptr ? signature : "");
 	AllWindows().quitting.store(false);
-	Port()->SetWake([] { display::Wake(); });
+	BPrivate::EventLoop& loop = BPrivate::TheEventLoop();
+	Port()->SetWake([&loop] { loop.Wake(); });
 
 	uint32 flags;
 	if (gLaunchFlagsLookup != nullptr && gLaunchFlagsLookup(&flags))
@@ -211,7 +211,7 @@ void BApplication::Init(const char* signature, status_t* error)
 		}
 	}
 
-	fInitStatus = display::Open(program_invocation_short_name, kDesktopId);
+	fInitStatus = loop.Open(program_invocation_short_name, kDesktopId);
 	if (fInitStatus != B_OK) {
 		gSingleLaunch.reset();
 		if (error == nullptr) {
@@ -241,10 +241,10 @@ BApplication::~BApplication()
 			delete window;
 	}
 	fState = State::Done;
-	if (display::IsOpen()) {
+	if (BPrivate::TheEventLoop().IsOpen()) {
 		RemoveQuitSignals();
 		gSingleLaunch.reset();
-		display::Close();
+		BPrivate::TheEventLoop().Close();
 	}
 	gSingleLaunch.reset();
 	if (be_app == this)
@@ -257,7 +257,7 @@ thread_id BApplication::Run()
 		return fInitStatus != B_OK ? fInitStatus : B_ERROR;
 	fState = State::Running;
 	PostMessage(B_READY_TO_RUN);
-	display::Run([this] { return HandleNextMessage(); });
+	BPrivate::TheEventLoop().Run([this] { return HandleNextMessage(); });
 	return B_OK;
 }
 
@@ -343,5 +343,5 @@ void BApplication::FinishQuitIfDone()
 	for (BLooper* window : windows)
 		delete window;
 	fState = State::Done;
-	display::Stop();
+	BPrivate::TheEventLoop().Stop();
 }

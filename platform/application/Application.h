@@ -1,10 +1,11 @@
 // BApplication: the program's one application object and its message loop.
 // The program relies on the constructor registering the signature and making
-// be_app this object; on Run() running the loop on the calling thread (Qt's loop
-// runs there too) and returning once the application has quit; on
-// B_QUIT_REQUESTED calling QuitRequested() and, when it agrees, every remaining
-// window being quit on its own thread, every thread joined and the windows
-// deleted, in that order; and on B_ABOUT_REQUESTED calling AboutRequested().
+// be_app this object; on Run() running the loop on the calling thread (that of
+// the display, when one is installed: EventLoop.h) and returning once the
+// application has quit; on B_QUIT_REQUESTED calling QuitRequested() and, when it
+// agrees, every remaining window being quit on its own thread, every thread
+// joined and the windows deleted, in that order; and on B_ABOUT_REQUESTED
+// calling AboutRequested().
 // The constructor also settles single launch (the second start of the same
 // executable by the same user on the same display brings the first instance's
 // first shown window to the front and exits 0) and turns SIGTERM, SIGINT and
@@ -18,7 +19,8 @@
 
 class BApplication : public BLooper {
 public:
-	// Without a display this prints one line on standard error and exits with 1.
+	// When the installed display cannot be opened this prints one line on
+	// standard error and exits with 1.
 	explicit BApplication(const char* signature);
 	// Reports instead of exiting: *error is B_OK, or an error when the display
 	// could not be opened (then Run() returns at once).

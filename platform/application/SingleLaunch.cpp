@@ -7,11 +7,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <Display.h>
+#include "EventLoop.h"
 
 namespace BPrivate {
 
@@ -83,9 +84,9 @@ void Answer(int connection)
 	const ssize_t size = recv(connection, request, sizeof request, MSG_DONTWAIT);
 	if (size < 0 && (errno == EAGAIN || errno == EINTR))
 		return;
-	display::Unwatch(connection);
+	TheEventLoop().Unwatch(connection);
 	if (size == ssize_t(sizeof kRequest - 1) && std::memcmp(request, kRequest, std::size_t(size)) == 0) {
-		display::ActivateFirstShownWindow();
+		TheEventLoop().ActivateFirstShownWindow();
 		(void)!send(connection, kReply, sizeof kReply - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 	}
 	close(connection);
@@ -112,8 +113,8 @@ std::string SingleLaunch::NameFor(const char* signature, const std::string& exec
 SingleLaunch::~SingleLaunch()
 {
 	if (fListener >= 0) {
-		if (display::IsOpen())
-			display::Unwatch(fListener);
+		if (TheEventLoop().IsOpen())
+			TheEventLoop().Unwatch(fListener);
 		close(fListener);
 	}
 }
@@ -158,7 +159,7 @@ void SingleLaunch::Serve()
 	if (fListener < 0)
 		return;
 	const int listener = fListener;
-	display::Watch(listener, [listener] {
+	TheEventLoop().Watch(listener, [listener] {
 		const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
 		if (connection < 0)
 			return;
@@ -166,7 +167,7 @@ void SingleLaunch::Serve()
 			close(connection);
 			return;
 		}
-		display::Watch(connection, [connection] { Answer(connection); });
+		TheEventLoop().Watch(connection, [connection] { Answer(connection); });
 	});
 }
 

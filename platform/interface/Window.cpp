@@ -5,9 +5,17 @@
 #include <AppPrivate.h>
 #include <Display.h>
 
+#include "DisplayLoop.h"
+
 namespace {
 
 std::atomic<uint32> gNextWindowId{1};
+
+// A program with windows runs the display's loop.
+[[maybe_unused]] const bool gDisplayLoopInstalled = [] {
+	BPrivate::InstallEventLoop(&BPrivate::DisplayLoop());
+	return true;
+}();
 
 }
 

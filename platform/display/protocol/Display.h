@@ -61,31 +61,47 @@ public:
 	virtual void Apply(Screen& screen) = 0;
 };
 
-// Any thread: queue a command.
-void Post(std::unique_ptr<Command> command);
-// Any thread: have the main thread call Run's handler soon. Never blocks.
-void Wake();
+// What draws the windows. One implementation (display/qt) installs itself at
+// start-up when it is linked in; the interface kit hands it the commands and joins
+// its loop to the application's (BApplication::Run runs it).
+class Display {
+public:
+	// Any thread: queue a command; it is applied on the main thread, in order.
+	virtual void Post(std::unique_ptr<Command> command) = 0;
+	// Any thread: have the main thread call Run's handler soon. Never blocks.
+	virtual void Wake() = 0;
 
-// Main thread. Opens the screen without handing Qt any argument and without
-// processing any event: B_OK, or B_ERROR (with nothing opened) when there is no
-// display to open. `instanceName` and `appId` name the program to the window
-// system (WM_CLASS instance and class, desktop file id).
-status_t Open(const char* instanceName, const char* appId);
-bool IsOpen();
-// Main thread: runs Qt's event loop until Stop(). `handleOne` is called after
-// every Wake(), repeatedly, until it returns false (nothing left to handle);
-// queued commands are applied before and after each call.
-void Run(const std::function<bool()>& handleOne);
-void Stop();
-// Main thread: destroys every widget and closes the screen.
-void Close();
-// Main thread: `onReadable` runs inside Run whenever fd can be read, until
-// Unwatch(fd).
-void Watch(int fd, std::function<void()> onReadable);
-void Unwatch(int fd);
-// Main thread: the first window ever shown comes to the front, on the current
-// workspace, if it is still on screen.
-void ActivateFirstShownWindow();
+	// Main thread. Opens the screen without handing Qt any argument and without
+	// processing any event: B_OK, or B_ERROR (with nothing opened) when there is
+	// no display to open. `instanceName` and `appId` name the program to the
+	// window system (WM_CLASS instance and class, desktop file id).
+	virtual status_t Open(const char* instanceName, const char* appId) = 0;
+	virtual bool IsOpen() const = 0;
+	// Main thread: runs the event loop until Stop(). `handleOne` is called after
+	// every Wake(), repeatedly, until it returns false (nothing left to handle);
+	// queued commands are applied before and after each call.
+	virtual void Run(const std::function<bool()>& handleOne) = 0;
+	virtual void Stop() = 0;
+	// Main thread: destroys every widget and closes the screen.
+	virtual void Close() = 0;
+	// Main thread: `onReadable` runs inside Run whenever fd can be read, until
+	// Unwatch(fd).
+	virtual void Watch(int fd, std::function<void()> onReadable) = 0;
+	virtual void Unwatch(int fd) = 0;
+	// Main thread: the first window ever shown comes to the front, on the current
+	// workspace, if it is still on screen.
+	virtual void ActivateFirstShownWindow() = 0;
+
+protected:
+	~Display() = default;
+};
+
+// Start-up: the display makes itself the one the kits use.
+void Install(Display* display);
+// The installed display, or null.
+Display* Installed();
+// Any thread: queue a command for the installed display; dropped without one.
+void Post(std::unique_ptr<Command> command);
 
 // What every view shares, as the create commands carry it.
 struct ViewSpec {

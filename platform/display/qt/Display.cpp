@@ -125,9 +125,30 @@ bool PlatformReachable()
 	return false;
 }
 
+// The Qt display, installed at start-up.
+class QtDisplay final : public Display {
+public:
+	void Post(std::unique_ptr<Command> command) override;
+	void Wake() override;
+	status_t Open(const char* instanceName, const char* appId) override;
+	bool IsOpen() const override;
+	void Run(const std::function<bool()>& handleOne) override;
+	void Stop() override;
+	void Close() override;
+	void Watch(int fd, std::function<void()> onReadable) override;
+	void Unwatch(int fd) override;
+	void ActivateFirstShownWindow() override;
+};
+
+const bool gInstalled = [] {
+	static QtDisplay display;
+	Install(&display);
+	return true;
+}();
+
 }
 
-void Post(std::unique_ptr<Command> command)
+void QtDisplay::Post(std::unique_ptr<Command> command)
 {
 	{
 		std::lock_guard lock(TheLoop().mutex);
@@ -136,7 +157,7 @@ void Post(std::unique_ptr<Command> command)
 	Wake();
 }
 
-void Wake()
+void QtDisplay::Wake()
 {
 	Loop& loop = TheLoop();
 	if (loop.wakePending.exchange(true))
@@ -146,7 +167,7 @@ void Wake()
 	}
 }
 
-status_t Open(const char* instanceName, const char* appId)
+status_t QtDisplay::Open(const char* instanceName, const char* appId)
 {
 	Loop& loop = TheLoop();
 	if (loop.application != nullptr)
@@ -170,12 +191,12 @@ status_t Open(const char* instanceName, const char* appId)
 	return B_OK;
 }
 
-bool IsOpen()
+bool QtDisplay::IsOpen() const
 {
 	return TheLoop().application != nullptr;
 }
 
-void Run(const std::function<bool()>& handleOne)
+void QtDisplay::Run(const std::function<bool()>& handleOne)
 {
 	Loop& loop = TheLoop();
 	if (loop.application == nullptr)
@@ -191,7 +212,7 @@ void Run(const std::function<bool()>& handleOne)
 	loop.handleOne = nullptr;
 }
 
-void Stop()
+void QtDisplay::Stop()
 {
 	Loop& loop = TheLoop();
 	loop.stopRequested = true;
@@ -199,7 +220,7 @@ void Stop()
 		QCoreApplication::exit(0);
 }
 
-void Close()
+void QtDisplay::Close()
 {
 	Loop& loop = TheLoop();
 	{
@@ -214,7 +235,7 @@ void Close()
 	loop.application = nullptr;
 }
 
-void Watch(int fd, std::function<void()> onReadable)
+void QtDisplay::Watch(int fd, std::function<void()> onReadable)
 {
 	Loop& loop = TheLoop();
 	auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -223,7 +244,7 @@ void Watch(int fd, std::function<void()> onReadable)
 	loop.watches[fd] = std::move(notifier);
 }
 
-void Unwatch(int fd)
+void QtDisplay::Unwatch(int fd)
 {
 	Loop& loop = TheLoop();
 	auto it = loop.watches.find(fd);
@@ -234,7 +255,7 @@ void Unwatch(int fd)
 	loop.watches.erase(it);
 }
 
-void ActivateFirstShownWindow()
+void QtDisplay::ActivateFirstShownWindow()
 {
 	Screen& screen = Screen::Get();
 	WindowWidget* window = screen.Window(screen.FirstShown());

@@ -326,8 +326,6 @@ void Screen::ApplyViewColor(QWidget* widget, rgb_color color, bool hasViewColor)
 	widget->setAutoFillBackground(true);
 }
 
-Command::~Command() = default;
-
 void CreateWindow::Apply(Screen& screen)
 {
 	auto window = std::make_unique<WindowWidget>(desc);

@@ -1,0 +1,31 @@
+#include "Display.h"
+
+#include <atomic>
+
+namespace display {
+
+namespace {
+
+constinit std::atomic<Display*> gInstalled{nullptr};
+
+}
+
+void Install(Display* display)
+{
+	gInstalled.store(display);
+}
+
+Display* Installed()
+{
+	return gInstalled.load();
+}
+
+void Post(std::unique_ptr<Command> command)
+{
+	if (Display* display = gInstalled.load())
+		display->Post(std::move(command));
+}
+
+Command::~Command() = default;
+
+}
