@@ -5,6 +5,8 @@
 #include <OS.h>
 #include <Window.h>
 
+#include "WindowInput.h"
+
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
 	:
@@ -19,9 +21,9 @@ BControl::~BControl() = default;
 
 void BControl::MessageReceived(BMessage* message)
 {
-	if (message->what == display::kControlChanged) {
+	if (message->what == BPrivate::kControlChanged) {
 		int32 value;
-		if (message->FindInt32(display::kControlValueField, &value) == B_OK)
+		if (message->FindInt32(BPrivate::kControlValueField, &value) == B_OK)
 			SetValueFromDisplay(value);
 		if (fEnabled)
 			Invoke();

@@ -6,6 +6,8 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "WindowInput.h"
+
 BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
 	uint32 resizingMode, uint32 flags)
 	:
@@ -25,7 +27,7 @@ BMenuField::~BMenuField()
 
 void BMenuField::MessageReceived(BMessage* message)
 {
-	if (message->what != display::kMenuItemChosen || fMenu == nullptr) {
+	if (message->what != BPrivate::kMenuItemChosen || fMenu == nullptr) {
 		BView::MessageReceived(message);
 		return;
 	}

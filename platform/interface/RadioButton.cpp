@@ -1,7 +1,8 @@
 #include "RadioButton.h"
 
 #include <CheckBoxCommands.h>
-#include <ControlCommands.h>
+
+#include "WindowInput.h"
 
 BRadioButton::BRadioButton(BRect frame, const char* name, const char* label,
 	BMessage* message, uint32 resizingMode, uint32 flags)
@@ -14,8 +15,8 @@ BRadioButton::~BRadioButton() = default;
 
 void BRadioButton::MessageReceived(BMessage* message)
 {
-	if (message->what == display::kControlChanged
-		&& message->FindInt32(display::kControlValueField) != B_CONTROL_OFF)
+	if (message->what == BPrivate::kControlChanged
+		&& message->FindInt32(BPrivate::kControlValueField) != B_CONTROL_OFF)
 		SwitchSiblingsOff();
 	BControl::MessageReceived(message);
 }

@@ -5,6 +5,8 @@
 #include <TextControlCommands.h>
 #include <TextEncoding.h>
 
+#include "WindowInput.h"
+
 namespace {
 
 // Half the width, as a field with a label starts out.
@@ -28,7 +30,7 @@ BTextControl::~BTextControl() = default;
 
 void BTextControl::MessageReceived(BMessage* message)
 {
-	if (message->what == display::kTextControlEdited) {
+	if (message->what == BPrivate::kTextControlEdited) {
 		const char* text = message->FindString("text");
 		if (text != nullptr && uint32(message->FindInt32("generation")) == fGeneration)
 			fText.SetTo(text);

@@ -9,6 +9,8 @@
 #include <TextEncoding.h>
 #include <TextViewCommands.h>
 
+#include "WindowInput.h"
+
 namespace {
 
 std::size_t SequenceLength(unsigned char lead)
@@ -143,7 +145,7 @@ BTextView::~BTextView() = default;
 
 void BTextView::MessageReceived(BMessage* message)
 {
-	if (message->what != display::kTextViewEdited) {
+	if (message->what != BPrivate::kTextViewEdited) {
 		BView::MessageReceived(message);
 		return;
 	}

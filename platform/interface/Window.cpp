@@ -6,6 +6,7 @@
 #include <Display.h>
 
 #include "DisplayLoop.h"
+#include "WindowInput.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	desc.title = fTitle.String();
 	desc.type = fType;
 	desc.flags = fFlags;
-	desc.port = Port();
+	desc.input = BPrivate::WindowInput(Port());
 	display::Post(std::make_unique<display::CreateWindow>(std::move(desc)));
 	BPrivate::AddWindow(this);
 }
@@ -107,7 +108,7 @@ void BWindow::MessageReceived(BMessage* message)
 void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 {
 	int32 viewId;
-	if (message->FindInt32(display::kViewField, &viewId) == B_OK) {
+	if (message->FindInt32(BPrivate::kViewField, &viewId) == B_OK) {
 		if (BView* view = FindView(uint32(viewId)))
 			view->MessageReceived(message);
 		return;

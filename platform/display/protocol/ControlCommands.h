@@ -7,11 +7,6 @@
 
 namespace display {
 
-// From the display to a control (with kViewField): the user changed or pressed it;
-// int32 "be:value" holds the value it shows now.
-constexpr uint32 kControlChanged = FourCC("_CCH");
-constexpr const char* kControlValueField = "be:value";
-
 struct SetControlLabel : Command {
 	SetControlLabel(uint32 view, std::string label) : view(view), label(std::move(label)) {}
 	void Apply(Screen& screen) override;

@@ -1,5 +1,7 @@
 #include "Display.h"
 
+#include "DisplayInput.h"
+
 #include <atomic>
 
 namespace display {
@@ -27,5 +29,7 @@ void Post(std::unique_ptr<Command> command)
 }
 
 Command::~Command() = default;
+
+InputSink::~InputSink() = default;
 
 }

@@ -40,19 +40,12 @@
 #include <Rect.h>
 #include <SupportDefs.h>
 
-class BMessage;
 class PixelBuffer;
-
-namespace BPrivate {
-class LooperPort;
-}
 
 namespace display {
 
+class InputSink;
 class Screen;
-
-// Messages from the display to one view carry that view's id in this field.
-constexpr const char* kViewField = "_view";
 
 // A change to what is on screen; applied on the main thread, in posting order.
 class Command {
@@ -129,7 +122,8 @@ struct WindowSpec {
 	uint32 type = 0;
 	uint32 flags = 0;
 	float minWidth = 0, maxWidth = 32768, minHeight = 0, maxHeight = 32768;
-	std::shared_ptr<BPrivate::LooperPort> port;
+	// Where the window's input goes.
+	std::shared_ptr<InputSink> input;
 };
 
 // Windows.

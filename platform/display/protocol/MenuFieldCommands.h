@@ -11,8 +11,6 @@
 
 namespace display {
 
-constexpr uint32 kMenuItemChosen = FourCC("_MIC");
-
 struct MenuFieldState {
 	std::string label;
 	// Below 0: right after the label.

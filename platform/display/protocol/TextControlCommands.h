@@ -5,12 +5,6 @@
 
 namespace display {
 
-// From the display to the text control (with kViewField): string "text", the
-// field's whole text after the user's edit, and int32 "generation", that of the
-// text the edit was made to. Enter, or leaving a changed field, comes as
-// kControlChanged.
-constexpr uint32 kTextControlEdited = FourCC("_TCE");
-
 struct CreateTextControl : CreateView {
 	CreateTextControl(ViewSpec desc, std::string label, std::string text, uint32 generation,
 		float divider, bool enabled)

@@ -10,11 +10,6 @@
 
 namespace display {
 
-// From the display to the text view (with kViewField): int32 "generation", int32
-// "at" (where, in UTF-16 units from the start), int32 "removed" (UTF-16 units
-// removed there) and string "text" (UTF-8 inserted there, newlines as '\n').
-constexpr uint32 kTextViewEdited = FourCC("_TVE");
-
 struct CreateTextView : CreateView {
 	CreateTextView(ViewSpec desc, std::shared_ptr<const std::string> text, uint32 generation,
 		BRect textRect, std::string fontFamily, bool editable)

@@ -22,9 +22,7 @@ public:
 		const uint32 window = desc.window;
 		const uint32 view = desc.id;
 		connect(this, &QPushButton::clicked, this, [window, view] {
-			BMessage message(kControlChanged);
-			message.AddInt32(kViewField, int32(view));
-			Screen::Get().PostToWindow(window, std::move(message));
+			Screen::Get().PostToWindow(window, ControlChanged{view, std::nullopt});
 		});
 	}
 

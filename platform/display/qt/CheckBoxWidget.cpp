@@ -34,10 +34,7 @@ public:
 		QObject::connect(this, &QAbstractButton::clicked, this, [this, window, view](bool checked) {
 			if (IsRadio() && checked)
 				SwitchSiblingsOff();
-			BMessage message(kControlChanged);
-			message.AddInt32(kViewField, int32(view));
-			message.AddInt32(kControlValueField, checked ? 1 : 0);
-			Screen::Get().PostToWindow(window, std::move(message));
+			Screen::Get().PostToWindow(window, ControlChanged{view, checked ? 1 : 0});
 		});
 	}
 

@@ -6,8 +6,6 @@
 #include <QResizeEvent>
 #include <QWidget>
 
-#include <Message.h>
-
 #include "MenuFieldCommands.h"
 #include "Screen.h"
 
@@ -25,10 +23,7 @@ public:
 		fMenu->setFocusPolicy(Qt::StrongFocus);
 		setFocusProxy(fMenu);
 		QObject::connect(fMenu, &QComboBox::activated, fMenu, [this](int index) {
-			BMessage message(kMenuItemChosen);
-			message.AddInt32(kViewField, int32(fView));
-			message.AddInt32("index", index);
-			Screen::Get().PostToWindow(fWindow, std::move(message));
+			Screen::Get().PostToWindow(fWindow, MenuItemChosen{fView, index});
 		});
 		SetLabel(state.label, state.divider);
 		SetItems(state.items, state.shown, state.menuName);

@@ -13,10 +13,8 @@
 
 #include <algorithm>
 
-#include <AppDefs.h>
-#include <Bitmap.h>
 #include <InterfaceDefs.h>
-#include <LooperPort.h>
+#include <PixelBuffer.h>
 
 namespace display {
 
@@ -71,7 +69,7 @@ WindowWidget::WindowWidget(const WindowSpec& desc)
 	:
 	fId(desc.id),
 	fFlags(desc.flags),
-	fPort(desc.port)
+	fInput(desc.input)
 {
 	setWindowFlags(WindowFlagsFor(desc.type, desc.flags));
 	setWindowTitle(QString::fromUtf8(desc.title.c_str()));
@@ -81,10 +79,10 @@ WindowWidget::WindowWidget(const WindowSpec& desc)
 	ApplySizeLimits(desc.minWidth, desc.maxWidth, desc.minHeight, desc.maxHeight);
 }
 
-void WindowWidget::Post(BMessage&& message)
+void WindowWidget::Post(Input input)
 {
-	if (fPort != nullptr)
-		fPort->Post(std::move(message), nullptr);
+	if (fInput != nullptr)
+		fInput->Post(std::move(input));
 }
 
 void WindowWidget::SetFrame(BRect frame)
@@ -110,7 +108,7 @@ void WindowWidget::closeEvent(QCloseEvent* event)
 {
 	// Only the platform closes windows: the close box asks the window.
 	event->ignore();
-	Post(BMessage(B_QUIT_REQUESTED));
+	Post(CloseRequested{});
 }
 
 void WindowWidget::resizeEvent(QResizeEvent* event)
@@ -119,28 +117,20 @@ void WindowWidget::resizeEvent(QResizeEvent* event)
 	if (event->size() == fModelSize)
 		return;
 	fModelSize = event->size();
-	BMessage message(B_WINDOW_RESIZED);
-	message.AddFloat("width", float(event->size().width() - 1));
-	message.AddFloat("height", float(event->size().height() - 1));
-	Post(std::move(message));
+	Post(WindowResized{float(event->size().width() - 1), float(event->size().height() - 1)});
 }
 
 void WindowWidget::moveEvent(QMoveEvent* event)
 {
 	QWidget::moveEvent(event);
-	BMessage message(B_WINDOW_MOVED);
-	message.AddFloat("x", float(geometry().x()));
-	message.AddFloat("y", float(geometry().y()));
-	Post(std::move(message));
+	Post(WindowMoved{float(geometry().x()), float(geometry().y())});
 }
 
 void WindowWidget::changeEvent(QEvent* event)
 {
 	QWidget::changeEvent(event);
 	if (event->type() == QEvent::ActivationChange) {
-		BMessage message(B_WINDOW_ACTIVATED);
-		message.AddBool("active", isActiveWindow());
-		Post(std::move(message));
+		Post(WindowActivated{isActiveWindow()});
 	}
 }
 
@@ -170,23 +160,22 @@ void WindowWidget::dragMoveEvent(QDragMoveEvent* event)
 
 void WindowWidget::dropEvent(QDropEvent* event)
 {
-	// One field per offered type, named by the MIME type, of type B_MIME_TYPE.
+	// Each offered type once, by its MIME type.
 	const QMimeData* data = event->mimeData();
-	BMessage message(B_SIMPLE_DATA);
+	Dropped dropped{{}, float(event->position().x()), float(event->position().y())};
 	for (const QString& format : data->formats()) {
-		const QByteArray name = format.toUtf8();
-		if (name == "text/plain" || message.HasData(name.constData()))
+		const std::string name = format.toStdString();
+		if (name == "text/plain" || std::any_of(dropped.data.begin(), dropped.data.end(),
+				[&name](const auto& offered) { return offered.first == name; }))
 			continue;
 		const QByteArray bytes = data->data(format);
-		message.AddData(name.constData(), B_MIME_TYPE, bytes.constData(), bytes.size());
+		dropped.data.emplace_back(name, bytes.toStdString());
 	}
 	QByteArray text;
 	if (DroppedText(*data, &text))
-		message.AddData("text/plain", B_MIME_TYPE, text.constData(), text.size());
-	message.AddFloat("x", float(event->position().x()));
-	message.AddFloat("y", float(event->position().y()));
+		dropped.data.emplace_back("text/plain", text.toStdString());
 	event->acceptProposedAction();
-	Post(std::move(message));
+	Post(std::move(dropped));
 }
 
 ViewWidget::ViewWidget(const ViewSpec& desc, QWidget* parent)
@@ -298,10 +287,10 @@ void Screen::RemoveView(uint32 view)
 	fViews.erase(it);
 }
 
-void Screen::PostToWindow(uint32 window, BMessage&& message)
+void Screen::PostToWindow(uint32 window, Input input)
 {
 	if (WindowWidget* widget = Window(window))
-		widget->Post(std::move(message));
+		widget->Post(std::move(input));
 }
 
 QRect Screen::Geometry(BRect frame)

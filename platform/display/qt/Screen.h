@@ -9,9 +9,8 @@
 #include <map>
 #include <memory>
 
-#include <Message.h>
-
 #include "Display.h"
+#include "DisplayInput.h"
 
 namespace display {
 
@@ -22,7 +21,7 @@ public:
 	explicit WindowWidget(const WindowSpec& desc);
 
 	uint32 Id() const { return fId; }
-	void Post(BMessage&& message);
+	void Post(Input input);
 	// Sets the geometry the model asked for; such a change is not reported back.
 	void SetFrame(BRect frame);
 	void ApplySizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
@@ -41,7 +40,7 @@ protected:
 private:
 	const uint32 fId;
 	const uint32 fFlags;
-	const std::shared_ptr<BPrivate::LooperPort> fPort;
+	const std::shared_ptr<InputSink> fInput;
 	QSize fModelSize;
 	uint32 fDefaultView = 0;
 };
@@ -83,7 +82,7 @@ public:
 	QWidget* Widget(uint32 view) const;
 	void RemoveView(uint32 view);
 	// Posts input to the window's queue; dropped when the window is gone.
-	void PostToWindow(uint32 window, BMessage&& message);
+	void PostToWindow(uint32 window, Input input);
 
 	// Tests only: told on the main thread of every background picture a plain view
 	// is given (null when it is removed), in the order the views get them.

@@ -48,12 +48,8 @@ public:
 		setFocusPolicy(Qt::StrongFocus);
 		connect(fEdit, &QLineEdit::textEdited, this, [this](const QString& now) {
 			fChanged = true;
-			const QByteArray bytes = now.toUtf8();
-			BMessage message(kTextControlEdited);
-			message.AddInt32(kViewField, int32(fView));
-			message.AddInt32("generation", int32(fGeneration));
-			message.AddString("text", bytes.constData());
-			Screen::Get().PostToWindow(fWindow, std::move(message));
+			Screen::Get().PostToWindow(fWindow,
+				TextControlEdited{fView, fGeneration, now.toUtf8().toStdString()});
 		});
 		connect(fEdit, &QLineEdit::returnPressed, this, [this] { Invoked(); });
 		connect(fEdit, &QLineEdit::editingFinished, this, [this] {
@@ -106,9 +102,7 @@ private:
 	void Invoked()
 	{
 		fChanged = false;
-		BMessage message(kControlChanged);
-		message.AddInt32(kViewField, int32(fView));
-		Screen::Get().PostToWindow(fWindow, std::move(message));
+		Screen::Get().PostToWindow(fWindow, ControlChanged{fView, std::nullopt});
 	}
 
 	const uint32 fWindow;

@@ -1,7 +1,7 @@
 // A BTextView on screen: a QPlainTextEdit that wraps at the text rectangle (its
 // viewport margins) and never scrolls sideways. Every change the user makes
 // (typing, deleting, pasting, dropping, undoing) is sent to the view as one small
-// kTextViewEdited change; text set by the program is not sent back.
+// TextViewEdited input; text set by the program is not sent back.
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -141,13 +141,8 @@ private:
 		inserted.replace(QChar::LineSeparator, QLatin1Char('\n'));
 		const QByteArray bytes = inserted.toUtf8();
 
-		BMessage message(kTextViewEdited);
-		message.AddInt32(kViewField, int32(fView));
-		message.AddInt32("generation", int32(fGeneration));
-		message.AddInt32("at", at);
-		message.AddInt32("removed", actuallyRemoved);
-		message.AddData("text", B_STRING_TYPE, bytes.constData(), bytes.size());
-		Screen::Get().PostToWindow(fWindow, std::move(message));
+		Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, at,
+			actuallyRemoved, bytes.toStdString()});
 	}
 
 	// Only a real change: every new margin lays the whole text out again.

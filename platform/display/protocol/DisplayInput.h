@@ -1,0 +1,84 @@
+// What the user did on screen, as the display reports it to a window: close boxes,
+// resizes, moves, activation, drops, and what a view's widget was given (clicks,
+// edits, choices). Values only. The display posts each one to the window's sink,
+// in the order Qt delivered the events, from the main thread; the window turns
+// them into messages on its queue, so a handler sees the input that came before
+// its message.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <SupportDefs.h>
+
+namespace display {
+
+// Windows.
+// The close box was pressed; the window decides.
+struct CloseRequested {};
+// The user resized the content area: the new Width() and Height() (pixels - 1).
+struct WindowResized {
+	float width;
+	float height;
+};
+// The content area's new top-left corner in screen coordinates.
+struct WindowMoved {
+	float x;
+	float y;
+};
+struct WindowActivated {
+	bool active;
+};
+// Data dropped on the window at (x, y) in the content area: each offered type
+// once, by MIME type, with its bytes; the text the drop offers, if any, last as
+// "text/plain".
+struct Dropped {
+	std::vector<std::pair<std::string, std::string>> data;
+	float x;
+	float y;
+};
+
+// Views.
+// The user pressed or changed a control; `value` is what it shows now, for
+// controls that have one (check boxes and radio buttons).
+struct ControlChanged {
+	uint32 view;
+	std::optional<int32> value;
+};
+// A text field's whole text after the user's edit, with the generation of the
+// text the edit was made to.
+struct TextControlEdited {
+	uint32 view;
+	uint32 generation;
+	std::string text;
+};
+// One change the user made to a text view, against text of `generation`: at `at`
+// (UTF-16 units from the start) `removed` units went and `text` (UTF-8, newlines
+// as '\n') came.
+struct TextViewEdited {
+	uint32 view;
+	uint32 generation;
+	int32 at;
+	int32 removed;
+	std::string text;
+};
+// The item at `index` was chosen from a menu field's menu.
+struct MenuItemChosen {
+	uint32 view;
+	int32 index;
+};
+
+using Input = std::variant<CloseRequested, WindowResized, WindowMoved, WindowActivated, Dropped,
+	ControlChanged, TextControlEdited, TextViewEdited, MenuItemChosen>;
+
+// Where a window's input goes (each window gives the display its own).
+class InputSink {
+public:
+	virtual ~InputSink();
+	virtual void Post(Input input) = 0;
+};
+
+}
