@@ -11,6 +11,22 @@ namespace {
 
 std::atomic<uint32> gNextAlertId{1};
 
+display::AlertIcon IconOf(alert_type type)
+{
+	switch (type) {
+		case B_STOP_ALERT:
+			return display::AlertIcon::Stop;
+		case B_WARNING_ALERT:
+			return display::AlertIcon::Warning;
+		case B_INFO_ALERT:
+		case B_IDEA_ALERT:
+			return display::AlertIcon::Info;
+		case B_EMPTY_ALERT:
+			break;
+	}
+	return display::AlertIcon::None;
+}
+
 }
 
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
@@ -46,7 +62,7 @@ int32 BAlert::Go()
 		window = caller->DisplayId();
 	const uint32 id = gNextAlertId++;
 	display::Post(std::make_unique<display::ShowAlert>(id, window, fTitle, fText, fButtons,
-		fType, answer));
+		IconOf(fType), answer));
 	const int32 result = answer->Wait();
 	display::Post(std::make_unique<display::CloseAlert>(id));
 	delete this;

@@ -2,6 +2,16 @@
 
 #include <BoxCommands.h>
 
+namespace {
+
+display::Border OnScreen(border_style border)
+{
+	return border == B_FANCY_BORDER ? display::Border::Fancy
+		: border == B_PLAIN_BORDER ? display::Border::Plain : display::Border::None;
+}
+
+}
+
 BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags,
 	border_style border)
 	:
@@ -26,12 +36,13 @@ void BBox::SetLabel(const char* label)
 void BBox::SetBorder(border_style border)
 {
 	fBorder = border;
-	SendCommand(std::make_unique<display::SetBoxBorder>(DisplayId(), border));
+	SendCommand(std::make_unique<display::SetBoxBorder>(DisplayId(), OnScreen(border)));
 }
 
 std::unique_ptr<display::CreateView> BBox::CreateCommand() const
 {
 	display::ViewSpec desc;
 	FillSpec(desc);
-	return std::make_unique<display::CreateBox>(std::move(desc), fLabel.String(), fBorder);
+	return std::make_unique<display::CreateBox>(std::move(desc), fLabel.String(),
+		OnScreen(fBorder));
 }

@@ -2,6 +2,8 @@
 
 #include <Display.h>
 
+#include "ProgramIcon.h"
+
 namespace BPrivate {
 
 namespace {
@@ -11,7 +13,7 @@ public:
 	status_t Open(const char* instanceName, const char* appId) override
 	{
 		display::Display* screen = display::Installed();
-		return screen != nullptr ? screen->Open(instanceName, appId) : B_ERROR;
+		return screen != nullptr ? screen->Open(instanceName, appId, ProgramIcon()) : B_ERROR;
 	}
 
 	bool IsOpen() const override

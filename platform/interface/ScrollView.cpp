@@ -47,5 +47,6 @@ std::unique_ptr<display::CreateView> BScrollView::CreateCommand() const
 	display::ViewSpec desc;
 	FillSpec(desc);
 	return std::make_unique<display::CreateScrollView>(std::move(desc), fHorizontal,
-		fVertical, int(BorderWidth(fBorder)), fBorder == B_FANCY_BORDER);
+		fVertical, int(BorderWidth(fBorder)), fBorder == B_FANCY_BORDER, int(B_V_SCROLL_BAR_WIDTH),
+		int(B_H_SCROLL_BAR_HEIGHT));
 }

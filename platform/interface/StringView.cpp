@@ -2,6 +2,16 @@
 
 #include <StringViewCommands.h>
 
+namespace {
+
+display::Alignment OnScreen(alignment align)
+{
+	return align == B_ALIGN_CENTER ? display::Alignment::Center
+		: align == B_ALIGN_RIGHT ? display::Alignment::Right : display::Alignment::Left;
+}
+
+}
+
 BStringView::BStringView(BRect frame, const char* name, const char* text,
 	uint32 resizingMode, uint32 flags)
 	:
@@ -25,7 +35,7 @@ void BStringView::SetText(const char* text)
 void BStringView::SetAlignment(alignment align)
 {
 	fAlignment = align;
-	SendCommand(std::make_unique<display::SetStringViewAlignment>(DisplayId(), align));
+	SendCommand(std::make_unique<display::SetStringViewAlignment>(DisplayId(), OnScreen(align)));
 }
 
 std::unique_ptr<display::CreateView> BStringView::CreateCommand() const
@@ -33,5 +43,5 @@ std::unique_ptr<display::CreateView> BStringView::CreateCommand() const
 	display::ViewSpec desc;
 	FillSpec(desc);
 	return std::make_unique<display::CreateStringView>(std::move(desc), fText.String(),
-		fAlignment);
+		OnScreen(fAlignment));
 }

@@ -218,7 +218,8 @@ void BView::SetViewBitmap(const BBitmap* bitmap, uint32, uint32 options)
 	fBitmap = bitmap;
 	fPixels = bitmap != nullptr ? bitmap->Pixels() : nullptr;
 	fBitmapOptions = options;
-	SendCommand(std::make_unique<display::SetViewBitmap>(fId, fPixels, options));
+	SendCommand(std::make_unique<display::SetViewBitmap>(fId, fPixels,
+		(options & B_TILE_BITMAP) != 0));
 }
 
 void BView::Invalidate()
@@ -268,7 +269,7 @@ void BView::FillSpec(display::ViewSpec& desc) const
 	desc.fontSize = fFontSize;
 	desc.hidden = fHiddenLevel > 0;
 	desc.bitmap = fPixels;
-	desc.bitmapOptions = fBitmapOptions;
+	desc.tileBitmap = (fBitmapOptions & B_TILE_BITMAP) != 0;
 }
 
 void BView::SendCommand(std::unique_ptr<display::Command> command) const

@@ -37,8 +37,11 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	desc.id = fId;
 	desc.frame = fFrame;
 	desc.title = fTitle.String();
-	desc.type = fType;
-	desc.flags = fFlags;
+	desc.bordered = fType == B_BORDERED_WINDOW;
+	desc.closable = !(fFlags & B_NOT_CLOSABLE);
+	desc.minimizable = !(fFlags & B_NOT_MINIMIZABLE);
+	desc.zoomable = !(fFlags & B_NOT_ZOOMABLE);
+	desc.resizable = !(fFlags & B_NOT_RESIZABLE);
 	desc.input = BPrivate::WindowInput(Port());
 	display::Post(std::make_unique<display::CreateWindow>(std::move(desc)));
 	BPrivate::AddWindow(this);

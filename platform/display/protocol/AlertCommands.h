@@ -46,18 +46,20 @@ private:
 	int32 fIndex = -1;
 };
 
+enum class AlertIcon : uint32 { None, Info, Warning, Stop };
+
 struct ShowAlert : Command {
 	ShowAlert(uint32 alert, uint32 window, std::string title, std::string text,
-		std::vector<std::string> buttons, uint32 type, std::shared_ptr<AlertAnswer> answer)
+		std::vector<std::string> buttons, AlertIcon icon, std::shared_ptr<AlertAnswer> answer)
 		: alert(alert), window(window), title(std::move(title)), text(std::move(text)),
-		  buttons(std::move(buttons)), type(type), answer(std::move(answer)) {}
+		  buttons(std::move(buttons)), icon(icon), answer(std::move(answer)) {}
 	void Apply(Screen& screen) override;
 	uint32 alert;
 	uint32 window;	// 0: no window, the alert is not modal
 	std::string title;
 	std::string text;
 	std::vector<std::string> buttons;
-	uint32 type;	// alert_type
+	AlertIcon icon;
 	std::shared_ptr<AlertAnswer> answer;
 };
 

@@ -5,12 +5,14 @@
 
 namespace display {
 
+enum class Border : uint32 { Plain, Fancy, None };
+
 struct CreateBox : CreateView {
-	CreateBox(ViewSpec desc, std::string label, uint32 border)
+	CreateBox(ViewSpec desc, std::string label, Border border)
 		: CreateView(std::move(desc)), label(std::move(label)), border(border) {}
 	void Apply(Screen& screen) override;
 	std::string label;
-	uint32 border;
+	Border border;
 };
 
 struct SetBoxLabel : Command {
@@ -21,10 +23,10 @@ struct SetBoxLabel : Command {
 };
 
 struct SetBoxBorder : Command {
-	SetBoxBorder(uint32 view, uint32 border) : view(view), border(border) {}
+	SetBoxBorder(uint32 view, Border border) : view(view), border(border) {}
 	void Apply(Screen& screen) override;
 	uint32 view;
-	uint32 border;
+	Border border;
 };
 
 }

@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <GraphicsDefs.h>
 #include <Rect.h>
@@ -67,8 +68,10 @@ public:
 	// Main thread. Opens the screen without handing Qt any argument and without
 	// processing any event: B_OK, or B_ERROR (with nothing opened) when there is
 	// no display to open. `instanceName` and `appId` name the program to the
-	// window system (WM_CLASS instance and class, desktop file id).
-	virtual status_t Open(const char* instanceName, const char* appId) = 0;
+	// window system (WM_CLASS instance and class, desktop file id); every window
+	// shows `icons` (B_RGBA32 pixels, one per size; none: no icon of its own).
+	virtual status_t Open(const char* instanceName, const char* appId,
+		const std::vector<std::shared_ptr<const PixelBuffer>>& icons) = 0;
 	virtual bool IsOpen() const = 0;
 	// Main thread: runs the event loop until Stop(). `handleOne` is called after
 	// every Wake(), repeatedly, until it returns false (nothing left to handle);
@@ -112,15 +115,20 @@ struct ViewSpec {
 	float fontSize = 12;
 	bool hidden = false;
 	std::shared_ptr<const PixelBuffer> bitmap;
-	uint32 bitmapOptions = 0;
+	// Tiled over the view, else drawn once at its own size from the top-left corner.
+	bool tileBitmap = false;
 };
 
 struct WindowSpec {
 	uint32 id = 0;
 	BRect frame;
 	std::string title;
-	uint32 type = 0;
-	uint32 flags = 0;
+	// A border and no title bar.
+	bool bordered = false;
+	bool closable = true;
+	bool minimizable = true;
+	bool zoomable = true;
+	bool resizable = true;
 	float minWidth = 0, maxWidth = 32768, minHeight = 0, maxHeight = 32768;
 	// Where the window's input goes.
 	std::shared_ptr<InputSink> input;
@@ -234,12 +242,12 @@ struct SetViewFontSize : Command {
 
 // Null pixels remove the picture.
 struct SetViewBitmap : Command {
-	SetViewBitmap(uint32 view, std::shared_ptr<const PixelBuffer> pixels, uint32 options)
-		: view(view), pixels(std::move(pixels)), options(options) {}
+	SetViewBitmap(uint32 view, std::shared_ptr<const PixelBuffer> pixels, bool tiled)
+		: view(view), pixels(std::move(pixels)), tiled(tiled) {}
 	void Apply(Screen& screen) override;
 	uint32 view;
 	std::shared_ptr<const PixelBuffer> pixels;
-	uint32 options;
+	bool tiled;
 };
 
 struct InvalidateView : Command {

@@ -7,14 +7,17 @@
 namespace display {
 
 struct CreateScrollView : CreateView {
-	CreateScrollView(ViewSpec desc, bool horizontal, bool vertical, int border, bool fancy)
+	CreateScrollView(ViewSpec desc, bool horizontal, bool vertical, int border, bool fancy,
+		int barWidth, int barHeight)
 		: CreateView(std::move(desc)), horizontal(horizontal), vertical(vertical),
-		  border(border), fancy(fancy) {}
+		  border(border), fancy(fancy), barWidth(barWidth), barHeight(barHeight) {}
 	void Apply(Screen& screen) override;
 	bool horizontal;
 	bool vertical;
 	int border;	// pixels on every side
 	bool fancy;
+	int barWidth;	// of the vertical bar
+	int barHeight;	// of the horizontal bar
 };
 
 }

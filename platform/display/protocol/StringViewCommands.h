@@ -7,12 +7,14 @@
 
 namespace display {
 
+enum class Alignment : uint32 { Left, Right, Center };
+
 struct CreateStringView : CreateView {
-	CreateStringView(ViewSpec desc, std::string text, uint32 alignment)
+	CreateStringView(ViewSpec desc, std::string text, Alignment alignment)
 		: CreateView(std::move(desc)), text(std::move(text)), alignment(alignment) {}
 	void Apply(Screen& screen) override;
 	std::string text;
-	uint32 alignment;
+	Alignment alignment;
 };
 
 struct SetStringViewText : Command {
@@ -23,10 +25,10 @@ struct SetStringViewText : Command {
 };
 
 struct SetStringViewAlignment : Command {
-	SetStringViewAlignment(uint32 view, uint32 alignment) : view(view), alignment(alignment) {}
+	SetStringViewAlignment(uint32 view, Alignment alignment) : view(view), alignment(alignment) {}
 	void Apply(Screen& screen) override;
 	uint32 view;
-	uint32 alignment;
+	Alignment alignment;
 };
 
 }

@@ -15,8 +15,6 @@
 
 #include <map>
 
-#include <Alert.h>
-
 #include "AlertCommands.h"
 #include "Screen.h"
 
@@ -38,7 +36,7 @@ public:
 
 		auto* top = new QHBoxLayout;
 		top->setSpacing(12);
-		if (const QIcon icon = IconFor(alert.type); !icon.isNull()) {
+		if (const QIcon icon = IconFor(alert.icon); !icon.isNull()) {
 			auto* picture = new QLabel;
 			picture->setPixmap(icon.pixmap(32, 32));
 			picture->setAlignment(Qt::AlignTop);
@@ -110,20 +108,20 @@ protected:
 	void reject() override { fButtons.back()->click(); }
 
 private:
-	static QIcon IconFor(uint32 type)
+	static QIcon IconFor(AlertIcon icon)
 	{
 		QStyle* style = QApplication::style();
-		switch (type) {
-			case B_STOP_ALERT:
+		switch (icon) {
+			case AlertIcon::Stop:
 				return style->standardIcon(QStyle::SP_MessageBoxCritical);
-			case B_WARNING_ALERT:
+			case AlertIcon::Warning:
 				return style->standardIcon(QStyle::SP_MessageBoxWarning);
-			case B_INFO_ALERT:
-			case B_IDEA_ALERT:
+			case AlertIcon::Info:
 				return style->standardIcon(QStyle::SP_MessageBoxInformation);
-			default:
-				return QIcon();
+			case AlertIcon::None:
+				break;
 		}
+		return QIcon();
 	}
 
 	std::shared_ptr<AlertAnswer> fAnswer;

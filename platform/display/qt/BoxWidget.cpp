@@ -4,8 +4,6 @@
 #include <QPainter>
 #include <QWidget>
 
-#include <InterfaceDefs.h>
-
 #include "BoxCommands.h"
 #include "Screen.h"
 
@@ -15,7 +13,7 @@ namespace {
 
 class BoxWidget : public QWidget {
 public:
-	BoxWidget(const QString& label, uint32 border)
+	BoxWidget(const QString& label, Border border)
 		: fLabel(label), fBorder(border)
 	{
 		setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -38,7 +36,7 @@ public:
 		update();
 	}
 
-	void SetBorder(uint32 border)
+	void SetBorder(Border border)
 	{
 		fBorder = border;
 		update();
@@ -53,12 +51,12 @@ protected:
 		const int top = fLabel.isEmpty() ? 0 : metrics.height() / 2;
 		const QRect frame = rect().adjusted(0, top, -1, -1);
 		const QColor background = palette().color(QPalette::Window);
-		if (fBorder == B_FANCY_BORDER) {
+		if (fBorder == Border::Fancy) {
 			painter.setPen(background.darker(150));
 			painter.drawRect(frame.adjusted(0, 0, -1, -1));
 			painter.setPen(background.lighter(130));
 			painter.drawRect(frame.adjusted(1, 1, 0, 0));
-		} else if (fBorder == B_PLAIN_BORDER) {
+		} else if (fBorder == Border::Plain) {
 			painter.setPen(background.darker(150));
 			painter.drawRect(frame);
 		}
@@ -73,7 +71,7 @@ protected:
 
 private:
 	QString fLabel;
-	uint32 fBorder;
+	Border fBorder;
 };
 
 }

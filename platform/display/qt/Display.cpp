@@ -130,7 +130,8 @@ class QtDisplay final : public Display {
 public:
 	void Post(std::unique_ptr<Command> command) override;
 	void Wake() override;
-	status_t Open(const char* instanceName, const char* appId) override;
+	status_t Open(const char* instanceName, const char* appId,
+		const std::vector<std::shared_ptr<const PixelBuffer>>& icons) override;
 	bool IsOpen() const override;
 	void Run(const std::function<bool()>& handleOne) override;
 	void Stop() override;
@@ -167,7 +168,8 @@ void QtDisplay::Wake()
 	}
 }
 
-status_t QtDisplay::Open(const char* instanceName, const char* appId)
+status_t QtDisplay::Open(const char* instanceName, const char* appId,
+	const std::vector<std::shared_ptr<const PixelBuffer>>& icons)
 {
 	Loop& loop = TheLoop();
 	if (loop.application != nullptr)
@@ -184,7 +186,7 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId)
 	QGuiApplication::setDesktopFileName(QString::fromUtf8(appId));
 	loop.application = new QApplication(argc, argv);
 	QApplication::setQuitOnLastWindowClosed(false);
-	QApplication::setWindowIcon(ProgramIcon());
+	QApplication::setWindowIcon(IconOf(icons));
 	loop.wakeNotifier = std::make_unique<QSocketNotifier>(loop.wakeFd, QSocketNotifier::Read);
 	QObject::connect(loop.wakeNotifier.get(), &QSocketNotifier::activated, [] { OnWake(); });
 	loop.stopRequested = false;

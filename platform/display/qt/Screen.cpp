@@ -13,24 +13,23 @@
 
 #include <algorithm>
 
-#include <InterfaceDefs.h>
 #include <PixelBuffer.h>
 
 namespace display {
 
 namespace {
 
-Qt::WindowFlags WindowFlagsFor(uint32 type, uint32 flags)
+Qt::WindowFlags WindowFlagsFor(const WindowSpec& desc)
 {
 	Qt::WindowFlags result = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
 		| Qt::WindowSystemMenuHint;
-	if (type == B_BORDERED_WINDOW)
+	if (desc.bordered)
 		result = Qt::Window | Qt::FramelessWindowHint;
-	if (!(flags & B_NOT_CLOSABLE))
+	if (desc.closable)
 		result |= Qt::WindowCloseButtonHint;
-	if (!(flags & B_NOT_MINIMIZABLE))
+	if (desc.minimizable)
 		result |= Qt::WindowMinimizeButtonHint;
-	if (!(flags & (B_NOT_ZOOMABLE | B_NOT_RESIZABLE)))
+	if (desc.zoomable && desc.resizable)
 		result |= Qt::WindowMaximizeButtonHint;
 	return result;
 }
@@ -68,10 +67,10 @@ QImage ImageOf(const PixelBuffer& pixels)
 WindowWidget::WindowWidget(const WindowSpec& desc)
 	:
 	fId(desc.id),
-	fFlags(desc.flags),
+	fResizable(desc.resizable),
 	fInput(desc.input)
 {
-	setWindowFlags(WindowFlagsFor(desc.type, desc.flags));
+	setWindowFlags(WindowFlagsFor(desc));
 	setWindowTitle(QString::fromUtf8(desc.title.c_str()));
 	setAcceptDrops(true);
 	setAttribute(Qt::WA_DeleteOnClose, false);
@@ -89,7 +88,7 @@ void WindowWidget::SetFrame(BRect frame)
 {
 	const QRect geometry = Screen::Geometry(frame);
 	fModelSize = geometry.size();
-	if (fFlags & B_NOT_RESIZABLE)
+	if (!fResizable)
 		setFixedSize(geometry.size());
 	setGeometry(geometry);
 }
@@ -97,7 +96,7 @@ void WindowWidget::SetFrame(BRect frame)
 void WindowWidget::ApplySizeLimits(float minWidth, float maxWidth, float minHeight,
 	float maxHeight)
 {
-	if (fFlags & B_NOT_RESIZABLE)
+	if (!fResizable)
 		return;
 	setMinimumSize(int(minWidth) + 1, int(minHeight) + 1);
 	setMaximumSize(std::min(int(maxWidth) + 1, QWIDGETSIZE_MAX),
@@ -184,7 +183,7 @@ ViewWidget::ViewWidget(const ViewSpec& desc, QWidget* parent)
 	fViewColor(desc.viewColor),
 	fHasViewColor(desc.hasViewColor),
 	fPixels(desc.bitmap),
-	fOptions(desc.bitmapOptions)
+	fTiled(desc.tileBitmap)
 {
 }
 
@@ -195,10 +194,10 @@ void ViewWidget::SetColors(rgb_color viewColor, bool hasViewColor)
 	update();
 }
 
-void ViewWidget::SetBitmap(std::shared_ptr<const PixelBuffer> pixels, uint32 options)
+void ViewWidget::SetBitmap(std::shared_ptr<const PixelBuffer> pixels, bool tiled)
 {
 	fPixels = std::move(pixels);
-	fOptions = options;
+	fTiled = tiled;
 	update();
 }
 
@@ -210,7 +209,7 @@ void ViewWidget::paintEvent(QPaintEvent*)
 	if (fPixels == nullptr || fPixels->Bits() == nullptr)
 		return;
 	const QImage image = ImageOf(*fPixels);
-	if (fOptions & B_TILE_BITMAP)
+	if (fTiled)
 		painter.drawTiledPixmap(rect(), QPixmap::fromImage(image));
 	else
 		painter.drawImage(QPoint(0, 0), image);
@@ -427,7 +426,7 @@ void SetViewFontSize::Apply(Screen& screen)
 void SetViewBitmap::Apply(Screen& screen)
 {
 	if (auto* plain = dynamic_cast<ViewWidget*>(screen.Widget(view))) {
-		plain->SetBitmap(pixels, options);
+		plain->SetBitmap(pixels, tiled);
 		screen.NotePicture(view, pixels.get());
 	}
 }

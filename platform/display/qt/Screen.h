@@ -39,7 +39,7 @@ protected:
 
 private:
 	const uint32 fId;
-	const uint32 fFlags;
+	const bool fResizable;
 	const std::shared_ptr<InputSink> fInput;
 	QSize fModelSize;
 	uint32 fDefaultView = 0;
@@ -51,7 +51,7 @@ public:
 	ViewWidget(const ViewSpec& desc, QWidget* parent);
 
 	void SetColors(rgb_color viewColor, bool hasViewColor);
-	void SetBitmap(std::shared_ptr<const PixelBuffer> pixels, uint32 options);
+	void SetBitmap(std::shared_ptr<const PixelBuffer> pixels, bool tiled);
 
 protected:
 	void paintEvent(QPaintEvent* event) override;
@@ -60,7 +60,7 @@ private:
 	rgb_color fViewColor;
 	bool fHasViewColor;
 	std::shared_ptr<const PixelBuffer> fPixels;
-	uint32 fOptions = 0;
+	bool fTiled = false;
 };
 
 class Screen {

@@ -8,8 +8,6 @@
 #include <QPointer>
 #include <QScrollBar>
 
-#include <ScrollView.h>
-
 #include "Screen.h"
 #include "ScrollViewCommands.h"
 
@@ -19,10 +17,13 @@ namespace {
 
 class ScrollViewWidget : public QWidget {
 public:
-	ScrollViewWidget(bool horizontal, bool vertical, int border, bool fancy)
+	ScrollViewWidget(bool horizontal, bool vertical, int border, bool fancy, int barWidth,
+		int barHeight)
 		:
 		fBorder(border),
-		fFancy(fancy)
+		fFancy(fancy),
+		fBarWidth(barWidth),
+		fBarHeight(barHeight)
 	{
 		if (vertical)
 			fVertical = new QScrollBar(Qt::Vertical, this);
@@ -52,8 +53,8 @@ protected:
 	void resizeEvent(QResizeEvent* event) override
 	{
 		QWidget::resizeEvent(event);
-		const int vertical = int(B_V_SCROLL_BAR_WIDTH);
-		const int horizontal = int(B_H_SCROLL_BAR_HEIGHT);
+		const int vertical = fBarWidth;
+		const int horizontal = fBarHeight;
 		const int barsBottom = height() - fBorder - (fHorizontal != nullptr ? horizontal : 0);
 		if (fVertical != nullptr) {
 			fVertical->setGeometry(width() - fBorder - vertical, fBorder, vertical,
@@ -110,6 +111,8 @@ private:
 
 	const int fBorder;
 	const bool fFancy;
+	const int fBarWidth;
+	const int fBarHeight;
 	QScrollBar* fVertical = nullptr;
 	QScrollBar* fHorizontal = nullptr;
 	QPointer<QAbstractScrollArea> fTarget;
@@ -119,7 +122,8 @@ private:
 
 void CreateScrollView::Apply(Screen& screen)
 {
-	screen.AddView(desc, new ScrollViewWidget(horizontal, vertical, border, fancy));
+	screen.AddView(desc, new ScrollViewWidget(horizontal, vertical, border, fancy, barWidth,
+		barHeight));
 }
 
 }

@@ -3,8 +3,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 
-#include <InterfaceDefs.h>
-
 #include "Screen.h"
 #include "StringViewCommands.h"
 
@@ -57,10 +55,10 @@ private:
 	bool fFitting = false;
 };
 
-Qt::Alignment AlignmentOf(uint32 alignment)
+Qt::Alignment AlignmentOf(Alignment alignment)
 {
-	const Qt::Alignment horizontal = alignment == B_ALIGN_CENTER ? Qt::AlignHCenter
-		: alignment == B_ALIGN_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
+	const Qt::Alignment horizontal = alignment == Alignment::Center ? Qt::AlignHCenter
+		: alignment == Alignment::Right ? Qt::AlignRight : Qt::AlignLeft;
 	return horizontal | Qt::AlignVCenter;
 }
 

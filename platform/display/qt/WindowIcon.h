@@ -4,10 +4,14 @@
 
 #include <QIcon>
 
+#include <memory>
+#include <vector>
+
+class PixelBuffer;
+
 namespace display {
 
-// The executable's own large and mini icons ('ICON' and 'MICN' 101), the same
-// on every machine whatever icon theme is installed; a null icon without them.
-QIcon ProgramIcon();
+// One pixmap per picture (B_RGBA32 pixels); a null icon without any.
+QIcon IconOf(const std::vector<std::shared_ptr<const PixelBuffer>>& pictures);
 
 }
