@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include <AlertCommands.h>
+#include <Display.h>
 #include <AppPrivate.h>
 #include <Window.h>
 
@@ -61,10 +61,10 @@ int32 BAlert::Go()
 	if (auto* caller = dynamic_cast<BWindow*>(BPrivate::LooperOfCallingThread()))
 		window = caller->DisplayId();
 	const uint32 id = gNextAlertId++;
-	display::Post(std::make_unique<display::ShowAlert>(id, window, fTitle, fText, fButtons,
-		IconOf(fType), answer));
+	display::Post(display::ShowAlert{id, window, fTitle, fText, fButtons,
+		IconOf(fType), answer});
 	const int32 result = answer->Wait();
-	display::Post(std::make_unique<display::CloseAlert>(id));
+	display::Post(display::CloseAlert{id});
 	delete this;
 	return result;
 }

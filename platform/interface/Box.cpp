@@ -1,6 +1,6 @@
 #include "Box.h"
 
-#include <BoxCommands.h>
+#include <DisplayCommands.h>
 
 namespace {
 
@@ -30,19 +30,19 @@ void BBox::SetLabel(const char* label)
 {
 	fHasLabel = label != nullptr;
 	fLabel.SetTo(label != nullptr ? label : "");
-	SendCommand(std::make_unique<display::SetBoxLabel>(DisplayId(), fLabel.String()));
+	SendCommand(display::SetBoxLabel{DisplayId(), fLabel.String()});
 }
 
 void BBox::SetBorder(border_style border)
 {
 	fBorder = border;
-	SendCommand(std::make_unique<display::SetBoxBorder>(DisplayId(), OnScreen(border)));
+	SendCommand(display::SetBoxBorder{DisplayId(), OnScreen(border)});
 }
 
-std::unique_ptr<display::CreateView> BBox::CreateCommand() const
+display::Command BBox::CreateCommand() const
 {
 	display::ViewSpec desc;
 	FillSpec(desc);
-	return std::make_unique<display::CreateBox>(std::move(desc), fLabel.String(),
-		OnScreen(fBorder));
+	return display::CreateBox{std::move(desc), fLabel.String(),
+		OnScreen(fBorder)};
 }

@@ -24,7 +24,7 @@ public:
 	border_style Border() const { return fBorder; }
 
 protected:
-	std::unique_ptr<display::CreateView> CreateCommand() const override;
+	display::Command CreateCommand() const override;
 
 private:
 	BString fLabel;

@@ -1,6 +1,6 @@
 #include "Button.h"
 
-#include <ButtonCommands.h>
+#include <Display.h>
 #include <Window.h>
 
 BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message,
@@ -26,7 +26,7 @@ void BButton::DetachedFromWindow()
 {
 	if (Window() != nullptr && Window()->DefaultButton() == this) {
 		Window()->SetDefaultButton(nullptr);
-		display::Post(std::make_unique<display::SetDefaultView>(Window()->DisplayId(), 0));
+		display::Post(display::SetDefaultView{Window()->DisplayId(), 0});
 	}
 }
 
@@ -35,14 +35,14 @@ void BButton::MakeDefault(bool flag)
 	if (flag == fDefault)
 		return;
 	fDefault = flag;
-	SendCommand(std::make_unique<display::SetButtonDefault>(DisplayId(), flag));
+	SendCommand(display::SetButtonDefault{DisplayId(), flag});
 	if (Window() == nullptr)
 		return;
 	if (flag) {
 		SendDefault();
 	} else if (Window()->DefaultButton() == this) {
 		Window()->SetDefaultButton(nullptr);
-		display::Post(std::make_unique<display::SetDefaultView>(Window()->DisplayId(), 0));
+		display::Post(display::SetDefaultView{Window()->DisplayId(), 0});
 	}
 }
 
@@ -53,13 +53,13 @@ void BButton::SendDefault() const
 	if (previous != nullptr && previous != this)
 		previous->MakeDefault(false);
 	window->SetDefaultButton(const_cast<BButton*>(this));
-	display::Post(std::make_unique<display::SetDefaultView>(window->DisplayId(), DisplayId()));
+	display::Post(display::SetDefaultView{window->DisplayId(), DisplayId()});
 }
 
-std::unique_ptr<display::CreateView> BButton::CreateCommand() const
+display::Command BButton::CreateCommand() const
 {
 	display::ViewSpec desc;
 	FillSpec(desc);
-	return std::make_unique<display::CreateButton>(std::move(desc),
-		Label() != nullptr ? Label() : "", IsEnabled(), fDefault);
+	return display::CreateButton{std::move(desc),
+		Label() != nullptr ? Label() : "", IsEnabled(), fDefault};
 }

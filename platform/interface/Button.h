@@ -21,7 +21,7 @@ public:
 	bool IsDefault() const { return fDefault; }
 
 protected:
-	std::unique_ptr<display::CreateView> CreateCommand() const override;
+	display::Command CreateCommand() const override;
 
 private:
 	void SendDefault() const;

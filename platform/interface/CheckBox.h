@@ -18,5 +18,5 @@ public:
 	void SetValue(int32 value) override;
 
 protected:
-	std::unique_ptr<display::CreateView> CreateCommand() const override;
+	display::Command CreateCommand() const override;
 };

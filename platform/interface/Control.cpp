@@ -1,6 +1,6 @@
 #include "Control.h"
 
-#include <ControlCommands.h>
+#include <DisplayCommands.h>
 #include <Looper.h>
 #include <OS.h>
 #include <Window.h>
@@ -36,13 +36,13 @@ void BControl::SetLabel(const char* label)
 {
 	fLabel.SetTo(label != nullptr ? label : "");
 	fHasLabel = label != nullptr;
-	SendCommand(std::make_unique<display::SetControlLabel>(DisplayId(), fLabel.String()));
+	SendCommand(display::SetControlLabel{DisplayId(), fLabel.String()});
 }
 
 void BControl::SetValue(int32 value)
 {
 	fValue = value;
-	SendCommand(std::make_unique<display::SetControlValue>(DisplayId(), value));
+	SendCommand(display::SetControlValue{DisplayId(), value});
 }
 
 void BControl::SetEnabled(bool enabled)
@@ -50,7 +50,7 @@ void BControl::SetEnabled(bool enabled)
 	if (enabled == fEnabled)
 		return;
 	fEnabled = enabled;
-	SendCommand(std::make_unique<display::SetControlEnabled>(DisplayId(), enabled));
+	SendCommand(display::SetControlEnabled{DisplayId(), enabled});
 }
 
 void BControl::SetMessage(BMessage* message)

@@ -7,7 +7,7 @@
 // SetTarget) with an int64 "when" field. A control without a message posts nothing.
 //
 // For subclasses: the display reports what the user did as a kControlChanged
-// message for the view (see ControlCommands.h) with an int32 "be:value" field;
+// message for the view (see WindowInput.h) with an int32 "be:value" field;
 // MessageReceived takes that value as the control's own (without sending it back to
 // the screen) and invokes the control. Subclasses that need more override
 // MessageReceived and call this one for the rest.

@@ -1,7 +1,7 @@
 #include "MenuField.h"
 
 #include <Menu.h>
-#include <MenuFieldCommands.h>
+#include <DisplayCommands.h>
 #include <MenuItem.h>
 #include <Message.h>
 #include <Window.h>
@@ -52,26 +52,26 @@ void BMenuField::Choose(BMenuItem* item)
 void BMenuField::SetLabel(const char* label)
 {
 	fLabel.SetTo(label != nullptr ? label : "");
-	SendCommand(std::make_unique<display::SetMenuFieldLabel>(DisplayId(), fLabel.String(),
-		fDivider));
+	SendCommand(display::SetMenuFieldLabel{DisplayId(), fLabel.String(),
+		fDivider});
 }
 
 void BMenuField::SetDivider(float divider)
 {
 	fDivider = divider;
-	SendCommand(std::make_unique<display::SetMenuFieldLabel>(DisplayId(), fLabel.String(),
-		fDivider));
+	SendCommand(display::SetMenuFieldLabel{DisplayId(), fLabel.String(),
+		fDivider});
 }
 
 void BMenuField::MenuChanged()
 {
 	if (fMenu == nullptr)
 		return;
-	SendCommand(std::make_unique<display::SetMenuFieldItems>(DisplayId(), fMenu->Labels(),
-		fMenu->ShownIndex(), fMenu->Name()));
+	SendCommand(display::SetMenuFieldItems{DisplayId(), fMenu->Labels(),
+		fMenu->ShownIndex(), fMenu->Name()});
 }
 
-std::unique_ptr<display::CreateView> BMenuField::CreateCommand() const
+display::Command BMenuField::CreateCommand() const
 {
 	display::ViewSpec desc;
 	FillSpec(desc);
@@ -83,5 +83,5 @@ std::unique_ptr<display::CreateView> BMenuField::CreateCommand() const
 		state.shown = fMenu->ShownIndex();
 		state.menuName = fMenu->Name();
 	}
-	return std::make_unique<display::CreateMenuField>(std::move(desc), std::move(state));
+	return display::CreateMenuField{std::move(desc), std::move(state)};
 }

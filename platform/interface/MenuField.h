@@ -33,7 +33,7 @@ public:
 	void MenuChanged();
 
 protected:
-	std::unique_ptr<display::CreateView> CreateCommand() const override;
+	display::Command CreateCommand() const override;
 
 private:
 	void Choose(BMenuItem* item);

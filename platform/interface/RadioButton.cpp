@@ -1,6 +1,6 @@
 #include "RadioButton.h"
 
-#include <CheckBoxCommands.h>
+#include <DisplayCommands.h>
 
 #include "WindowInput.h"
 
@@ -40,10 +40,10 @@ void BRadioButton::SwitchSiblingsOff()
 	}
 }
 
-std::unique_ptr<display::CreateView> BRadioButton::CreateCommand() const
+display::Command BRadioButton::CreateCommand() const
 {
 	display::ViewSpec desc;
 	FillSpec(desc);
-	return std::make_unique<display::CreateCheckBox>(std::move(desc),
-		Label() != nullptr ? Label() : "", Value(), IsEnabled(), true);
+	return display::CreateCheckBox{std::move(desc),
+		Label() != nullptr ? Label() : "", Value(), IsEnabled(), true};
 }

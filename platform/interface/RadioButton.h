@@ -19,7 +19,7 @@ public:
 	void SetValue(int32 value) override;
 
 protected:
-	std::unique_ptr<display::CreateView> CreateCommand() const override;
+	display::Command CreateCommand() const override;
 
 private:
 	void SwitchSiblingsOff();

@@ -1,6 +1,6 @@
 #include "ScrollView.h"
 
-#include <ScrollViewCommands.h>
+#include <DisplayCommands.h>
 
 namespace {
 
@@ -42,11 +42,11 @@ BRect BScrollView::FrameAround(BView* target, bool horizontal, bool vertical,
 	return frame;
 }
 
-std::unique_ptr<display::CreateView> BScrollView::CreateCommand() const
+display::Command BScrollView::CreateCommand() const
 {
 	display::ViewSpec desc;
 	FillSpec(desc);
-	return std::make_unique<display::CreateScrollView>(std::move(desc), fHorizontal,
+	return display::CreateScrollView{std::move(desc), fHorizontal,
 		fVertical, int(BorderWidth(fBorder)), fBorder == B_FANCY_BORDER, int(B_V_SCROLL_BAR_WIDTH),
-		int(B_H_SCROLL_BAR_HEIGHT));
+		int(B_H_SCROLL_BAR_HEIGHT)};
 }

@@ -22,7 +22,7 @@ public:
 	border_style Border() const { return fBorder; }
 
 protected:
-	std::unique_ptr<display::CreateView> CreateCommand() const override;
+	display::Command CreateCommand() const override;
 
 private:
 	static BRect FrameAround(BView* target, bool horizontal, bool vertical,

@@ -1,6 +1,6 @@
 #include "StringView.h"
 
-#include <StringViewCommands.h>
+#include <DisplayCommands.h>
 
 namespace {
 
@@ -29,19 +29,19 @@ void BStringView::AttachedToWindow()
 void BStringView::SetText(const char* text)
 {
 	fText.SetTo(text != nullptr ? text : "");
-	SendCommand(std::make_unique<display::SetStringViewText>(DisplayId(), fText.String()));
+	SendCommand(display::SetStringViewText{DisplayId(), fText.String()});
 }
 
 void BStringView::SetAlignment(alignment align)
 {
 	fAlignment = align;
-	SendCommand(std::make_unique<display::SetStringViewAlignment>(DisplayId(), OnScreen(align)));
+	SendCommand(display::SetStringViewAlignment{DisplayId(), OnScreen(align)});
 }
 
-std::unique_ptr<display::CreateView> BStringView::CreateCommand() const
+display::Command BStringView::CreateCommand() const
 {
 	display::ViewSpec desc;
 	FillSpec(desc);
-	return std::make_unique<display::CreateStringView>(std::move(desc), fText.String(),
-		OnScreen(fAlignment));
+	return display::CreateStringView{std::move(desc), fText.String(),
+		OnScreen(fAlignment)};
 }

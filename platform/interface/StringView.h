@@ -20,7 +20,7 @@ public:
 	alignment Alignment() const { return fAlignment; }
 
 protected:
-	std::unique_ptr<display::CreateView> CreateCommand() const override;
+	display::Command CreateCommand() const override;
 
 private:
 	BString fText;

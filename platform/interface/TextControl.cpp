@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include <TextControlCommands.h>
+#include <DisplayCommands.h>
 #include <TextEncoding.h>
 
 #include "WindowInput.h"
@@ -43,20 +43,20 @@ void BTextControl::SetText(const char* text)
 {
 	fText = text != nullptr ? to_valid_utf8(text, std::strlen(text)) : BString();
 	++fGeneration;
-	SendCommand(std::make_unique<display::SetTextControlText>(DisplayId(), fText.String(),
-		fGeneration));
+	SendCommand(display::SetTextControlText{DisplayId(), fText.String(),
+		fGeneration});
 }
 
 void BTextControl::SetDivider(float divider)
 {
 	fDivider = divider;
-	SendCommand(std::make_unique<display::SetTextControlDivider>(DisplayId(), divider));
+	SendCommand(display::SetTextControlDivider{DisplayId(), divider});
 }
 
-std::unique_ptr<display::CreateView> BTextControl::CreateCommand() const
+display::Command BTextControl::CreateCommand() const
 {
 	display::ViewSpec desc;
 	FillSpec(desc);
-	return std::make_unique<display::CreateTextControl>(std::move(desc),
-		Label() != nullptr ? Label() : "", fText.String(), fGeneration, fDivider, IsEnabled());
+	return display::CreateTextControl{std::move(desc),
+		Label() != nullptr ? Label() : "", fText.String(), fGeneration, fDivider, IsEnabled()};
 }

@@ -30,7 +30,7 @@ public:
 	float Divider() const { return fDivider; }
 
 protected:
-	std::unique_ptr<display::CreateView> CreateCommand() const override;
+	display::Command CreateCommand() const override;
 
 private:
 	BString fText;

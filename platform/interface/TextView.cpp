@@ -7,7 +7,7 @@
 
 #include <Message.h>
 #include <TextEncoding.h>
-#include <TextViewCommands.h>
+#include <DisplayCommands.h>
 
 #include "WindowInput.h"
 
@@ -173,8 +173,8 @@ void BTextView::SetText(const char* text, int32 length, const text_run_array*)
 		? to_valid_utf8_string(text, std::size_t(length)) : std::string());
 	fBuffer->SetTo(*valid);
 	++fGeneration;
-	SendCommand(std::make_unique<display::SetTextViewText>(DisplayId(), std::move(valid),
-		fGeneration));
+	SendCommand(display::SetTextViewText{DisplayId(), std::move(valid),
+		fGeneration});
 }
 
 const char* BTextView::Text() const
@@ -190,13 +190,13 @@ int32 BTextView::TextLength() const
 void BTextView::SetTextRect(BRect rect)
 {
 	fTextRect = rect;
-	SendCommand(std::make_unique<display::SetTextViewTextRect>(DisplayId(), rect));
+	SendCommand(display::SetTextViewTextRect{DisplayId(), rect});
 }
 
 void BTextView::MakeEditable(bool editable)
 {
 	fEditable = editable;
-	SendCommand(std::make_unique<display::SetTextViewEditable>(DisplayId(), editable));
+	SendCommand(display::SetTextViewEditable{DisplayId(), editable});
 }
 
 void BTextView::GetFontAndColor(int32, BFont* font, rgb_color* color) const
@@ -213,8 +213,8 @@ void BTextView::SetFontAndColor(const BFont* font, uint32 mode, const rgb_color*
 {
 	if (font != nullptr && (mode & B_FONT_FAMILY_AND_STYLE)) {
 		fFont.SetFamilyAndStyle(font->Family(), font->Style());
-		SendCommand(std::make_unique<display::SetTextViewFontFamily>(DisplayId(),
-			fFont.Family()));
+		SendCommand(display::SetTextViewFontFamily{DisplayId(),
+			fFont.Family()});
 	}
 	if (font != nullptr && (mode & B_FONT_SIZE))
 		SetFontSize(font->Size());
@@ -228,11 +228,11 @@ void BTextView::SetFontAndColor(int32, int32, const BFont* font, uint32 mode,
 	SetFontAndColor(font, mode, color);
 }
 
-std::unique_ptr<display::CreateView> BTextView::CreateCommand() const
+display::Command BTextView::CreateCommand() const
 {
 	display::ViewSpec desc;
 	FillSpec(desc);
 	auto text = std::make_shared<const std::string>(Text(), std::size_t(TextLength()));
-	return std::make_unique<display::CreateTextView>(std::move(desc), std::move(text),
-		fGeneration, fTextRect, fFont.Family(), fEditable);
+	return display::CreateTextView{std::move(desc), std::move(text),
+		fGeneration, fTextRect, fFont.Family(), fEditable};
 }

@@ -60,7 +60,7 @@ public:
 	uint32 TextGeneration() const { return fGeneration; }
 
 protected:
-	std::unique_ptr<display::CreateView> CreateCommand() const override;
+	display::Command CreateCommand() const override;
 
 private:
 	class Buffer;

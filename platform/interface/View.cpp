@@ -57,7 +57,7 @@ BView::~BView()
 	if (fParent != nullptr)
 		std::erase(fParent->fChildren, this);
 	if (IsOnScreen() && !fWindow->fDestroying)
-		SendCommand(std::make_unique<display::RemoveView>(fId));
+		SendCommand(display::RemoveView{fId});
 }
 
 void BView::AttachedToWindow()
@@ -92,7 +92,7 @@ bool BView::RemoveChild(BView* child)
 	if (child == nullptr || child->fParent != this)
 		return false;
 	if (child->IsOnScreen())
-		child->SendCommand(std::make_unique<display::RemoveView>(child->fId));
+		child->SendCommand(display::RemoveView{child->fId});
 	if (child->fWindow != nullptr)
 		child->DetachFromWindow();
 	std::erase(fChildren, child);
@@ -182,35 +182,35 @@ void BView::ParentResized(float dw, float dh)
 
 void BView::SendFrame()
 {
-	SendCommand(std::make_unique<display::SetViewFrame>(fId, fFrame));
+	SendCommand(display::SetViewFrame{fId, fFrame});
 }
 
 void BView::SetViewColor(rgb_color color)
 {
 	fViewColor = color;
 	fHasViewColor = true;
-	SendCommand(std::make_unique<display::SetViewColors>(fId, fViewColor, fHasViewColor,
-		fHighColor, fLowColor));
+	SendCommand(display::SetViewColors{fId, fViewColor, fHasViewColor,
+		fHighColor, fLowColor});
 }
 
 void BView::SetHighColor(rgb_color color)
 {
 	fHighColor = color;
-	SendCommand(std::make_unique<display::SetViewColors>(fId, fViewColor, fHasViewColor,
-		fHighColor, fLowColor));
+	SendCommand(display::SetViewColors{fId, fViewColor, fHasViewColor,
+		fHighColor, fLowColor});
 }
 
 void BView::SetLowColor(rgb_color color)
 {
 	fLowColor = color;
-	SendCommand(std::make_unique<display::SetViewColors>(fId, fViewColor, fHasViewColor,
-		fHighColor, fLowColor));
+	SendCommand(display::SetViewColors{fId, fViewColor, fHasViewColor,
+		fHighColor, fLowColor});
 }
 
 void BView::SetFontSize(float size)
 {
 	fFontSize = size;
-	SendCommand(std::make_unique<display::SetViewFontSize>(fId, size));
+	SendCommand(display::SetViewFontSize{fId, size});
 }
 
 void BView::SetViewBitmap(const BBitmap* bitmap, uint32, uint32 options)
@@ -218,38 +218,38 @@ void BView::SetViewBitmap(const BBitmap* bitmap, uint32, uint32 options)
 	fBitmap = bitmap;
 	fPixels = bitmap != nullptr ? bitmap->Pixels() : nullptr;
 	fBitmapOptions = options;
-	SendCommand(std::make_unique<display::SetViewBitmap>(fId, fPixels,
-		(options & B_TILE_BITMAP) != 0));
+	SendCommand(display::SetViewBitmap{fId, fPixels,
+		(options & B_TILE_BITMAP) != 0});
 }
 
 void BView::Invalidate()
 {
-	SendCommand(std::make_unique<display::InvalidateView>(fId));
+	SendCommand(display::InvalidateView{fId});
 }
 
 void BView::Show()
 {
 	if (--fHiddenLevel == 0)
-		SendCommand(std::make_unique<display::ShowView>(fId, true));
+		SendCommand(display::ShowView{fId, true});
 }
 
 void BView::Hide()
 {
 	if (++fHiddenLevel == 1)
-		SendCommand(std::make_unique<display::ShowView>(fId, false));
+		SendCommand(display::ShowView{fId, false});
 }
 
 void BView::MakeFocus(bool focus)
 {
 	if (focus)
-		SendCommand(std::make_unique<display::FocusView>(fId));
+		SendCommand(display::FocusView{fId});
 }
 
-std::unique_ptr<display::CreateView> BView::CreateCommand() const
+display::Command BView::CreateCommand() const
 {
 	display::ViewSpec desc;
 	FillSpec(desc);
-	return std::make_unique<display::CreateView>(std::move(desc));
+	return display::CreateView{std::move(desc)};
 }
 
 void BView::FillSpec(display::ViewSpec& desc) const
@@ -272,7 +272,7 @@ void BView::FillSpec(display::ViewSpec& desc) const
 	desc.tileBitmap = (fBitmapOptions & B_TILE_BITMAP) != 0;
 }
 
-void BView::SendCommand(std::unique_ptr<display::Command> command) const
+void BView::SendCommand(display::Command command) const
 {
 	if (IsOnScreen())
 		display::Post(std::move(command));

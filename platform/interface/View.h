@@ -6,7 +6,8 @@
 // top-left corner (null removes it), on Invalidate, ResizeTo and Bounds, and on
 // resizing modes moving a view's edges when its parent is resized.
 // A view's state lives here and is changed under its window's lock; each change
-// that must reach the screen is sent to the display as a command (see Display.h).
+// that must reach the screen is sent to the display as a command (see Display.h
+// and DisplayCommands.h).
 // Controls derive from BView and override CreateCommand().
 #pragma once
 
@@ -23,8 +24,7 @@ class PixelBuffer;
 class BWindow;
 
 namespace display {
-class Command;
-class CreateView;
+struct Command;
 struct ViewSpec;
 }
 
@@ -106,12 +106,12 @@ public:
 
 protected:
 	// The command that puts this view on screen. Controls return their own
-	// CreateView subclass, filled with FillSpec() and their own state.
-	virtual std::unique_ptr<display::CreateView> CreateCommand() const;
+	// create command, filled with FillSpec() and their own state.
+	virtual display::Command CreateCommand() const;
 	void FillSpec(display::ViewSpec& desc) const;
 	// Sends a command for this view, in order with every other command of its
 	// window; dropped while the view is not on a window.
-	void SendCommand(std::unique_ptr<display::Command> command) const;
+	void SendCommand(display::Command command) const;
 	bool IsOnScreen() const;
 
 private:

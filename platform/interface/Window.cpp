@@ -43,7 +43,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	desc.zoomable = !(fFlags & B_NOT_ZOOMABLE);
 	desc.resizable = !(fFlags & B_NOT_RESIZABLE);
 	desc.input = BPrivate::WindowInput(Port());
-	display::Post(std::make_unique<display::CreateWindow>(std::move(desc)));
+	display::Post(display::CreateWindow{std::move(desc)});
 	BPrivate::AddWindow(this);
 }
 
@@ -51,7 +51,7 @@ BWindow::~BWindow()
 {
 	fDestroying = true;
 	fTop.reset();
-	display::Post(std::make_unique<display::DestroyWindow>(fId));
+	display::Post(display::DestroyWindow{fId});
 	BPrivate::RemoveWindow(this);
 }
 
@@ -68,7 +68,7 @@ void BWindow::Show()
 	if (!fThreadStarted)
 		Run();
 	if (--fShowLevel == 0)
-		display::Post(std::make_unique<display::ShowWindow>(fId, true));
+		display::Post(display::ShowWindow{fId, true});
 	Unlock();
 }
 
@@ -77,7 +77,7 @@ void BWindow::Hide()
 	if (!Lock())
 		return;
 	if (++fShowLevel == 1)
-		display::Post(std::make_unique<display::ShowWindow>(fId, false));
+		display::Post(display::ShowWindow{fId, false});
 	Unlock();
 }
 
@@ -94,7 +94,7 @@ bool BWindow::IsHidden() const
 void BWindow::Quit()
 {
 	if (IsLooperThread() || Thread() < 0)
-		display::Post(std::make_unique<display::DestroyWindow>(fId));
+		display::Post(display::DestroyWindow{fId});
 	BLooper::Quit();
 }
 
@@ -212,19 +212,19 @@ BRect BWindow::Bounds() const
 void BWindow::SetTitle(const char* title)
 {
 	fTitle.SetTo(title != nullptr ? title : "");
-	display::Post(std::make_unique<display::SetWindowTitle>(fId, fTitle.String()));
+	display::Post(display::SetWindowTitle{fId, fTitle.String()});
 }
 
 void BWindow::MoveTo(float x, float y)
 {
 	fFrame.OffsetTo(x, y);
-	display::Post(std::make_unique<display::SetWindowFrame>(fId, fFrame));
+	display::Post(display::SetWindowFrame{fId, fFrame});
 }
 
 void BWindow::ResizeTo(float width, float height)
 {
 	Resized(width, height);
-	display::Post(std::make_unique<display::SetWindowFrame>(fId, fFrame));
+	display::Post(display::SetWindowFrame{fId, fFrame});
 }
 
 void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
@@ -233,8 +233,8 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, flo
 	fMaxWidth = maxWidth;
 	fMinHeight = minHeight;
 	fMaxHeight = maxHeight;
-	display::Post(std::make_unique<display::SetSizeLimits>(fId, minWidth, maxWidth,
-		minHeight, maxHeight));
+	display::Post(display::SetSizeLimits{fId, minWidth, maxWidth,
+		minHeight, maxHeight});
 }
 
 void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
@@ -255,7 +255,7 @@ void BWindow::SetWorkspaces(uint32 workspaces)
 	if (!Lock())
 		return;
 	fWorkspaces = workspaces;
-	display::Post(std::make_unique<display::SetWorkspaces>(fId, workspaces));
+	display::Post(display::SetWorkspaces{fId, workspaces});
 	Unlock();
 }
 
@@ -269,7 +269,7 @@ void BWindow::Activate(bool active)
 	if (!Lock())
 		return;
 	if (active)
-		display::Post(std::make_unique<display::ActivateWindow>(fId));
+		display::Post(display::ActivateWindow{fId});
 	Unlock();
 }
 

@@ -31,20 +31,10 @@ private:
 template<typename Result>
 Result OnDisplay(std::function<Result()> function);
 
-namespace detail {
-
-struct Run : display::Command {
-	explicit Run(std::function<void()> function) : function(std::move(function)) {}
-	void Apply(display::Screen&) override { function(); }
-	std::function<void()> function;
-};
-
-}
-
 template<typename Result>
 Result OnDisplay(std::function<Result()> function)
 {
 	std::promise<Result> result;
-	display::Post(std::make_unique<detail::Run>([&] { result.set_value(function()); }));
+	display::Post(display::RunOnDisplay{[&] { result.set_value(function()); }});
 	return result.get_future().get();
 }

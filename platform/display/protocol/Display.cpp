@@ -22,13 +22,11 @@ Display* Installed()
 	return gInstalled.load();
 }
 
-void Post(std::unique_ptr<Command> command)
+void Post(Command command)
 {
 	if (Display* display = gInstalled.load())
 		display->Post(std::move(command));
 }
-
-Command::~Command() = default;
 
 InputSink::~InputSink() = default;
 

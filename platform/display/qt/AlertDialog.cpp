@@ -15,7 +15,6 @@
 
 #include <map>
 
-#include "AlertCommands.h"
 #include "Screen.h"
 
 namespace display {
@@ -136,19 +135,19 @@ std::map<uint32, QPointer<AlertDialog>>& OpenAlerts()
 
 }
 
-void ShowAlert::Apply(Screen& screen)
+void Apply(Screen& screen, const ShowAlert& command)
 {
-	if (answer->IsGiven())
+	if (command.answer->IsGiven())
 		return;
-	QWidget* parent = window != 0 ? screen.Window(window) : nullptr;
-	auto* dialog = new AlertDialog(*this, parent);
-	OpenAlerts()[alert] = dialog;
+	QWidget* parent = command.window != 0 ? screen.Window(command.window) : nullptr;
+	auto* dialog = new AlertDialog(command, parent);
+	OpenAlerts()[command.alert] = dialog;
 	dialog->Open();
 }
 
-void CloseAlert::Apply(Screen&)
+void Apply(Screen&, const CloseAlert& command)
 {
-	auto it = OpenAlerts().find(alert);
+	auto it = OpenAlerts().find(command.alert);
 	if (it == OpenAlerts().end())
 		return;
 	if (AlertDialog* dialog = it->second.data()) {

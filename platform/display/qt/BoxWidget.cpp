@@ -4,14 +4,13 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "BoxCommands.h"
 #include "Screen.h"
 
 namespace display {
 
 namespace {
 
-class BoxWidget : public QWidget {
+class BoxWidget : public QWidget, public Takes<SetBoxLabel>, public Takes<SetBoxBorder> {
 public:
 	BoxWidget(const QString& label, Border border)
 		: fLabel(label), fBorder(border)
@@ -41,6 +40,12 @@ public:
 		fBorder = border;
 		update();
 	}
+
+	void Apply(const SetBoxLabel& command) override
+	{
+		SetLabel(QString::fromUtf8(command.label.c_str()));
+	}
+	void Apply(const SetBoxBorder& command) override { SetBorder(command.border); }
 
 protected:
 	void paintEvent(QPaintEvent*) override
@@ -76,22 +81,10 @@ private:
 
 }
 
-void CreateBox::Apply(Screen& screen)
+void Apply(Screen& screen, const CreateBox& command)
 {
-	auto* box = new BoxWidget(QString::fromUtf8(label.c_str()), border);
-	screen.AddView(desc, box);
-}
-
-void SetBoxLabel::Apply(Screen& screen)
-{
-	if (auto* box = dynamic_cast<BoxWidget*>(screen.Widget(view)))
-		box->SetLabel(QString::fromUtf8(label.c_str()));
-}
-
-void SetBoxBorder::Apply(Screen& screen)
-{
-	if (auto* box = dynamic_cast<BoxWidget*>(screen.Widget(view)))
-		box->SetBorder(border);
+	auto* box = new BoxWidget(QString::fromUtf8(command.label.c_str()), command.border);
+	screen.AddView(command.desc, box);
 }
 
 }

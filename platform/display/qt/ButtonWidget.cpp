@@ -3,8 +3,6 @@
 // posts its message.
 #include <QPushButton>
 
-#include "ButtonCommands.h"
-#include "ControlCommands.h"
 #include "ControlWidget.h"
 #include "Screen.h"
 
@@ -12,7 +10,8 @@ namespace display {
 
 namespace {
 
-class ButtonWidget : public QPushButton, public ControlWidget {
+class ButtonWidget : public QPushButton, public ControlWidget,
+	public Takes<SetButtonDefault> {
 public:
 	ButtonWidget(const ViewSpec& desc, const QString& label)
 		:
@@ -29,22 +28,18 @@ public:
 	void SetControlLabel(const QString& label) override { setText(label); }
 	void SetControlValue(int32) override {}
 	void SetControlEnabled(bool enabled) override { setEnabled(enabled); }
+
+	void Apply(const SetButtonDefault& command) override { setDefault(command.isDefault); }
 };
 
 }
 
-void CreateButton::Apply(Screen& screen)
+void Apply(Screen& screen, const CreateButton& command)
 {
-	auto* button = new ButtonWidget(desc, QString::fromUtf8(label.c_str()));
-	button->setEnabled(enabled);
-	button->setDefault(isDefault);
-	screen.AddView(desc, button);
-}
-
-void SetButtonDefault::Apply(Screen& screen)
-{
-	if (auto* button = qobject_cast<QPushButton*>(screen.Widget(view)))
-		button->setDefault(isDefault);
+	auto* button = new ButtonWidget(command.desc, QString::fromUtf8(command.label.c_str()));
+	button->setEnabled(command.enabled);
+	button->setDefault(command.isDefault);
+	screen.AddView(command.desc, button);
 }
 
 }

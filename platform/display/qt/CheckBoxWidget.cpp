@@ -10,8 +10,6 @@
 
 #include <type_traits>
 
-#include "CheckBoxCommands.h"
-#include "ControlCommands.h"
 #include "ControlWidget.h"
 #include "Screen.h"
 
@@ -74,21 +72,21 @@ private:
 
 }
 
-void CreateCheckBox::Apply(Screen& screen)
+void Apply(Screen& screen, const CreateCheckBox& command)
 {
-	const QString text = QString::fromUtf8(label.c_str());
+	const QString text = QString::fromUtf8(command.label.c_str());
 	QAbstractButton* button;
-	if (radio) {
-		auto* widget = new TwoStateWidget<QRadioButton>(desc, text);
-		widget->SetControlValue(value);
+	if (command.radio) {
+		auto* widget = new TwoStateWidget<QRadioButton>(command.desc, text);
+		widget->SetControlValue(command.value);
 		button = widget;
 	} else {
-		auto* widget = new TwoStateWidget<QCheckBox>(desc, text);
-		widget->SetControlValue(value);
+		auto* widget = new TwoStateWidget<QCheckBox>(command.desc, text);
+		widget->SetControlValue(command.value);
 		button = widget;
 	}
-	button->setEnabled(enabled);
-	screen.AddView(desc, button);
+	button->setEnabled(command.enabled);
+	screen.AddView(command.desc, button);
 }
 
 }

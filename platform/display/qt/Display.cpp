@@ -30,7 +30,7 @@ struct Loop {
 	Loop() : wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 	std::mutex mutex;
-	std::deque<std::unique_ptr<Command>> commands;
+	std::deque<Command> commands;
 	std::atomic<bool> wakePending{false};
 	const int wakeFd;
 
@@ -55,7 +55,7 @@ void ApplyCommands()
 {
 	Loop& loop = TheLoop();
 	for (;;) {
-		std::deque<std::unique_ptr<Command>> batch;
+		std::deque<Command> batch;
 		{
 			std::lock_guard lock(loop.mutex);
 			batch.swap(loop.commands);
@@ -63,7 +63,7 @@ void ApplyCommands()
 		if (batch.empty())
 			return;
 		for (auto& command : batch)
-			command->Apply(Screen::Get());
+			ApplyCommand(Screen::Get(), command);
 	}
 }
 
@@ -128,7 +128,7 @@ bool PlatformReachable()
 // The Qt display, installed at start-up.
 class QtDisplay final : public Display {
 public:
-	void Post(std::unique_ptr<Command> command) override;
+	void Post(Command command) override;
 	void Wake() override;
 	status_t Open(const char* instanceName, const char* appId,
 		const std::vector<std::shared_ptr<const PixelBuffer>>& icons) override;
@@ -149,7 +149,12 @@ const bool gInstalled = [] {
 
 }
 
-void QtDisplay::Post(std::unique_ptr<Command> command)
+void Apply(Screen&, const RunOnDisplay& command)
+{
+	command.function();
+}
+
+void QtDisplay::Post(Command command)
 {
 	{
 		std::lock_guard lock(TheLoop().mutex);

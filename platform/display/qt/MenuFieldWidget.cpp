@@ -6,14 +6,14 @@
 #include <QResizeEvent>
 #include <QWidget>
 
-#include "MenuFieldCommands.h"
 #include "Screen.h"
 
 namespace display {
 
 namespace {
 
-class MenuFieldWidget : public QWidget {
+class MenuFieldWidget : public QWidget, public Takes<SetMenuFieldItems>,
+	public Takes<SetMenuFieldLabel> {
 public:
 	MenuFieldWidget(uint32 window, uint32 view, const MenuFieldState& state)
 		: fWindow(window), fView(view), fLabel(new QLabel(this)), fMenu(new QComboBox(this))
@@ -61,6 +61,15 @@ public:
 		Arrange();
 	}
 
+	void Apply(const SetMenuFieldItems& command) override
+	{
+		SetItems(command.items, command.shown, command.menuName);
+	}
+	void Apply(const SetMenuFieldLabel& command) override
+	{
+		SetLabel(command.label, command.divider);
+	}
+
 protected:
 	void resizeEvent(QResizeEvent* event) override
 	{
@@ -95,21 +104,10 @@ private:
 
 }
 
-void CreateMenuField::Apply(Screen& screen)
+void Apply(Screen& screen, const CreateMenuField& command)
 {
-	screen.AddView(desc, new MenuFieldWidget(desc.window, desc.id, state));
-}
-
-void SetMenuFieldItems::Apply(Screen& screen)
-{
-	if (auto* field = dynamic_cast<MenuFieldWidget*>(screen.Widget(view)))
-		field->SetItems(items, shown, menuName);
-}
-
-void SetMenuFieldLabel::Apply(Screen& screen)
-{
-	if (auto* field = dynamic_cast<MenuFieldWidget*>(screen.Widget(view)))
-		field->SetLabel(label, divider);
+	screen.AddView(command.desc,
+		new MenuFieldWidget(command.desc.window, command.desc.id, command.state));
 }
 
 }

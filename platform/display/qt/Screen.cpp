@@ -314,60 +314,61 @@ void Screen::ApplyViewColor(QWidget* widget, rgb_color color, bool hasViewColor)
 	widget->setAutoFillBackground(true);
 }
 
-void CreateWindow::Apply(Screen& screen)
+void Apply(Screen& screen, const CreateWindow& command)
 {
-	auto window = std::make_unique<WindowWidget>(desc);
+	auto window = std::make_unique<WindowWidget>(command.desc);
 	// The window exists on the window system from now on, hidden, so that its
 	// properties (workspace, title) are set before it is first mapped.
 	window->winId();
 	screen.AddWindow(std::move(window));
 }
 
-void ShowWindow::Apply(Screen& screen)
+void Apply(Screen& screen, const ShowWindow& command)
 {
-	WindowWidget* widget = screen.Window(window);
+	WindowWidget* widget = screen.Window(command.window);
 	if (widget == nullptr)
 		return;
-	if (show) {
+	if (command.show) {
 		widget->show();
-		screen.NoteShown(window);
+		screen.NoteShown(command.window);
 	} else {
 		widget->hide();
 	}
 }
 
-void DestroyWindow::Apply(Screen& screen)
+void Apply(Screen& screen, const DestroyWindow& command)
 {
-	screen.DestroyWindow(window);
+	screen.DestroyWindow(command.window);
 }
 
-void SetWindowTitle::Apply(Screen& screen)
+void Apply(Screen& screen, const SetWindowTitle& command)
 {
-	if (WindowWidget* widget = screen.Window(window))
-		widget->setWindowTitle(QString::fromUtf8(title.c_str()));
+	if (WindowWidget* widget = screen.Window(command.window))
+		widget->setWindowTitle(QString::fromUtf8(command.title.c_str()));
 }
 
-void SetWindowFrame::Apply(Screen& screen)
+void Apply(Screen& screen, const SetWindowFrame& command)
 {
-	if (WindowWidget* widget = screen.Window(window))
-		widget->SetFrame(frame);
+	if (WindowWidget* widget = screen.Window(command.window))
+		widget->SetFrame(command.frame);
 }
 
-void SetSizeLimits::Apply(Screen& screen)
+void Apply(Screen& screen, const SetSizeLimits& command)
 {
-	if (WindowWidget* widget = screen.Window(window))
-		widget->ApplySizeLimits(minWidth, maxWidth, minHeight, maxHeight);
+	if (WindowWidget* widget = screen.Window(command.window))
+		widget->ApplySizeLimits(command.minWidth, command.maxWidth, command.minHeight,
+			command.maxHeight);
 }
 
-void SetWorkspaces::Apply(Screen& screen)
+void Apply(Screen& screen, const SetWorkspaces& command)
 {
-	if (WindowWidget* widget = screen.Window(window))
-		X11SetWorkspaces(widget, workspaces);
+	if (WindowWidget* widget = screen.Window(command.window))
+		X11SetWorkspaces(widget, command.workspaces);
 }
 
-void ActivateWindow::Apply(Screen& screen)
+void Apply(Screen& screen, const ActivateWindow& command)
 {
-	WindowWidget* widget = screen.Window(window);
+	WindowWidget* widget = screen.Window(command.window);
 	if (widget == nullptr || !widget->isVisible())
 		return;
 	if (widget->isMinimized())
@@ -376,76 +377,76 @@ void ActivateWindow::Apply(Screen& screen)
 	widget->activateWindow();
 }
 
-void SetDefaultView::Apply(Screen& screen)
+void Apply(Screen& screen, const SetDefaultView& command)
 {
-	if (WindowWidget* widget = screen.Window(window))
-		widget->SetDefaultView(view);
+	if (WindowWidget* widget = screen.Window(command.window))
+		widget->SetDefaultView(command.view);
 }
 
-void CreateView::Apply(Screen& screen)
+void Apply(Screen& screen, const CreateView& command)
 {
-	screen.AddView(desc, new ViewWidget(desc, nullptr));
+	screen.AddView(command.desc, new ViewWidget(command.desc, nullptr));
 }
 
-void RemoveView::Apply(Screen& screen)
+void Apply(Screen& screen, const RemoveView& command)
 {
-	screen.RemoveView(view);
+	screen.RemoveView(command.view);
 }
 
-void SetViewFrame::Apply(Screen& screen)
+void Apply(Screen& screen, const SetViewFrame& command)
 {
-	if (QWidget* widget = screen.Widget(view))
-		widget->setGeometry(Screen::Geometry(frame));
+	if (QWidget* widget = screen.Widget(command.view))
+		widget->setGeometry(Screen::Geometry(command.frame));
 }
 
-void SetViewColors::Apply(Screen& screen)
+void Apply(Screen& screen, const SetViewColors& command)
 {
-	QWidget* widget = screen.Widget(view);
+	QWidget* widget = screen.Widget(command.view);
 	if (widget == nullptr)
 		return;
 	if (auto* plain = dynamic_cast<ViewWidget*>(widget)) {
-		plain->SetColors(viewColor, hasViewColor);
+		plain->SetColors(command.viewColor, command.hasViewColor);
 		return;
 	}
-	Screen::ApplyViewColor(widget, viewColor, hasViewColor);
+	Screen::ApplyViewColor(widget, command.viewColor, command.hasViewColor);
 	QPalette palette = widget->palette();
-	palette.setColor(QPalette::WindowText, Screen::Color(high));
-	palette.setColor(QPalette::Text, Screen::Color(high));
+	palette.setColor(QPalette::WindowText, Screen::Color(command.high));
+	palette.setColor(QPalette::Text, Screen::Color(command.high));
 	widget->setPalette(palette);
 }
 
-void SetViewFontSize::Apply(Screen& screen)
+void Apply(Screen& screen, const SetViewFontSize& command)
 {
-	if (QWidget* widget = screen.Widget(view)) {
+	if (QWidget* widget = screen.Widget(command.view)) {
 		QFont font = widget->font();
-		font.setPixelSize(std::max(1, int(size + 0.5f)));
+		font.setPixelSize(std::max(1, int(command.size + 0.5f)));
 		widget->setFont(font);
 	}
 }
 
-void SetViewBitmap::Apply(Screen& screen)
+void Apply(Screen& screen, const SetViewBitmap& command)
 {
-	if (auto* plain = dynamic_cast<ViewWidget*>(screen.Widget(view))) {
-		plain->SetBitmap(pixels, tiled);
-		screen.NotePicture(view, pixels.get());
+	if (auto* plain = dynamic_cast<ViewWidget*>(screen.Widget(command.view))) {
+		plain->SetBitmap(command.pixels, command.tiled);
+		screen.NotePicture(command.view, command.pixels.get());
 	}
 }
 
-void InvalidateView::Apply(Screen& screen)
+void Apply(Screen& screen, const InvalidateView& command)
 {
-	if (QWidget* widget = screen.Widget(view))
+	if (QWidget* widget = screen.Widget(command.view))
 		widget->update();
 }
 
-void ShowView::Apply(Screen& screen)
+void Apply(Screen& screen, const ShowView& command)
 {
-	if (QWidget* widget = screen.Widget(view))
-		widget->setVisible(show);
+	if (QWidget* widget = screen.Widget(command.view))
+		widget->setVisible(command.show);
 }
 
-void FocusView::Apply(Screen& screen)
+void Apply(Screen& screen, const FocusView& command)
 {
-	if (QWidget* widget = screen.Widget(view))
+	if (QWidget* widget = screen.Widget(command.view))
 		widget->setFocus(Qt::OtherFocusReason);
 }
 

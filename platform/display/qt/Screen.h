@@ -6,8 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <concepts>
 #include <map>
 #include <memory>
+#include <variant>
 
 #include "Display.h"
 #include "DisplayInput.h"
@@ -105,6 +107,69 @@ private:
 	uint32 fFirstShown = 0;
 	PictureObserver fPictureObserver;
 };
+
+// A widget that takes the commands of type C for its view (commands that name
+// their `view` and have no Apply function below): the display hands it each one.
+template<class C>
+class Takes {
+public:
+	virtual void Apply(const C& command) = 0;
+
+protected:
+	~Takes() = default;
+};
+
+// How each command reaches the screen, main thread only.
+// Windows (Screen.cpp).
+void Apply(Screen& screen, const CreateWindow& command);
+void Apply(Screen& screen, const ShowWindow& command);
+void Apply(Screen& screen, const DestroyWindow& command);
+void Apply(Screen& screen, const SetWindowTitle& command);
+void Apply(Screen& screen, const SetWindowFrame& command);
+void Apply(Screen& screen, const SetSizeLimits& command);
+void Apply(Screen& screen, const SetWorkspaces& command);
+void Apply(Screen& screen, const ActivateWindow& command);
+void Apply(Screen& screen, const SetDefaultView& command);
+// Every view (Screen.cpp).
+void Apply(Screen& screen, const CreateView& command);
+void Apply(Screen& screen, const RemoveView& command);
+void Apply(Screen& screen, const SetViewFrame& command);
+void Apply(Screen& screen, const SetViewColors& command);
+void Apply(Screen& screen, const SetViewFontSize& command);
+void Apply(Screen& screen, const SetViewBitmap& command);
+void Apply(Screen& screen, const InvalidateView& command);
+void Apply(Screen& screen, const ShowView& command);
+void Apply(Screen& screen, const FocusView& command);
+// Each control's widget is made in its own file (ButtonWidget.cpp, ...).
+void Apply(Screen& screen, const CreateButton& command);
+void Apply(Screen& screen, const CreateCheckBox& command);
+void Apply(Screen& screen, const CreateStringView& command);
+void Apply(Screen& screen, const CreateBox& command);
+void Apply(Screen& screen, const CreateMenuField& command);
+void Apply(Screen& screen, const CreateTextControl& command);
+void Apply(Screen& screen, const CreateTextView& command);
+void Apply(Screen& screen, const CreateScrollView& command);
+// Alerts (AlertDialog.cpp).
+void Apply(Screen& screen, const ShowAlert& command);
+void Apply(Screen& screen, const CloseAlert& command);
+// Display.cpp.
+void Apply(Screen& screen, const RunOnDisplay& command);
+
+// Every other command goes to its view's widget, which Takes it; nothing happens
+// when the view is gone.
+template<class C>
+	requires requires(const C& command) { { command.view } -> std::convertible_to<uint32>; }
+void Apply(Screen& screen, const C& command)
+{
+	if (auto* widget = dynamic_cast<Takes<C>*>(screen.Widget(command.view)))
+		widget->Apply(command);
+}
+
+// Any command.
+inline void ApplyCommand(Screen& screen, const Command& command)
+{
+	std::visit([&screen](const auto& one) { Apply(screen, one); }, command);
+}
 
 // X11 only (no-ops elsewhere): is an X display reachable; move a window to a
 // workspace (B_CURRENT_WORKSPACE: the one on screen).

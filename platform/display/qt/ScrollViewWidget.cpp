@@ -9,7 +9,6 @@
 #include <QScrollBar>
 
 #include "Screen.h"
-#include "ScrollViewCommands.h"
 
 namespace display {
 
@@ -120,10 +119,10 @@ private:
 
 }
 
-void CreateScrollView::Apply(Screen& screen)
+void Apply(Screen& screen, const CreateScrollView& command)
 {
-	screen.AddView(desc, new ScrollViewWidget(horizontal, vertical, border, fancy, barWidth,
-		barHeight));
+	screen.AddView(command.desc, new ScrollViewWidget(command.horizontal, command.vertical,
+		command.border, command.fancy, command.barWidth, command.barHeight));
 }
 
 }

@@ -4,7 +4,6 @@
 #include <QLabel>
 
 #include "Screen.h"
-#include "StringViewCommands.h"
 
 namespace display {
 
@@ -13,9 +12,17 @@ namespace {
 // One line of text that is never clipped: when the text is wider than the view at
 // its font size (the views have fixed frames, the fonts differ from machine to
 // machine), it is drawn a little narrower instead.
-class StringLabel : public QLabel {
+class StringLabel : public QLabel, public Takes<SetStringViewText>,
+	public Takes<SetStringViewAlignment> {
 public:
 	explicit StringLabel(const QString& text) : QLabel(text) {}
+
+	void Apply(const SetStringViewText& command) override
+	{
+		setText(QString::fromUtf8(command.text.c_str()));
+		Fit();
+	}
+	void Apply(const SetStringViewAlignment& command) override;
 
 	void Fit()
 	{
@@ -62,32 +69,22 @@ Qt::Alignment AlignmentOf(Alignment alignment)
 	return horizontal | Qt::AlignVCenter;
 }
 
+void StringLabel::Apply(const SetStringViewAlignment& command)
+{
+	setAlignment(AlignmentOf(command.alignment));
 }
 
-void CreateStringView::Apply(Screen& screen)
+}
+
+void Apply(Screen& screen, const CreateStringView& command)
 {
-	auto* label = new StringLabel(QString::fromUtf8(text.c_str()));
+	auto* label = new StringLabel(QString::fromUtf8(command.text.c_str()));
 	label->setTextFormat(Qt::PlainText);
-	label->setAlignment(AlignmentOf(alignment));
+	label->setAlignment(AlignmentOf(command.alignment));
 	QPalette palette = label->palette();
-	palette.setColor(QPalette::WindowText, Screen::Color(desc.highColor));
+	palette.setColor(QPalette::WindowText, Screen::Color(command.desc.highColor));
 	label->setPalette(palette);
-	screen.AddView(desc, label);
-}
-
-void SetStringViewText::Apply(Screen& screen)
-{
-	if (auto* label = qobject_cast<QLabel*>(screen.Widget(view))) {
-		label->setText(QString::fromUtf8(text.c_str()));
-		if (auto* line = dynamic_cast<StringLabel*>(label))
-			line->Fit();
-	}
-}
-
-void SetStringViewAlignment::Apply(Screen& screen)
-{
-	if (auto* label = qobject_cast<QLabel*>(screen.Widget(view)))
-		label->setAlignment(AlignmentOf(alignment));
+	screen.AddView(command.desc, label);
 }
 
 }

@@ -9,16 +9,15 @@
 #include <limits>
 #include <limits>
 
-#include "ControlCommands.h"
 #include "ControlWidget.h"
 #include "Screen.h"
-#include "TextControlCommands.h"
 
 namespace display {
 
 namespace {
 
-class TextControlWidget : public QWidget, public ControlWidget {
+class TextControlWidget : public QWidget, public ControlWidget,
+	public Takes<SetTextControlText>, public Takes<SetTextControlDivider> {
 public:
 	TextControlWidget(const ViewSpec& desc, const QString& label, const QString& text,
 		uint32 generation, float divider)
@@ -83,6 +82,12 @@ public:
 		fEdit->setEnabled(enabled);
 	}
 
+	void Apply(const SetTextControlText& command) override
+	{
+		SetText(QString::fromUtf8(command.text.c_str()), command.generation);
+	}
+	void Apply(const SetTextControlDivider& command) override { SetDivider(command.divider); }
+
 protected:
 	void resizeEvent(QResizeEvent* event) override
 	{
@@ -114,31 +119,14 @@ private:
 	bool fChanged = false;
 };
 
-TextControlWidget* TextControlOf(Screen& screen, uint32 view)
-{
-	return dynamic_cast<TextControlWidget*>(screen.Widget(view));
 }
 
-}
-
-void CreateTextControl::Apply(Screen& screen)
+void Apply(Screen& screen, const CreateTextControl& command)
 {
-	auto* widget = new TextControlWidget(desc, QString::fromUtf8(label.c_str()),
-		QString::fromUtf8(text.c_str()), generation, divider);
-	widget->SetControlEnabled(enabled);
-	screen.AddView(desc, widget);
-}
-
-void SetTextControlText::Apply(Screen& screen)
-{
-	if (TextControlWidget* widget = TextControlOf(screen, view))
-		widget->SetText(QString::fromUtf8(text.c_str()), generation);
-}
-
-void SetTextControlDivider::Apply(Screen& screen)
-{
-	if (TextControlWidget* widget = TextControlOf(screen, view))
-		widget->SetDivider(divider);
+	auto* widget = new TextControlWidget(command.desc, QString::fromUtf8(command.label.c_str()),
+		QString::fromUtf8(command.text.c_str()), command.generation, command.divider);
+	widget->SetControlEnabled(command.enabled);
+	screen.AddView(command.desc, widget);
 }
 
 }

@@ -14,7 +14,6 @@
 #include <TextEncoding.h>
 
 #include "Screen.h"
-#include "TextViewCommands.h"
 
 namespace display {
 
@@ -34,7 +33,9 @@ bool HasLongWord(const std::string& text)
 	return false;
 }
 
-class TextViewWidget : public QPlainTextEdit {
+class TextViewWidget : public QPlainTextEdit, public Takes<SetTextViewText>,
+	public Takes<SetTextViewTextRect>, public Takes<SetTextViewFontFamily>,
+	public Takes<SetTextViewEditable> {
 public:
 	TextViewWidget(const ViewSpec& desc, uint32 generation, BRect textRect)
 		:
@@ -69,6 +70,14 @@ public:
 		fTextRect = rect;
 		UpdateMargins();
 	}
+
+	void Apply(const SetTextViewText& command) override
+	{
+		SetText(*command.text, command.generation);
+	}
+	void Apply(const SetTextViewTextRect& command) override { SetTextRect(command.rect); }
+	void Apply(const SetTextViewFontFamily& command) override;
+	void Apply(const SetTextViewEditable& command) override { setReadOnly(!command.editable); }
 
 	// While the program changes the widget, what changes is not the user's doing.
 	class Applying {
@@ -166,61 +175,37 @@ private:
 	bool fApplying = false;
 };
 
-TextViewWidget* TextViewOf(Screen& screen, uint32 view)
+void TextViewWidget::Apply(const SetTextViewFontFamily& command)
 {
-	return dynamic_cast<TextViewWidget*>(screen.Widget(view));
+	Applying applying(this);
+	QFont changed = font();
+	changed.setFamily(command.family.empty() ? QFont().family()
+		: QString::fromUtf8(command.family.c_str()));
+	setFont(changed);
 }
 
 }
 
-void CreateTextView::Apply(Screen& screen)
+void Apply(Screen& screen, const CreateTextView& command)
 {
-	auto* widget = new TextViewWidget(desc, generation, textRect);
+	auto* widget = new TextViewWidget(command.desc, command.generation, command.textRect);
 	{
 		TextViewWidget::Applying applying(widget);
-		widget->SetText(*text, generation);
-		widget->setReadOnly(!editable);
-		if (!fontFamily.empty()) {
+		widget->SetText(*command.text, command.generation);
+		widget->setReadOnly(!command.editable);
+		if (!command.fontFamily.empty()) {
 			QFont font = widget->font();
-			font.setFamily(QString::fromUtf8(fontFamily.c_str()));
+			font.setFamily(QString::fromUtf8(command.fontFamily.c_str()));
 			widget->setFont(font);
 		}
-		screen.AddView(desc, widget);
+		screen.AddView(command.desc, widget);
 		// The margins around the text rectangle show the text's own background.
 		QPalette palette = widget->palette();
 		palette.setColor(QPalette::Window, palette.color(QPalette::Base));
 		widget->setPalette(palette);
 		widget->setAutoFillBackground(true);
 	}
-	widget->SetTextRect(textRect);
-}
-
-void SetTextViewText::Apply(Screen& screen)
-{
-	if (TextViewWidget* widget = TextViewOf(screen, view))
-		widget->SetText(*text, generation);
-}
-
-void SetTextViewTextRect::Apply(Screen& screen)
-{
-	if (TextViewWidget* widget = TextViewOf(screen, view))
-		widget->SetTextRect(rect);
-}
-
-void SetTextViewFontFamily::Apply(Screen& screen)
-{
-	if (TextViewWidget* widget = TextViewOf(screen, view)) {
-		TextViewWidget::Applying applying(widget);
-		QFont font = widget->font();
-		font.setFamily(family.empty() ? QFont().family() : QString::fromUtf8(family.c_str()));
-		widget->setFont(font);
-	}
-}
-
-void SetTextViewEditable::Apply(Screen& screen)
-{
-	if (TextViewWidget* widget = TextViewOf(screen, view))
-		widget->setReadOnly(!editable);
+	widget->SetTextRect(command.textRect);
 }
 
 }

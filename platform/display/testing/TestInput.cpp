@@ -66,21 +66,6 @@ Qt::KeyboardModifiers QtModifiers(uint32 modifiers)
 
 namespace {
 
-class RunCommand : public Command {
-public:
-	RunCommand(const std::function<void()>& fn, std::promise<void>& done)
-		: fFn(fn), fDone(done) {}
-	void Apply(Screen&) override
-	{
-		fFn();
-		fDone.set_value();
-	}
-
-private:
-	const std::function<void()>& fFn;
-	std::promise<void>& fDone;
-};
-
 QWidget* ViewWidgetOf(uint32 view)
 {
 	return Screen::Get().Widget(view);
@@ -120,7 +105,10 @@ void OnMain(const std::function<void()>& fn)
 {
 	std::promise<void> done;
 	std::future<void> finished = done.get_future();
-	Post(std::make_unique<RunCommand>(fn, done));
+	Post(RunOnDisplay{[&fn, &done] {
+		fn();
+		done.set_value();
+	}});
 	if (finished.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
 		std::fprintf(stderr, "test input: the display did not answer within 60 s\n");
 		std::abort();
