@@ -47,6 +47,12 @@ public:
 	using LaunchFlagsLookup = bool (*)(uint32* flags);
 	static void SetLaunchFlagsLookup(LaunchFlagsLookup lookup);
 
+protected:
+	// Ends every window that is left, as the destructor would: each is quit on its
+	// own thread, joined and deleted. Nothing when Run() has done that already. A
+	// subclass whose destructor releases what its windows borrow calls it first.
+	void QuitRemainingWindows();
+
 private:
 	void Init(const char* signature, status_t* error);
 	void QuitAll();

@@ -84,7 +84,7 @@ WindowWidget::WindowWidget(const WindowSpec& desc)
 void WindowWidget::Post(BMessage&& message)
 {
 	if (fPort != nullptr)
-		fPort->Post(std::move(message), nullptr);
+		fPort->Post(std::move(message));
 }
 
 void WindowWidget::SetFrame(BRect frame)

@@ -285,6 +285,7 @@ bool BView::IsOnScreen() const
 void BView::AttachTo(BWindow* window)
 {
 	fWindow = window;
+	SetLooper(window);
 	if (IsOnScreen())
 		display::Post(CreateCommand());
 	AttachedToWindow();
@@ -298,4 +299,5 @@ void BView::DetachFromWindow()
 		child->DetachFromWindow();
 	DetachedFromWindow();
 	fWindow = nullptr;
+	SetLooper(nullptr);
 }
