@@ -38,8 +38,6 @@ public:
 	void DispatchMessage(BMessage* message, BHandler* target) override;
 
 	status_t InitCheck() const { return fInitStatus; }
-	const char* Signature() const { return fSignature.String(); }
-	uint32 LaunchFlags() const { return fLaunchFlags; }
 
 	// Where the launch flags come from: the executable's 'APPF' resource once a
 	// lookup is registered (before the application object is made); without one,

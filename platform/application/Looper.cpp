@@ -88,7 +88,6 @@ bool BLooper::HandleQueued(BPrivate::LooperPort& port, BPrivate::QueuedMessage& 
 {
 	if (!port.Lock())
 		return false;
-	fCurrentMessage = &queued.message;
 	if (queued.internalQuit) {
 		if (fState.load() != State::Destroying)
 			Quit();
@@ -101,7 +100,6 @@ bool BLooper::HandleQueued(BPrivate::LooperPort& port, BPrivate::QueuedMessage& 
 		port.Unlock();
 		return false;
 	}
-	fCurrentMessage = nullptr;
 	const State state = fState.load();
 	const bool end = state == State::Quitting || state == State::Destroying;
 	if (end) {

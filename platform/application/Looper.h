@@ -58,8 +58,6 @@ public:
 	bool IsLocked() const;
 
 	thread_id Thread() const { return fThreadId; }
-	// The message being handled, valid during DispatchMessage.
-	BMessage* CurrentMessage() const { return fCurrentMessage; }
 
 	// Kit-internal: the queue, which outlives the looper object, so that posts to
 	// a looper that is gone fail cleanly.
@@ -92,6 +90,5 @@ private:
 	std::shared_ptr<BPrivate::LooperPort> fPort;
 	std::thread fThread;
 	thread_id fThreadId = -1;
-	BMessage* fCurrentMessage = nullptr;
 	std::atomic<State> fState{State::Created};
 };

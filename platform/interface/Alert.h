@@ -44,7 +44,6 @@ public:
 	int32 Go();
 
 	const char* Text() const { return fText.c_str(); }
-	int32 CountButtons() const { return int32(fButtons.size()); }
 	alert_type Type() const { return fType; }
 
 private:

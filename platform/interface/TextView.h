@@ -56,9 +56,6 @@ public:
 	void SetFontAndColor(int32 start, int32 end, const BFont* font, uint32 mode = B_FONT_ALL,
 		const rgb_color* color = nullptr);
 
-	// Kit-internal: the generation of the current text (for tests and benchmarks).
-	uint32 TextGeneration() const { return fGeneration; }
-
 protected:
 	std::unique_ptr<display::CreateView> CreateCommand() const override;
 
