@@ -141,6 +141,11 @@ void WindowWidget::changeEvent(QEvent* event)
 		BMessage message(B_WINDOW_ACTIVATED);
 		message.AddBool("active", isActiveWindow());
 		Post(std::move(message));
+	} else if (event->type() == QEvent::WindowStateChange && isMinimized() != fMinimized) {
+		fMinimized = isMinimized();
+		BMessage message(B_MINIMIZE);
+		message.AddBool("minimize", fMinimized);
+		Post(std::move(message));
 	}
 }
 
@@ -343,6 +348,9 @@ void ShowWindow::Apply(Screen& screen)
 	if (widget == nullptr)
 		return;
 	if (show) {
+		// A minimized window comes back as it was before, maximized or not.
+		if (widget->isMinimized())
+			widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
 		widget->show();
 		screen.NoteShown(window);
 	} else {

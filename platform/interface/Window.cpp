@@ -55,8 +55,14 @@ void BWindow::Show()
 		return;
 	if (!fThreadStarted)
 		Run();
-	if (--fShowLevel == 0)
+	if (fMinimized && fShowLevel <= 0) {
+		// On screen but minimized: brought back, not shown once more.
+		fMinimized = false;
 		display::Post(std::make_unique<display::ShowWindow>(fId, true));
+	} else if (--fShowLevel == 0) {
+		fMinimized = false;
+		display::Post(std::make_unique<display::ShowWindow>(fId, true));
+	}
 	Unlock();
 }
 
@@ -74,7 +80,7 @@ bool BWindow::IsHidden() const
 	BWindow* self = const_cast<BWindow*>(this);
 	if (!self->Lock())
 		return true;
-	const bool hidden = fShowLevel > 0;
+	const bool hidden = fShowLevel > 0 || fMinimized;
 	self->Unlock();
 	return hidden;
 }
@@ -116,6 +122,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 			case B_WINDOW_ACTIVATED:
 				fActive = message->FindBool("active");
 				WindowActivated(fActive);
+				return;
+			case B_MINIMIZE:
+				fMinimized = message->FindBool("minimize");
 				return;
 			default:
 				break;
