@@ -44,7 +44,6 @@ public:
 	void SetStylable(bool stylable) { fStylable = stylable; }
 	bool IsStylable() const { return fStylable; }
 	void MakeEditable(bool editable = true);
-	bool IsEditable() const { return fEditable; }
 
 	// The font and colour (the view's high colour) of the text at offset; either
 	// pointer may be null.

@@ -226,25 +226,8 @@ void BWindow::ResizeTo(float width, float height)
 
 void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
 {
-	fMinWidth = minWidth;
-	fMaxWidth = maxWidth;
-	fMinHeight = minHeight;
-	fMaxHeight = maxHeight;
 	display::Post(std::make_unique<display::SetSizeLimits>(fId, minWidth, maxWidth,
 		minHeight, maxHeight));
-}
-
-void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
-	float* maxHeight) const
-{
-	if (minWidth != nullptr)
-		*minWidth = fMinWidth;
-	if (maxWidth != nullptr)
-		*maxWidth = fMaxWidth;
-	if (minHeight != nullptr)
-		*minHeight = fMinHeight;
-	if (maxHeight != nullptr)
-		*maxHeight = fMaxHeight;
 }
 
 void BWindow::SetWorkspaces(uint32 workspaces)

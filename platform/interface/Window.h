@@ -61,8 +61,6 @@ public:
 	void ResizeTo(float width, float height);
 	// Limits in Width()/Height() units (pixels - 1), as FrameResized reports them.
 	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
-	void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
-		float* maxHeight) const;
 
 	// B_CURRENT_WORKSPACE moves the window to the workspace on screen.
 	void SetWorkspaces(uint32 workspaces);
@@ -96,6 +94,5 @@ private:
 	bool fActive = false;
 	bool fMinimized = false;
 	bool fThreadStarted = false;
-	float fMinWidth = 0, fMaxWidth = 32768, fMinHeight = 0, fMaxHeight = 32768;
 	BButton* fDefaultButton = nullptr;
 };
