@@ -7,9 +7,9 @@
 // it names the looper by a token that is never reused, not by its address.
 // PostMessage takes only the queue's own mutex, never the looper's lock.
 // A looper may be deleted by one of its own handlers, on its own thread: it is
-// gone at once (Lock() elsewhere fails, posts fail, queued messages are dropped),
-// the message being handled is its last, and its thread ends as soon as that
-// handler returns, without touching the deleted object.
+// gone at once (threads waiting in Lock() get false, a BMessenger to it fails,
+// queued messages are dropped), the message being handled is its last, and its
+// thread ends as soon as that handler returns, without touching the deleted object.
 #pragma once
 
 #include <atomic>
@@ -36,8 +36,8 @@ public:
 	// handled, and nothing more is accepted. From another thread: asks the looper
 	// to quit ahead of its queue and waits until its thread has ended; that thread
 	// should not hold the lock (levels it holds are released, and that is reported
-	// on standard error). The object is not deleted:
-	// the application deletes its windows, the owner of a plain looper deletes it.
+	// on standard error). The object is not deleted: the application deletes its
+	// windows, the owner of a plain looper deletes it.
 	virtual void Quit();
 	// Asked on B_QUIT_REQUESTED; true lets the looper quit. The default agrees.
 	virtual bool QuitRequested();
