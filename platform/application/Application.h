@@ -40,14 +40,18 @@ public:
 	void DispatchMessage(BMessage* message, BHandler* target) override;
 
 	status_t InitCheck() const { return fInitStatus; }
-	const char* Signature() const { return fSignature.String(); }
-	uint32 LaunchFlags() const { return fLaunchFlags; }
 
 	// Where the launch flags come from: the executable's 'APPF' resource once a
 	// lookup is registered (before the application object is made); without one,
 	// or when it finds nothing, every launch starts a new instance.
 	using LaunchFlagsLookup = bool (*)(uint32* flags);
 	static void SetLaunchFlagsLookup(LaunchFlagsLookup lookup);
+
+protected:
+	// Ends every window that is left, as the destructor would: each is quit on its
+	// own thread, joined and deleted. Nothing when Run() has done that already. A
+	// subclass whose destructor releases what its windows borrow calls it first.
+	void QuitRemainingWindows();
 
 private:
 	void Init(const char* signature, status_t* error);
