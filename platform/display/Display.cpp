@@ -164,6 +164,7 @@ status_t Open(const char* instanceName, const char* appId)
 	loop.application = new QApplication(argc, argv);
 	QApplication::setQuitOnLastWindowClosed(false);
 	QApplication::setWindowIcon(ProgramIcon());
+	X11WatchDrops();
 	loop.wakeNotifier = std::make_unique<QSocketNotifier>(loop.wakeFd, QSocketNotifier::Read);
 	QObject::connect(loop.wakeNotifier.get(), &QSocketNotifier::activated, [] { OnWake(); });
 	loop.stopRequested = false;
@@ -202,6 +203,7 @@ void Stop()
 void Close()
 {
 	Loop& loop = TheLoop();
+	X11EndDrops();
 	{
 		std::lock_guard lock(loop.mutex);
 		loop.commands.clear();

@@ -37,9 +37,10 @@ Qt::WindowFlags WindowFlagsFor(uint32 type, uint32 flags)
 	return result;
 }
 
-// The text a drop offers, as its bytes: "text/plain" as it came, else Qt's text of
-// the drop in UTF-8. Links count as text. A drop of local files only offers none,
-// although toolkits (Qt's own among them) offer the files' names as text as well.
+// The text a drop offers, as its bytes: "text/plain" as it came, else its UTF-8
+// form. Links are not text: a drop of nothing but links offers none. Nor does a
+// drop of local files only, although toolkits (Qt's own among them) offer the
+// files' names as text as well.
 bool DroppedText(const QMimeData& data, QByteArray* text)
 {
 	const QList<QUrl> urls = data.urls();
@@ -52,10 +53,7 @@ bool DroppedText(const QMimeData& data, QByteArray* text)
 			return true;
 		}
 	}
-	if (!data.hasText())
-		return false;
-	*text = data.text().toUtf8();
-	return true;
+	return false;
 }
 
 QImage ImageOf(const PixelBuffer& pixels)
@@ -170,6 +168,10 @@ void WindowWidget::dragMoveEvent(QDragMoveEvent* event)
 
 void WindowWidget::dropEvent(QDropEvent* event)
 {
+	event->acceptProposedAction();
+	// Another program's drop on X11 comes with its data later, received aside.
+	if (event->source() == nullptr && X11ReceiveDrop(this, event->position()))
+		return;
 	// One field per offered type, named by the MIME type, of type B_MIME_TYPE.
 	const QMimeData* data = event->mimeData();
 	BMessage message(B_SIMPLE_DATA);
@@ -185,7 +187,6 @@ void WindowWidget::dropEvent(QDropEvent* event)
 		message.AddData("text/plain", B_MIME_TYPE, text.constData(), text.size());
 	message.AddFloat("x", float(event->position().x()));
 	message.AddFloat("y", float(event->position().y()));
-	event->acceptProposedAction();
 	Post(std::move(message));
 }
 
