@@ -111,6 +111,31 @@ TEST(OptionsDrop, TextOnATextFieldEditsThatField)
 	EXPECT_EQ(ComposerBody().find("\n\n> "), std::string::npos);
 }
 
+// Another program's data comes over the window system, as slowly as it is big:
+// only a drop may fetch it.
+TEST(OptionsDrop, ADragPassingOverTheWindowsReadsNoneOfItsData)
+{
+	ASSERT_TRUE(WindowUp());
+	StdoutCapture out;
+	ASSERT_TRUE(PressFlame(out));
+	const BRect name = WidgetFrame(IdOf(kName));
+	const BRect body = WidgetFrame(ComposerTextViewId());
+	const struct {
+		const char* where;
+		uint32 window;
+		BPoint point;
+	} spots[] = {
+		{"the options window", Options()->DisplayId(), kEmpty},
+		{"a name field", Options()->DisplayId(), BPoint(name.right - 10, name.top + 7)},
+		{"the composer's text", Composer()->DisplayId(), BPoint(body.left + 40, body.top + 40)},
+	};
+	for (const auto& spot : spots) {
+		EXPECT_EQ(DragOver(spot.window, spot.point,
+			{{"text/plain", "A dragged text that only passes by."}}), 0) << spot.where;
+	}
+	EXPECT_EQ(out.Flames(), 1);
+}
+
 TEST(OptionsDrop, BadTextIsAnsweredAndTheScreenKeepsDrawing)
 {
 	ASSERT_TRUE(WindowUp());

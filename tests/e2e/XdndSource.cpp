@@ -230,6 +230,8 @@ private:
 		}
 		if (fTarget != XCB_NONE)
 			Send(fTarget, A("XdndLeave"), 0, 0, 0, 0);
+		std::fprintf(stderr, "vexomat-drag-source: released %s\n", fTarget == XCB_NONE
+			? "over no window that takes drops" : "where the target did not take the drop");
 		Say("drop refused");
 		fStatus = 1;
 		fDone = true;
@@ -291,6 +293,8 @@ private:
 			fPieces.erase(it);
 			return;
 		}
+		if (fOptions.pauseMs != 0)
+			usleep(useconds_t(fOptions.pauseMs) * 1000);
 		const std::size_t size = std::min(fChunk, data.size() - pieces.offset);
 		xcb_change_property(fC, XCB_PROP_MODE_REPLACE, change.window, change.atom, pieces.type,
 			8, uint32_t(size), data.data() + pieces.offset);

@@ -16,6 +16,8 @@ struct XdndOptions {
 	std::size_t chunk = std::size_t(256) << 10;
 	// Ends the program abruptly once this many bytes went in pieces (0: never).
 	std::size_t dieAfter = 0;
+	// Waits this long before each piece, as a slow program does.
+	unsigned pauseMs = 0;
 };
 
 // Shows the source window, drags on a press of the first button in it, and ends
