@@ -9,13 +9,14 @@
 //   vexomat-drag-source --urls URL...   offers only a URI list (files or links)
 //
 // It drags with Qt (QDrag), as Qt programs do, unless the first arguments are
-//   --xdnd [--chunk BYTES] [--die-after BYTES] [--pause-ms MS]
+//   --xdnd [--chunk BYTES] [--die-after BYTES] [--pause-ms MS] [--announce BYTES]
 // which drag with its own XDND code instead, as GTK programs and browsers do
 // (XdndSource.cpp): exactly the types named (text as text/plain;charset=utf-8,
 // UTF8_STRING and text/plain; links as text/uri-list alone), and data bigger than
 // a chunk (256 KiB unless told) in pieces. --die-after ends the program abruptly
 // once that many bytes went in pieces, as a program that crashes mid-transfer;
-// --pause-ms waits that long before each piece, as a slow program does.
+// --pause-ms waits that long before each piece, as a slow program does;
+// --announce gives that size for data sent in pieces instead of the true one.
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
@@ -104,6 +105,8 @@ int RunXdnd(int argc, char** argv)
 			options.dieAfter = std::strtoull(argv[i + 1], nullptr, 10);
 		else if (option == "--pause-ms")
 			options.pauseMs = unsigned(std::strtoul(argv[i + 1], nullptr, 10));
+		else if (option == "--announce")
+			options.announce = std::strtoull(argv[i + 1], nullptr, 10);
 		else
 			break;
 	}
@@ -122,7 +125,7 @@ int RunXdnd(int argc, char** argv)
 		offer.types = {"text/uri-list"};
 	} else {
 		std::fprintf(stderr, "usage: vexomat-drag-source --xdnd [--chunk BYTES]"
-			" [--die-after BYTES] [--pause-ms MS] --text TEXT | --text-file FILE | --urls URL...\n");
+			" [--die-after BYTES] [--pause-ms MS] [--announce BYTES] --text TEXT | --text-file FILE | --urls URL...\n");
 		return 2;
 	}
 	return RunXdndSource(offer, options);

@@ -262,9 +262,11 @@ private:
 				XCB_ATOM_ATOM, 32, uint32_t(list.size()), list.data());
 			notify.property = property;
 		} else if (data != nullptr && data->size() > fChunk) {
-			const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+			// Its end (the target gave up) ends the transfer.
+			const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 			xcb_change_window_attributes(fC, request.requestor, XCB_CW_EVENT_MASK, &mask);
-			const uint32_t size = uint32_t(std::min<std::size_t>(data->size(), UINT32_MAX));
+			const uint32_t size = uint32_t(std::min<std::size_t>(
+				fOptions.announce != 0 ? fOptions.announce : data->size(), UINT32_MAX));
 			xcb_change_property(fC, XCB_PROP_MODE_REPLACE, request.requestor, property,
 				A("INCR"), 32, 1, &size);
 			fPieces[{request.requestor, property}] = Piecewise{request.target, 0, false};
@@ -348,6 +350,12 @@ private:
 			case XCB_PROPERTY_NOTIFY:
 				NextPiece(*reinterpret_cast<const xcb_property_notify_event_t*>(event));
 				return;
+			case XCB_DESTROY_NOTIFY: {
+				const xcb_window_t gone =
+					reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+				std::erase_if(fPieces, [gone](const auto& entry) { return entry.first.first == gone; });
+				return;
+			}
 			default:
 				return;
 		}

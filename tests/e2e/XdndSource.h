@@ -18,6 +18,8 @@ struct XdndOptions {
 	std::size_t dieAfter = 0;
 	// Waits this long before each piece, as a slow program does.
 	unsigned pauseMs = 0;
+	// The size it says data sent in pieces has (0: the true size).
+	std::size_t announce = 0;
 };
 
 // Shows the source window, drags on a press of the first button in it, and ends

@@ -1,8 +1,9 @@
 # Big text drops from another X client that sends its data in pieces (INCR), as
 # GTK programs and browsers do: 64 MiB and 256 MiB of paragraphs each get their
 # reply, the window answers its button while a slow transfer is under way, and a
-# source that dies mid-transfer gets one line on standard error and no reply. The
-# program stays up and answers the button after each.
+# source that dies mid-transfer or offers more than a drop may bring gets one line
+# on standard error and no reply. The program stays up and answers the button
+# after each.
 source "$(dirname "$0")/harness.sh"
 
 # A file of SIZE bytes of paragraphs, the first one naming the drop.
@@ -83,6 +84,21 @@ sleep 1
 focus_window "$OPTIONS"
 click_at "$OPTIONS" 80 312
 wait_insert_count $((before + 2)) || fail "the button composed no flame after the broken drop"
+
+step "a drop bigger than a drop may be gets one line on standard error"
+before=$(insert_count)
+drag_onto "$OPTIONS" 100 280 --xdnd --announce $((600 << 20)) \
+	--text-file "$E2E_WORK/dies.txt" >/dev/null
+wait_until 60 sh -c "[ \$(grep -c '^vexomat: drop: ' '$E2E_WORK/app-stderr.log') -ge 2 ]" \
+	|| fail "the drop that is too big was not reported"
+line=$(grep '^vexomat: drop: ' "$E2E_WORK/app-stderr.log" | tail -n 1)
+grep -q "at most 512 MiB" <<<"$line" || fail "the report does not say why: $line"
+sleep 1
+[ "$(stderr_lines)" = 2 ] || fail "not one line: $(cat "$E2E_WORK/app-stderr.log")"
+[ "$(insert_count)" = "$before" ] || fail "the drop that is too big composed a flame"
+focus_window "$OPTIONS"
+click_at "$OPTIONS" 80 312
+wait_insert_count $((before + 2)) || fail "the button composed no flame after it"
 
 step "closing"
 close_window "$OPTIONS"
