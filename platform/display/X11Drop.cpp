@@ -160,9 +160,7 @@ struct Receipt {
 	std::string failure;
 };
 
-class Transfer;
-
-// Main thread only, but for the cancel descriptors the threads read.
+// A transfer's thread, and the descriptor that cancels it. Main thread only.
 struct Running {
 	std::thread thread;
 	int cancelFd = -1;
