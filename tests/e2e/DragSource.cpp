@@ -10,13 +10,15 @@
 //
 // It drags with Qt (QDrag), as Qt programs do, unless the first arguments are
 //   --xdnd [--chunk BYTES] [--die-after BYTES] [--pause-ms MS] [--announce BYTES]
+//          [--types TYPE,...]
 // which drag with its own XDND code instead, as GTK programs and browsers do
 // (XdndSource.cpp): exactly the types named (text as text/plain;charset=utf-8,
 // UTF8_STRING and text/plain; links as text/uri-list alone), and data bigger than
 // a chunk (256 KiB unless told) in pieces. --die-after ends the program abruptly
 // once that many bytes went in pieces, as a program that crashes mid-transfer;
 // --pause-ms waits that long before each piece, as a slow program does;
-// --announce gives that size for data sent in pieces instead of the true one.
+// --announce gives that size for data sent in pieces instead of the true one;
+// --types offers the bytes under these type names instead.
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
@@ -96,6 +98,7 @@ QMimeData* Urls(const QStringList& args)
 int RunXdnd(int argc, char** argv)
 {
 	XdndOptions options;
+	QStringList types;
 	int i = 2;
 	for (; i + 1 < argc; i += 2) {
 		const std::string option = argv[i];
@@ -107,6 +110,8 @@ int RunXdnd(int argc, char** argv)
 			options.pauseMs = unsigned(std::strtoul(argv[i + 1], nullptr, 10));
 		else if (option == "--announce")
 			options.announce = std::strtoull(argv[i + 1], nullptr, 10);
+		else if (option == "--types")
+			types = QString::fromUtf8(argv[i + 1]).split(QLatin1Char(','));
 		else
 			break;
 	}
@@ -125,8 +130,14 @@ int RunXdnd(int argc, char** argv)
 		offer.types = {"text/uri-list"};
 	} else {
 		std::fprintf(stderr, "usage: vexomat-drag-source --xdnd [--chunk BYTES]"
-			" [--die-after BYTES] [--pause-ms MS] [--announce BYTES] --text TEXT | --text-file FILE | --urls URL...\n");
+			" [--die-after BYTES] [--pause-ms MS] [--announce BYTES] [--types TYPE,...]"
+			" --text TEXT | --text-file FILE | --urls URL...\n");
 		return 2;
+	}
+	if (!types.isEmpty()) {
+		offer.types.clear();
+		for (const QString& type : types)
+			offer.types.push_back(type.toStdString());
 	}
 	return RunXdndSource(offer, options);
 }
