@@ -1,8 +1,8 @@
 # Drags from another X client, with the mouse: text dropped on the window
 # composes a reply that quotes it; a drag of files only composes nothing, nor does
 # one of links alone (no text/plain); a link that comes with its text, as Qt
-# programs offer one, is text, and so is text offered only as STRING; text dropped on a
-# text field goes into that field.
+# programs offer one, is text, and so is text offered only as STRING; text
+# dropped on a text field goes into that field.
 source "$(dirname "$0")/harness.sh"
 
 start_x
