@@ -1,7 +1,8 @@
 // Drops on the options window, as other programs offer them through the display:
 // text anywhere but on a text field composes a reply quoting it with the settings
-// of the moment; text on a text field edits that field; a drop without text does
-// nothing; and bad input (huge, with NUL bytes, not UTF-8) is answered as well.
+// of the moment; text on a text field edits that field; a drop without text (files,
+// links alone, an image) does nothing; and bad input (huge, with NUL bytes, not
+// UTF-8) is answered as well.
 #include <string>
 
 #include "OptionsTestSupport.h"
@@ -52,8 +53,10 @@ TEST(OptionsDrop, TextComposesAReplyWithTheCurrentSettings)
 		{"text/plain as it came", [] {
 			return DropBytes(kEmpty, "text/plain", "A paragraph of plain text.\n\nAnother one.");
 		}, Quoted("A paragraph of plain text.")},
-		{"a link, as a browser offers it", [] {
-			return DropBytes(BPoint(100, 95), "text/uri-list", "https://example.org/a/page\r\n");
+		{"a link with its text, as a browser offers it", [] {
+			return Drop(Options()->DisplayId(), BPoint(100, 95),
+				{{"text/uri-list", "https://example.org/a/page\r\n"},
+					{"text/plain", "https://example.org/a/page"}});
 		}, Quoted("https://example.org/a/page")},
 	};
 	for (const auto& d : drops) {
@@ -76,6 +79,9 @@ TEST(OptionsDrop, ADropWithoutTextChangesNothing)
 	StdoutCapture out;
 	const std::vector<std::pair<std::string, std::string>> drops[] = {
 		{{"text/uri-list", "file:///etc/hostname\r\nfile:///tmp/a%20file\r\n"}},
+		// Links alone are not text.
+		{{"text/uri-list", "https://example.org/a/page\r\n"}},
+		{{"text/uri-list", "https://example.org/a\r\nfile:///etc/hostname\r\n"}},
 		// Files as Qt's own drags offer them: their names as text too.
 		{{"text/uri-list", "file:///etc/hostname\r\n"}, {"text/plain", "file:///etc/hostname"}},
 		{{"image/png", std::string("\x89PNG\r\n\x1a\n", 8)}},
@@ -103,6 +109,31 @@ TEST(OptionsDrop, TextOnATextFieldEditsThatField)
 	ASSERT_TRUE(PressFlame(out));
 	EXPECT_EQ(out.Flames(), 1) << "the drop on the field composed nothing";
 	EXPECT_EQ(ComposerBody().find("\n\n> "), std::string::npos);
+}
+
+// Another program's data comes over the window system, as slowly as it is big:
+// only a drop may fetch it.
+TEST(OptionsDrop, ADragPassingOverTheWindowsReadsNoneOfItsData)
+{
+	ASSERT_TRUE(WindowUp());
+	StdoutCapture out;
+	ASSERT_TRUE(PressFlame(out));
+	const BRect name = WidgetFrame(IdOf(kName));
+	const BRect body = WidgetFrame(ComposerTextViewId());
+	const struct {
+		const char* where;
+		uint32 window;
+		BPoint point;
+	} spots[] = {
+		{"the options window", Options()->DisplayId(), kEmpty},
+		{"a name field", Options()->DisplayId(), BPoint(name.right - 10, name.top + 7)},
+		{"the composer's text", Composer()->DisplayId(), BPoint(body.left + 40, body.top + 40)},
+	};
+	for (const auto& spot : spots) {
+		EXPECT_EQ(DragOver(spot.window, spot.point,
+			{{"text/plain", "A dragged text that only passes by."}}), 0) << spot.where;
+	}
+	EXPECT_EQ(out.Flames(), 1);
 }
 
 TEST(OptionsDrop, BadTextIsAnsweredAndTheScreenKeepsDrawing)

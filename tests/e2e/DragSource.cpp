@@ -7,6 +7,18 @@
 //   vexomat-drag-source --text TEXT     offers TEXT as text/plain (UTF-8)
 //   vexomat-drag-source --text-file F   offers the bytes of file F as text/plain
 //   vexomat-drag-source --urls URL...   offers only a URI list (files or links)
+//
+// It drags with Qt (QDrag), as Qt programs do, unless the first arguments are
+//   --xdnd [--chunk BYTES] [--die-after BYTES] [--pause-ms MS] [--announce BYTES]
+//          [--types TYPE,...]
+// which drag with its own XDND code instead, as GTK programs and browsers do
+// (XdndSource.cpp): exactly the types named (text as text/plain;charset=utf-8,
+// UTF8_STRING and text/plain; links as text/uri-list alone), and data bigger than
+// a chunk (256 KiB unless told) in pieces. --die-after ends the program abruptly
+// once that many bytes went in pieces, as a program that crashes mid-transfer;
+// --pause-ms waits that long before each piece, as a slow program does;
+// --announce gives that size for data sent in pieces instead of the true one;
+// --types offers the bytes under these type names instead.
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
@@ -17,6 +29,11 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "XdndSource.h"
 
 namespace {
 
@@ -77,10 +94,60 @@ QMimeData* Urls(const QStringList& args)
 	return data;
 }
 
+// The --xdnd way: no Qt on screen at all.
+int RunXdnd(int argc, char** argv)
+{
+	XdndOptions options;
+	QStringList types;
+	int i = 2;
+	for (; i + 1 < argc; i += 2) {
+		const std::string option = argv[i];
+		if (option == "--chunk")
+			options.chunk = std::strtoull(argv[i + 1], nullptr, 10);
+		else if (option == "--die-after")
+			options.dieAfter = std::strtoull(argv[i + 1], nullptr, 10);
+		else if (option == "--pause-ms")
+			options.pauseMs = unsigned(std::strtoul(argv[i + 1], nullptr, 10));
+		else if (option == "--announce")
+			options.announce = std::strtoull(argv[i + 1], nullptr, 10);
+		else if (option == "--types")
+			types = QString::fromUtf8(argv[i + 1]).split(QLatin1Char(','));
+		else
+			break;
+	}
+	const std::string mode = i < argc ? argv[i] : "";
+	XdndOffer offer;
+	if ((mode == "--text" || mode == "--text-file") && i + 2 == argc) {
+		offer.bytes = argv[i + 1];
+		if (mode == "--text-file") {
+			std::ifstream file(argv[i + 1], std::ios::binary);
+			offer.bytes.assign(std::istreambuf_iterator<char>(file), {});
+		}
+		offer.types = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"};
+	} else if (mode == "--urls" && i + 1 < argc) {
+		for (int u = i + 1; u < argc; u++)
+			offer.bytes += std::string(argv[u]) + "\r\n";
+		offer.types = {"text/uri-list"};
+	} else {
+		std::fprintf(stderr, "usage: vexomat-drag-source --xdnd [--chunk BYTES]"
+			" [--die-after BYTES] [--pause-ms MS] [--announce BYTES] [--types TYPE,...]"
+			" --text TEXT | --text-file FILE | --urls URL...\n");
+		return 2;
+	}
+	if (!types.isEmpty()) {
+		offer.types.clear();
+		for (const QString& type : types)
+			offer.types.push_back(type.toStdString());
+	}
+	return RunXdndSource(offer, options);
+}
+
 }
 
 int main(int argc, char** argv)
 {
+	if (argc > 1 && std::string(argv[1]) == "--xdnd")
+		return RunXdnd(argc, argv);
 	QApplication app(argc, argv);
 	QStringList args = QApplication::arguments().mid(1);
 	const QString mode = args.value(0);

@@ -227,7 +227,9 @@ copy_text_of() {
 
 # Drags from the drag-source client (started with the given arguments) onto
 # (x, y) of a window, with the mouse, the way a person drags; prints the drag
-# source's verdict ("drop taken" or "drop refused").
+# source's verdict ("drop taken" or "drop refused") once the source has ended
+# (it stays while the target fetches the data). The time of the drop (seconds
+# since the epoch) is left in $E2E_WORK/drop.time.
 drag_onto() {
 	local window=$1 x=$2 y=$3
 	shift 3
@@ -256,7 +258,8 @@ drag_onto() {
 	xdotool mousemove --window "$window" "$x" "$y"
 	sleep 0.3
 	xdotool mouseup 1
-	wait_until 60 sh -c "! kill -0 $source_pid" || fail "the drag did not end"
+	date +%s.%N >"$E2E_WORK/drop.time"
+	wait_until 300 sh -c "! kill -0 $source_pid" || fail "the drag did not end"
 	wait "$source_pid" || true
 	cat "$E2E_WORK/drag.out"
 }

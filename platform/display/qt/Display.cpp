@@ -192,6 +192,7 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	loop.application = new QApplication(argc, argv);
 	QApplication::setQuitOnLastWindowClosed(false);
 	QApplication::setWindowIcon(IconOf(icons));
+	X11WatchDrops();
 	loop.wakeNotifier = std::make_unique<QSocketNotifier>(loop.wakeFd, QSocketNotifier::Read);
 	QObject::connect(loop.wakeNotifier.get(), &QSocketNotifier::activated, [] { OnWake(); });
 	loop.stopRequested = false;
@@ -230,6 +231,7 @@ void QtDisplay::Stop()
 void QtDisplay::Close()
 {
 	Loop& loop = TheLoop();
+	X11EndDrops();
 	{
 		std::lock_guard lock(loop.mutex);
 		loop.commands.clear();

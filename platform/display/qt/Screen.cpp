@@ -34,9 +34,10 @@ Qt::WindowFlags WindowFlagsFor(const WindowSpec& desc)
 	return result;
 }
 
-// The text a drop offers, as its bytes: "text/plain" as it came, else Qt's text of
-// the drop in UTF-8. Links count as text. A drop of local files only offers none,
-// although toolkits (Qt's own among them) offer the files' names as text as well.
+// The text a drop offers, as its bytes: "text/plain" as it came, else its UTF-8
+// form. Links are not text: a drop of nothing but links offers none. Nor does a
+// drop of local files only, although toolkits (Qt's own among them) offer the
+// files' names as text as well.
 bool DroppedText(const QMimeData& data, QByteArray* text)
 {
 	const QList<QUrl> urls = data.urls();
@@ -49,10 +50,7 @@ bool DroppedText(const QMimeData& data, QByteArray* text)
 			return true;
 		}
 	}
-	if (!data.hasText())
-		return false;
-	*text = data.text().toUtf8();
-	return true;
+	return false;
 }
 
 QImage ImageOf(const PixelBuffer& pixels)
@@ -162,6 +160,10 @@ void WindowWidget::dragMoveEvent(QDragMoveEvent* event)
 
 void WindowWidget::dropEvent(QDropEvent* event)
 {
+	event->acceptProposedAction();
+	// Another program's drop on X11 comes with its data later, received aside.
+	if (event->source() == nullptr && X11ReceiveDrop(this, event->position()))
+		return;
 	// Each offered type once, by its MIME type.
 	const QMimeData* data = event->mimeData();
 	Dropped dropped{{}, float(event->position().x()), float(event->position().y())};
@@ -176,7 +178,6 @@ void WindowWidget::dropEvent(QDropEvent* event)
 	QByteArray text;
 	if (DroppedText(*data, &text))
 		dropped.data.emplace_back("text/plain", text.toStdString());
-	event->acceptProposedAction();
 	Post(std::move(dropped));
 }
 

@@ -179,4 +179,13 @@ bool X11DisplayReachable();
 void X11SetWorkspaces(QWidget* window, uint32 workspaces);
 void X11ClearTitle(QWidget* window);
 
+// X11 only (X11Drop.cpp): another program's drop on `window`, taken over while Qt
+// delivers it. True when its data will come to the window as the drop message,
+// received off the main thread; false when Qt's data of the drop is to be used.
+bool X11ReceiveDrop(WindowWidget* window, QPointF where);
+// Starts watching the drag and drop messages Qt gets; once the application exists.
+void X11WatchDrops();
+// Ends every drop still being received; their messages are not posted.
+void X11EndDrops();
+
 }

@@ -110,6 +110,13 @@ protected:
 		QPlainTextEdit::changeEvent(event);
 	}
 
+	// Whether a drag may drop here, from its types alone: Qt's own test reads the
+	// dragged text, all of it, on every move over the view, on the display's thread.
+	bool canInsertFromMimeData(const QMimeData* source) const override
+	{
+		return source->hasText();
+	}
+
 	// Dropped and pasted text: bytes that are not UTF-8 are taken as Latin-1, so
 	// that what shows is what the text view keeps (and what is sent).
 	void insertFromMimeData(const QMimeData* source) override

@@ -210,21 +210,53 @@ uint32 IdOf(QWidget* widget)
 	return id.isValid() ? id.toUInt() : 0;
 }
 
-bool DropMime(uint32 window, BPoint where, QMimeData* mime)
+// The widget a drag at `where` goes to, and the point in it.
+QWidget* DragTarget(uint32 window, BPoint where, QPoint* local)
 {
-	std::unique_ptr<QMimeData> owned(mime);
 	QWidget* top = WindowWidgetOf(window);
 	if (top == nullptr || !top->isVisible())
-		return false;
+		return nullptr;
 	const QPoint point(int(where.x), int(where.y));
 	QWidget* target = top->childAt(point);
 	if (target == nullptr)
 		target = top;
 	while (target != nullptr && !target->acceptDrops())
 		target = target->parentWidget();
+	if (target != nullptr)
+		*local = target->mapFrom(top, point);
+	return target;
+}
+
+QMimeData* MimeOf(const std::vector<std::pair<std::string, std::string>>& data,
+	QMimeData* mime)
+{
+	for (const auto& [type, bytes] : data) {
+		mime->setData(QString::fromStdString(type),
+			QByteArray(bytes.data(), qsizetype(bytes.size())));
+	}
+	return mime;
+}
+
+// Counts how often its data is read.
+class CountingMimeData : public QMimeData {
+public:
+	mutable int reads = 0;
+
+protected:
+	QVariant retrieveData(const QString& type, QMetaType metaType) const override
+	{
+		reads++;
+		return QMimeData::retrieveData(type, metaType);
+	}
+};
+
+bool DropMime(uint32 window, BPoint where, QMimeData* mime)
+{
+	std::unique_ptr<QMimeData> owned(mime);
+	QPoint local;
+	QWidget* target = DragTarget(window, where, &local);
 	if (target == nullptr)
 		return false;
-	const QPoint local = target->mapFrom(top, point);
 	QDragEnterEvent enter(local, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, {});
 	QApplication::sendEvent(target, &enter);
 	if (!enter.isAccepted())
@@ -242,15 +274,32 @@ bool Drop(uint32 window, BPoint where,
 	const std::vector<std::pair<std::string, std::string>>& data)
 {
 	bool dropped = false;
-	OnMain([&] {
-		auto* mime = new QMimeData;
-		for (const auto& [type, bytes] : data) {
-			mime->setData(QString::fromStdString(type),
-				QByteArray(bytes.data(), qsizetype(bytes.size())));
-		}
-		dropped = DropMime(window, where, mime);
-	});
+	OnMain([&] { dropped = DropMime(window, where, MimeOf(data, new QMimeData)); });
 	return dropped;
+}
+
+int DragOver(uint32 window, BPoint where,
+	const std::vector<std::pair<std::string, std::string>>& data)
+{
+	int reads = -1;
+	OnMain([&] {
+		CountingMimeData mime;
+		MimeOf(data, &mime);
+		QPoint local;
+		QWidget* target = DragTarget(window, where, &local);
+		if (target == nullptr)
+			return;
+		QDragEnterEvent enter(local, Qt::CopyAction, &mime, Qt::LeftButton, {});
+		QApplication::sendEvent(target, &enter);
+		if (!enter.isAccepted())
+			return;
+		QDragMoveEvent move(local + QPoint(1, 0), Qt::CopyAction, &mime, Qt::LeftButton, {});
+		QApplication::sendEvent(target, &move);
+		QDragLeaveEvent leave;
+		QApplication::sendEvent(target, &leave);
+		reads = move.isAccepted() ? mime.reads : -1;
+	});
+	return reads;
 }
 
 bool DropText(uint32 window, BPoint where, const std::string& utf8)

@@ -54,6 +54,11 @@ bool Drop(uint32 window, BPoint where,
 // Drops text with Qt's own text type on the window, as another program's drag
 // offers it (Qt's text of the drop, UTF-8).
 bool DropText(uint32 window, BPoint where, const std::string& utf8);
+// Drags data over the window at `where` without dropping it (it enters, moves and
+// leaves), as a drag passing by does: how often the data was read meanwhile, or
+// -1 when the window is not on screen or the spot does not take the drag.
+int DragOver(uint32 window, BPoint where,
+	const std::vector<std::pair<std::string, std::string>>& data);
 // The close box, as the window manager presses it.
 bool CloseBox(uint32 window);
 // Resizes the content area to width x height pixels, as the user drags the frame.
