@@ -23,7 +23,7 @@ public:
 
 	void AppendBytes(const char* bytes, std::size_t count)
 	{
-		if (count > fCapacity - fSize && !Grow(count))
+		if (count == 0 || (count > fCapacity - fSize && !Grow(count)))
 			return;
 		std::memcpy(fData + fSize, bytes, count);
 		fSize += count;

@@ -26,6 +26,12 @@ struct Case {
 	int count;	// flames composed one after another from the one seeding
 };
 
+// A literal with the NUL bytes inside it, all of it.
+template <std::size_t N> std::string WithNul(const char (&text)[N])
+{
+	return std::string(text, N - 1);
+}
+
 // Texts to answer: the edge cases of quoting, and a few long ones.
 inline const std::vector<std::string>& Replies()
 {
@@ -38,7 +44,7 @@ inline const std::vector<std::string>& Replies()
 			"Eighteen chars!!!!\n",
 			"First paragraph\n\nSecond paragraph",
 			"line one\r\n\r\nline two is here\r\nand a third line\r\n",
-			std::string("caf\xe9 au lait is not coffee\0hidden text after the NUL byte\n\nmore", 70),
+			WithNul("caf\xe9 au lait is not coffee\0hidden text after the NUL byte\n\nmore"),
 			"Hello %T and %I and %F, quoted as they are\n\nsecond paragraph %",
 			"\xc3\x9c" "ber alles: UTF-8 text, \xe2\x80\x9cquoted\xe2\x80\x9d, "
 				"and a line break\nin the middle of it\n\n\n\nafter blank lines",
