@@ -246,6 +246,35 @@ TEST(Library, NamesTakeTheDefaultsOfTheCommandLine)
 	EXPECT_NE(flame(&empty), flame(&options));
 }
 
+TEST(Library, RepliesEndAtTheirLengthOrTheirFirstNul)
+{
+	const auto reply = [](const char* text, std::size_t length) {
+		Source source(21);
+		char* flame = nullptr;
+		std::size_t size = 0;
+		EXPECT_EQ(vexomat_flame_compose_reply(source.random, nullptr, text, length, &flame, &size),
+			VEXOMAT_FLAME_OK);
+		std::string result(flame != nullptr ? flame : "", size);
+		vexomat_flame_free(flame);
+		return result;
+	};
+	const std::string quoted = "A first paragraph that is quoted.\n\nA second one, quoted too.";
+
+	// The text in memory of exactly its length, with no NUL after it: a reply
+	// that read one byte past the end would be caught by the address sanitizer.
+	std::vector<char> exact(quoted.begin(), quoted.end());
+	EXPECT_EQ(reply(exact.data(), exact.size()), reply(quoted.c_str(), quoted.size()));
+	const std::string first = quoted.substr(0, 33);
+	EXPECT_EQ(reply(exact.data(), 33), reply(first.c_str(), first.size()));
+	EXPECT_NE(reply(exact.data(), 33).find("> A first paragraph that is quoted."), std::string::npos);
+
+	// A NUL ends the text, as for a drop.
+	const std::string withNul = first + std::string("\0\n\nA second one, quoted too.", 27);
+	EXPECT_EQ(reply(withNul.data(), withNul.size()), reply(first.c_str(), first.size()));
+	EXPECT_EQ(reply(nullptr, 0), reply("", 0));
+	EXPECT_EQ(reply("\0 hidden paragraph, never quoted", 32), reply("", 0));
+}
+
 TEST(Library, TellsItsVersion)
 {
 	EXPECT_STREQ(vexomat_flame_version(), VEXOMAT_PROJECT_VERSION);
