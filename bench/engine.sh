@@ -3,9 +3,8 @@
 # run, with both medians: a plain flame against the same work done plainly, a
 # reply quoting one 64 MiB paragraph against one fresh copy of it (both from
 # bench_flame, repetitions interleaved), and vexomat-flame --reply on 64 MiB
-# files: its peak memory against the file's size, and, for a file of many
-# paragraphs, against the same command on a short file (the reply reads only the
-# pages it quotes).
+# files: its peak memory against the file's size, for one paragraph (quoted
+# whole) and for many (the reply reads only the pages it quotes).
 # Usage: bench/engine.sh [build-dir]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -60,6 +59,7 @@ show("reply to one 64 MiB paragraph / one fresh copy of it",
 size_kib = os.path.getsize(f"{work}/one-paragraph") / 1024
 show("vexomat-flame --reply, one 64 MiB paragraph: peak memory / file size",
      peak_kib(f"{work}/one-paragraph") / 1024, size_kib / 1024, "MiB", "<= 2.3")
-show("vexomat-flame --reply, 64 MiB of paragraphs: peak memory / with a short file",
-     peak_kib(f"{work}/paragraphs") / 1024, peak_kib(f"{work}/short") / 1024, "MiB", "~ 1 (reads what it quotes)")
+show("vexomat-flame --reply, 64 MiB of paragraphs: peak memory / file size",
+     peak_kib(f"{work}/paragraphs") / 1024, size_kib / 1024, "MiB", "far below 1: reads only what it quotes")
+print(f"(vexomat-flame --reply on a one-line file peaks at {peak_kib(work + '/short') / 1024:.3f} MiB)")
 PY
