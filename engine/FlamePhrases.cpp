@@ -1,9 +1,11 @@
 // FlamePhrases: the canned text of every flame, twelve tables in all (intro, body,
-// outro and end for each of the Educated, K-12 and Cold Fusion styles).
+// outro and end for each of the Educated, K-12 and Cold Fusion styles), and the
+// insults that "%I" puts in.
 // Rows are numbered from 0 in the order written here, and that order matters: the
 // selector picks a row with rand() % the table's length, so moving, inserting or
 // dropping a row changes which text a given draw produces. Bodies end in one space
 // so that they run on as one paragraph; intros and outros stay on one line.
+#include "Expansion.h"
 #include "FlameData.h"
 
 const char* const FlameData::Pro_Intro[] = {
@@ -280,3 +282,22 @@ const int FlameData::CF_Outro_Length = sizeof(CF_Outro) / sizeof(CF_Outro[0]);
 const int FlameData::Pro_End_Length = sizeof(Pro_End) / sizeof(Pro_End[0]);
 const int FlameData::K12_End_Length = sizeof(K12_End) / sizeof(K12_End[0]);
 const int FlameData::CF_End_Length = sizeof(CF_End) / sizeof(CF_End[0]);
+
+// What "%I" puts in (Expansion.h).
+const char* const phrases::insults[] = {
+	"Pathetic moose twit",
+	"Asshole",
+	"Peckerhead",
+	"Bonehead",
+	"Dork",
+	"Moron",
+	"Geek",
+	"Fuckhead",
+	"Lamer",
+	"Idiot",
+	"Pencil-neck geek",
+	"Asswipe",
+	"Cock-walloper",
+};
+
+static_assert(sizeof(phrases::insults) / sizeof(phrases::insults[0]) == phrases::is);

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <Composition.h>
-#include <Expansion.h>
 #include <String.h>
 
 namespace {
@@ -68,40 +68,74 @@ std::string ParseStyle(std::string_view text, int& style)
 	return {};
 }
 
-// Reads the whole text to quote. Returns an error text, empty on success.
-std::string ReadReply(const std::string& path, std::FILE* in, std::string& text)
-{
-	const bool fromStdin = path == "-";
-	const int fd = fromStdin ? fileno(in) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return "cannot read '" + path + "': " + std::strerror(errno);
-	struct stat info {};
-	if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+// The text to answer. A regular file is mapped, so that only the pages the reply
+// quotes are ever read from it; standard input and other files are read whole.
+class ReplySource {
+public:
+	ReplySource() = default;
+	ReplySource(const ReplySource&) = delete;
+	ReplySource& operator=(const ReplySource&) = delete;
+	~ReplySource()
+	{
+		if (fMap != nullptr)
+			munmap(fMap, fMapSize);
+	}
+
+	// Returns an error text, empty on success.
+	std::string Open(const std::string& path, std::FILE* in)
+	{
+		const bool fromStdin = path == "-";
+		const int fd = fromStdin ? fileno(in) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		if (fd < 0)
+			return "cannot read '" + path + "': " + std::strerror(errno);
+		std::string error;
+		struct stat info {};
+		if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+			error = "cannot read '" + path + "': it is a directory";
+		else if (fromStdin || !S_ISREG(info.st_mode) || info.st_size == 0 || !Map(fd, info))
+			error = ReadAll(fd, path);
 		if (!fromStdin)
 			close(fd);
-		return "cannot read '" + path + "': it is a directory";
+		return error;
 	}
-	if (S_ISREG(info.st_mode) && info.st_size > 0)
-		text.reserve(std::size_t(info.st_size));
-	std::vector<char> buffer(1 << 16);
-	for (;;) {
-		const ssize_t n = read(fd, buffer.data(), buffer.size());
-		if (n == 0)
-			break;
-		if (n < 0) {
-			if (errno == EINTR)
-				continue;
-			const std::string error = "cannot read '" + path + "': " + std::strerror(errno);
-			if (!fromStdin)
-				close(fd);
-			return error;
+
+	ReplyText Text() const
+	{
+		const char* const begin = fMap != nullptr ? static_cast<const char*>(fMap) : fBytes.data();
+		return {begin, begin + (fMap != nullptr ? fMapSize : fBytes.size())};
+	}
+
+private:
+	bool Map(int fd, const struct stat& info)
+	{
+		void* const map = mmap(nullptr, std::size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+		if (map == MAP_FAILED)
+			return false;
+		fMap = map;
+		fMapSize = std::size_t(info.st_size);
+		return true;
+	}
+
+	std::string ReadAll(int fd, const std::string& path)
+	{
+		std::vector<char> buffer(1 << 16);
+		for (;;) {
+			const ssize_t n = read(fd, buffer.data(), buffer.size());
+			if (n == 0)
+				return {};
+			if (n < 0) {
+				if (errno == EINTR)
+					continue;
+				return "cannot read '" + path + "': " + std::strerror(errno);
+			}
+			fBytes.append(buffer.data(), std::size_t(n));
 		}
-		text.append(buffer.data(), std::size_t(n));
 	}
-	if (!fromStdin)
-		close(fd);
-	return {};
-}
+
+	void* fMap = nullptr;
+	std::size_t fMapSize = 0;
+	std::string fBytes;
+};
 
 }	// namespace
 
@@ -231,22 +265,25 @@ int RunFlameCommand(const FlameCommand& command, std::FILE* in, std::FILE* out,
 		return std::fflush(out) == 0 ? 0 : 1;
 	}
 
-	std::string reply;
+	ReplySource source;
 	if (command.reply) {
-		const std::string error = ReadReply(*command.reply, in, reply);
+		const std::string error = source.Open(*command.reply, in);
 		if (!error.empty()) {
 			std::fprintf(err, "vexomat-flame: %s\n", error.c_str());
 			return 2;
 		}
 	}
+	const ReplyText reply = source.Text();
 
+	// On rand(), seeded as the desktop program seeds it.
 	std::srand(command.seed ? *command.seed : unsigned(std::time(nullptr)));
-	vPHD = command.titles;
+	LibcRand random;
+	const FlameRequest request{command.style,
+		FlameNames{command.target.c_str(), command.from.c_str(), command.titles}, command.options};
 
 	for (std::int64_t n = 0; n < command.count; n++) {
 		BString flame;
-		ComposeFlame(flame, command.style, command.target.c_str(), command.from.c_str(),
-			command.options, command.reply ? reply.c_str() : nullptr);
+		ComposeFlame(flame, request, command.reply ? &reply : nullptr, random);
 		if (n > 0)
 			std::fputs(kSeparator, out);
 		std::fwrite(flame.String(), 1, flame.Size(), out);

@@ -47,12 +47,17 @@ BString& BString::Append(const BString& other)
 	return *this;
 }
 
-BString& BString::ToUpper()
+BString& BString::ToUpperFrom(std::size_t offset)
 {
-	for (char& c : fBytes) {
-		if (c >= 'a' && c <= 'z')
-			c = char(c - 'a' + 'A');
-	}
+	if (offset < fBytes.size())
+		UpperCaseAscii(fBytes.data() + offset, fBytes.size() - offset);
+	return *this;
+}
+
+BString& BString::Truncate(std::size_t length)
+{
+	if (length < fBytes.size())
+		fBytes.resize(length);
 	return *this;
 }
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds the .deb from the build tree in a scratch directory, runs lintian on it
-# and checks that the unpacked programs find all their libraries.
+# Builds the .debs from the build tree in a scratch directory (vexomat and the
+# flame library's libvexomat-flame1 and libvexomat-flame-dev), runs lintian on
+# each, checks that the unpacked programs find all their libraries, and that a
+# program built on the unpacked library packages composes what the packaged
+# vexomat-flame composes.
 #   check-deb.sh BUILD-DIR
 set -euo pipefail
 build=$1
@@ -10,16 +13,41 @@ trap 'rm -rf "$out"' EXIT
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 \
   || { cat "$out/cpack.log"; exit 1; }
 deb=$(ls "$out"/vexomat_1.0.1_*.deb)
+lib=$(ls "$out"/libvexomat-flame1_1.0.1_*.deb)
+dev=$(ls "$out"/libvexomat-flame-dev_1.0.1_*.deb)
 status=0
 
 # Errors and warnings fail the test; informational tags are only printed.
-lintian_status=0
-lintian --fail-on error,warning -I "$deb" >"$out/lintian.log" 2>&1 || lintian_status=$?
-grep -v 'root privileges' "$out/lintian.log" || true
-[ "$lintian_status" -eq 0 ] || { echo "lintian found errors or warnings"; status=1; }
+for package in "$deb" "$lib" "$dev"; do
+  lintian_status=0
+  lintian --fail-on error,warning -I "$package" >"$out/lintian.log" 2>&1 || lintian_status=$?
+  grep -v 'root privileges' "$out/lintian.log" || true
+  [ "$lintian_status" -eq 0 ] || { echo "lintian found errors or warnings in $(basename "$package")"; status=1; }
+  dpkg-deb --field "$package" Package Version Section Depends
+done
 
-dpkg-deb --field "$deb" Package Version Depends
-dpkg-deb -x "$deb" "$out/root"
+# The development package needs exactly this version of the library.
+case "$(dpkg-deb --field "$dev" Depends)" in
+  *"libvexomat-flame1 (= 1.0.1)"*) ;;
+  *) echo "libvexomat-flame-dev does not depend on libvexomat-flame1 (= 1.0.1)"; status=1 ;;
+esac
+for package in "$deb" "$lib" "$dev"; do dpkg-deb -x "$package" "$out/root"; done
+so=$out/root/usr/lib/x86_64-linux-gnu/libvexomat-flame.so.1
+soname=$(readelf -d "$so" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')
+[ "$soname" = libvexomat-flame.so.1 ] || { echo "the library's soname is '$soname'"; status=1; }
+# The symbols file lists exactly what the library exports.
+dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./symbols | sed -n 's/^ \([^ ]*\) .*/\1/p' | sort > "$out/listed"
+nm -D --defined-only --with-symbol-versions "$so" | awk '{print $3}' | sed 's/@@/@/; /@/!s/.*/&@&/' | sort > "$out/exported"
+diff "$out/listed" "$out/exported" || { echo "the symbols file and the library's symbols differ"; status=1; }
+
+# A program built on the unpacked packages, as a user of them builds it.
+export PKG_CONFIG_PATH=$out/root/usr/lib/x86_64-linux-gnu/pkgconfig
+cc -o "$out/consumer" "$(dirname "$0")/library/consumer.c" $(pkg-config --cflags --libs vexomat-flame)
+LD_LIBRARY_PATH=$(pkg-config --variable=libdir vexomat-flame) \
+  "$out/consumer" 99 1 2 7 @none @none 3 > "$out/library.out"
+"$out/root/usr/bin/vexomat-flame" --seed 99 --style k12 --titles 2 --putz --disbelief --caps \
+  --count 3 > "$out/command.out"
+cmp "$out/library.out" "$out/command.out" || { echo "the packaged library composes other flames than vexomat-flame"; status=1; }
 for program in vexomat vexomat-flame; do
   missing=$(ldd "$out/root/usr/bin/$program" | grep 'not found' || true)
   [ -z "$missing" ] || { echo "$program: $missing"; status=1; }

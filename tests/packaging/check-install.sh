@@ -26,6 +26,16 @@ expected=(
   share/doc/vexomat/copyright
   share/doc/vexomat/changelog.gz
 )
+# The flame library, in the architecture's own directory.
+libdir=lib/$(gcc -print-multiarch)
+expected+=(
+  include/vexomat/flame.h
+  $libdir/libvexomat-flame.so.1
+  $libdir/pkgconfig/vexomat-flame.pc
+  $libdir/cmake/VexomatFlame/VexomatFlameConfig.cmake
+  $libdir/cmake/VexomatFlame/VexomatFlameConfigVersion.cmake
+)
+[ -L "$prefix/$libdir/libvexomat-flame.so" ] || { echo "missing: $libdir/libvexomat-flame.so (the link)"; exit 1; }
 [ "$have_vexomat" = 1 ] && expected+=(bin/vexomat)
 status=0
 for f in "${expected[@]}"; do

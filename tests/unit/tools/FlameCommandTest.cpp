@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ struct Result {
 	int status = -1;
 	std::string out;
 	std::string err;
+	long peakKiB = 0;	// the process's peak resident memory
 };
 
 // Runs the command with the given arguments and standard input.
@@ -95,7 +97,9 @@ Result RunCommand(const std::vector<std::string>& arguments, const std::string& 
 		}
 	}
 	int status = 0;
-	waitpid(pid, &status, 0);
+	struct rusage usage {};
+	wait4(pid, &status, 0, &usage);
+	result.peakKiB = usage.ru_maxrss;
 	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 	return result;
 }
@@ -259,6 +263,26 @@ TEST(FlameCommand, RepliesQuoteAFileOrStandardInputReadOnce)
 	const Result rawReply = RunCommand({"--seed", "3", "--reply", raw.Path()});
 	EXPECT_EQ(rawReply.out, EngineFlames(3, 1, 0, "Yours truly", "Mr. Bozo", 0, 0, binary.c_str()));
 	EXPECT_EQ(rawReply.out.find("hidden"), std::string::npos);
+}
+
+TEST(FlameCommand, AReplyReadsOnlyWhatItQuotes)
+{
+	// A reply stops quoting once it is past 2000 bytes, so of a file of many
+	// paragraphs only the first few pages are ever read: the process stays as small
+	// as with a short file, and writes the same flame the engine makes of the text.
+	std::string text;
+	const std::string paragraph = "A paragraph of a long text, which the reply quotes only in part.\n"
+		"It has two lines.\n\n";
+	while (text.size() < (32u << 20))
+		text += paragraph;
+	const TempFile big(text);
+	const TempFile small(paragraph);
+
+	const Result few = RunCommand({"--seed", "11", "--reply", small.Path()});
+	const Result many = RunCommand({"--seed", "11", "--reply", big.Path(), "--count", "3"});
+	ASSERT_EQ(many.status, 0) << many.err;
+	EXPECT_EQ(many.out, EngineFlames(11, 3, 0, "Yours truly", "Mr. Bozo", 0, 0, text.c_str()));
+	EXPECT_LT(many.peakKiB, few.peakKiB + 8 * 1024) << "the file was read further than quoted";
 }
 
 TEST(FlameCommand, WithoutSeedFlamesStillComeOut)
