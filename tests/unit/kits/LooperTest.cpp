@@ -219,6 +219,7 @@ TEST(Looper, ALooperDeletedByItsOwnHandlerIsGoneAndItsThreadEndsWithoutTouchingI
 {
 	// Everything it reports lives outside it, since it deletes itself.
 	struct Outside {
+		std::promise<void> handling;
 		std::promise<void> waiting;
 		std::promise<void> deleted;
 		std::promise<void> threadEnded;
@@ -234,6 +235,7 @@ TEST(Looper, ALooperDeletedByItsOwnHandlerIsGoneAndItsThreadEndsWithoutTouchingI
 				return;
 			}
 			tEnd.ended = &outside->threadEnded;
+			outside->handling.set_value();
 			outside->waiting.get_future().wait();
 			delete this;
 			outside->deleted.set_value();
@@ -247,8 +249,11 @@ TEST(Looper, ALooperDeletedByItsOwnHandlerIsGoneAndItsThreadEndsWithoutTouchingI
 	looper->PostMessage(1);
 	looper->PostMessage(2);
 
-	// A thread that waits for the lock while the handler deletes the looper.
+	// A thread that waits for the lock while the handler (which holds it) deletes
+	// the looper. It asks only once the handler runs: taken before, the lock would
+	// keep the handler from ever running.
 	auto waiter = std::async(std::launch::async, [&] {
+		outside.handling.get_future().wait();
 		outside.waiting.set_value();
 		return messenger.LockTarget();
 	});
