@@ -1,6 +1,6 @@
-// The mail service module: builds a message with GMime and delivers it with
-// libcurl (SMTP) or the sendmail program. Loaded by the mail kit on the first
-// Compose or Send (MailService.h); nothing here runs before that.
+// Building a message with GMime (MailCompose.h). Every field is held to bounds
+// that GMime survives before it is parsed, and the finished text is checked
+// line by line before it may leave.
 #include <gmime/gmime.h>
 #include <pwd.h>
 #include <sys/random.h>
@@ -14,14 +14,12 @@
 #include <memory>
 #include <vector>
 
-#include "MailService.h"
+#include "MailCompose.h"
 #include "MailSettings.h"
 #include "MailTransport.h"
 #include "TextEncoding.h"
 
 namespace {
-
-const MailServiceHost* sHost = nullptr;
 
 template<typename T>
 struct GObjectDeleter {
@@ -92,6 +90,54 @@ GPtr<InternetAddressList> parse_addresses(const std::string& text,
 	return list;
 }
 
+// Refuses an address field beyond the bounds GMime's parser survives.
+bool address_field_in_bounds(const char* name, const std::string& text, std::string* reason)
+{
+	if (text.size() > kMaxAddressFieldBytes) {
+		*reason = std::string("the ") + name + " field is " + std::to_string(text.size())
+			+ " bytes long; " + std::to_string(kMaxAddressFieldBytes) + " at most";
+		return false;
+	}
+	if (address_group_depth(text) > kMaxGroupDepth) {
+		*reason = std::string("the ") + name + " field nests address groups more than "
+			+ std::to_string(kMaxGroupDepth) + " deep";
+		return false;
+	}
+	return true;
+}
+
+// The header field that the line at start belongs to (a folded line belongs to
+// the field it continues).
+std::string field_of_line(const std::string& header, std::size_t start)
+{
+	while (start > 0 && (header[start] == ' ' || header[start] == '\t')) {
+		const std::size_t previous = header.rfind("\r\n", start - 2);
+		start = previous == std::string::npos ? 0 : previous + 2;
+	}
+	const std::size_t colon = header.find(':', start);
+	return header.substr(start, colon == std::string::npos ? 0 : colon - start);
+}
+
+// Every header line of the text within kMaxLineBytes; otherwise *field names the
+// first field with a longer line (a word GMime could not fold).
+bool header_lines_fit(const std::string& text, std::string* field)
+{
+	const std::size_t end = text.find("\r\n\r\n");
+	const std::string header = text.substr(0, end == std::string::npos ? text.size() : end + 2);
+	std::size_t start = 0;
+	while (start < header.size()) {
+		std::size_t lineEnd = header.find("\r\n", start);
+		if (lineEnd == std::string::npos)
+			lineEnd = header.size();
+		if (lineEnd - start > kMaxLineBytes) {
+			*field = field_of_line(header, start);
+			return false;
+		}
+		start = lineEnd + 2;
+	}
+	return true;
+}
+
 std::string default_sender()
 {
 	std::string login;
@@ -134,9 +180,8 @@ bool random_message_id(const std::string& domain, std::string* id)
 	return true;
 }
 
-status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason)
+status_t build_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason)
 {
-
 	const MailSettings settings = MailSettings::FromEnvironment();
 	OutgoingMail result;
 
@@ -151,6 +196,25 @@ status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string*
 		return B_BAD_VALUE;
 	}
 	result.sender = senders.front();
+
+	const struct {
+		const char* name;
+		const std::string& text;
+	} addressFields[] = {{"To", fields.to}, {"Cc", fields.cc}, {"Bcc", fields.bcc}};
+	for (const auto& field : addressFields) {
+		if (!address_field_in_bounds(field.name, field.text, reason))
+			return B_BAD_VALUE;
+	}
+	if (fields.hasSubject && fields.subject.size() > kMaxSubjectBytes) {
+		*reason = "the Subject field is " + std::to_string(fields.subject.size())
+			+ " bytes long; " + std::to_string(kMaxSubjectBytes) + " at most";
+		return B_BAD_VALUE;
+	}
+	if (fields.body.size() > kMaxBodyBytes) {
+		*reason = "the body is " + std::to_string(fields.body.size()) + " bytes long; "
+			+ std::to_string(kMaxBodyBytes >> 20) + " MiB at most";
+		return B_BAD_VALUE;
+	}
 
 	GPtr<InternetAddressList> to;
 	GPtr<InternetAddressList> cc;
@@ -194,8 +258,11 @@ status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string*
 	g_mime_message_set_message_id(message.get(), messageId.c_str());
 
 	// B_ISO1_CONVERSION: ISO-8859-1 when every character fits, else UTF-8.
-	const bool latin1 = fits_iso_8859_1(fields.body);
-	std::string bodyBytes = latin1 ? utf8_to_iso_8859_1(fields.body) : fields.body;
+	// Every line end becomes one LF, which GMime writes as CRLF: a lone CR would be
+	// encoded as "=0D" and could make one encoded line of any length.
+	const std::string body = with_lf_line_ends(fields.body);
+	const bool latin1 = fits_iso_8859_1(body);
+	std::string bodyBytes = latin1 ? utf8_to_iso_8859_1(body) : body;
 	const bool addedLineEnd = !bodyBytes.empty() && bodyBytes.back() != '\n';
 	if (addedLineEnd)
 		bodyBytes += '\n';
@@ -221,6 +288,12 @@ status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string*
 		return B_ERROR;
 	}
 	result.text = text.get();
+	std::string longField;
+	if (!header_lines_fit(result.text, &longField)) {
+		*reason = "the " + longField + " field holds a word too long for one header line ("
+			+ std::to_string(kMaxLineBytes) + " bytes)";
+		return B_BAD_VALUE;
+	}
 	// The last line of a body without a final line break was encoded with one; that
 	// break becomes a soft line break, so the message still ends in CRLF and the body
 	// decodes to exactly what was given.
@@ -236,37 +309,62 @@ status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string*
 	return B_OK;
 }
 
-
-status_t send_mail(const OutgoingMail& mail)
-{
-	const MailSettings settings = MailSettings::FromEnvironment();
-	if (!settings.smtpUrl.empty())
-		return send_by_smtp(mail, settings);
-	return send_by_sendmail(mail, settings);
-}
-
-const MailService kService = {compose_mail, send_mail};
-
 }	// namespace
 
-// The transports ask the program's cancel flag and report through the program, so
-// that a cancel reaches a transfer running here.
-bool mail_cancelled()
+int address_group_depth(const std::string& text)
 {
-	return sHost->cancelled();
+	int depth = 0;
+	int deepest = 0;
+	int comments = 0;
+	bool quoted = false;
+	bool angle = false;
+	bool literal = false;
+	for (std::size_t i = 0; i < text.size(); i++) {
+		const char c = text[i];
+		if ((quoted || comments > 0 || literal) && c == '\\') {
+			i++;
+		} else if (quoted) {
+			quoted = c != '"';
+		} else if (comments > 0) {
+			comments += c == '(' ? 1 : c == ')' ? -1 : 0;
+		} else if (literal) {
+			literal = c != ']';
+		} else if (c == '"') {
+			quoted = true;
+		} else if (c == '(') {
+			comments = 1;
+		} else if (c == '[') {
+			literal = true;
+		} else if (angle) {
+			angle = c != '>';
+		} else if (c == '<') {
+			angle = true;
+		} else if (c == ':') {
+			deepest = std::max(deepest, ++depth);
+		} else if (c == ';' && depth > 0) {
+			depth--;
+		}
+	}
+	return deepest;
 }
 
-void report_mail_failure(const std::string& what)
+std::string with_lf_line_ends(const std::string& text)
 {
-	sHost->report(what);
+	std::string result;
+	result.reserve(text.size());
+	for (std::size_t i = 0; i < text.size(); i++) {
+		if (text[i] != '\r') {
+			result += text[i];
+		} else {
+			result += '\n';
+			if (i + 1 < text.size() && text[i + 1] == '\n')
+				i++;
+		}
+	}
+	return result;
 }
 
-extern "C" __attribute__((visibility("default"))) const MailService*
-vexomat_mail_service_v1(const MailServiceHost* host)
+status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason)
 {
-	// Called once, by the loader, which keeps g_mime_init's seeding of the C
-	// library's rand from reaching the flame engine's random state.
-	sHost = host;
-	g_mime_init();
-	return &kService;
+	return build_mail(fields, mail, reason);
 }
