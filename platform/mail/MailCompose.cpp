@@ -93,14 +93,14 @@ GPtr<InternetAddressList> parse_addresses(const std::string& text,
 // Refuses an address field beyond the bounds GMime's parser survives.
 bool address_field_in_bounds(const char* name, const std::string& text, std::string* reason)
 {
-	if (text.size() > kMaxAddressFieldBytes) {
-		*reason = std::string("the ") + name + " field is " + std::to_string(text.size())
-			+ " bytes long; " + std::to_string(kMaxAddressFieldBytes) + " at most";
-		return false;
-	}
 	if (address_group_depth(text) > kMaxGroupDepth) {
 		*reason = std::string("the ") + name + " field nests address groups more than "
 			+ std::to_string(kMaxGroupDepth) + " deep";
+		return false;
+	}
+	if (text.size() > kMaxAddressFieldBytes) {
+		*reason = std::string("the ") + name + " field is " + std::to_string(text.size())
+			+ " bytes long; " + std::to_string(kMaxAddressFieldBytes) + " at most";
 		return false;
 	}
 	return true;
@@ -110,8 +110,9 @@ bool address_field_in_bounds(const char* name, const std::string& text, std::str
 // the field it continues).
 std::string field_of_line(const std::string& header, std::size_t start)
 {
-	while (start > 0 && (header[start] == ' ' || header[start] == '\t')) {
-		const std::size_t previous = header.rfind("\r\n", start - 2);
+	// start follows the CRLF of the line before; look for the CRLF before that.
+	while (start >= 2 && (header[start] == ' ' || header[start] == '\t')) {
+		const std::size_t previous = start >= 3 ? header.rfind("\r\n", start - 3) : std::string::npos;
 		start = previous == std::string::npos ? 0 : previous + 2;
 	}
 	const std::size_t colon = header.find(':', start);
@@ -346,22 +347,6 @@ int address_group_depth(const std::string& text)
 		}
 	}
 	return deepest;
-}
-
-std::string with_lf_line_ends(const std::string& text)
-{
-	std::string result;
-	result.reserve(text.size());
-	for (std::size_t i = 0; i < text.size(); i++) {
-		if (text[i] != '\r') {
-			result += text[i];
-		} else {
-			result += '\n';
-			if (i + 1 < text.size() && text[i + 1] == '\n')
-				i++;
-		}
-	}
-	return result;
 }
 
 status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason)

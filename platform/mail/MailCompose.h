@@ -34,6 +34,3 @@ status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string*
 // meets it: a ':' opens a group and a ';' closes one, outside quoted strings,
 // comments, angle brackets and domain literals.
 int address_group_depth(const std::string& text);
-
-// The text with each line end (CRLF, or a lone CR or LF) made one LF.
-std::string with_lf_line_ends(const std::string& text);
