@@ -36,7 +36,7 @@ fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS="suppressions=$PWD/tests/app/lsan.supp"
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp"
 status=0
 for target in "${targets[@]}"; do
   fuzzer=build/fuzz/bin/$target
