@@ -48,9 +48,28 @@ class XServer:
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.tmp)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: self.run(["wmctrl", "-m"]).returncode == 0, what="openbox")
+        self.wm = self.start_openbox()
+
+    def start_openbox(self):
+        """openbox on the display: up to three starts, each with a minute to take
+        the display (the machine may be loaded); one that ends first is started
+        again, and what the last one said is in the error."""
+        log = os.path.join(self.tmp, "openbox.log")
+        for _ in range(3):
+            with open(log, "wb") as errors:
+                wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                      stdout=subprocess.DEVNULL, stderr=errors)
+            try:
+                wait_until(lambda: wm.poll() is not None
+                           or self.run(["wmctrl", "-m"]).returncode == 0,
+                           timeout=60, what="openbox")
+            except AssertionError:
+                wm.kill()
+            if wm.poll() is None:
+                return wm
+            wm.wait()
+        with open(log, errors="replace") as errors:
+            raise RuntimeError("openbox did not start (three times): " + errors.read())
 
     def run(self, argv):
         return subprocess.run(argv, env=self.env, capture_output=True, text=True)
