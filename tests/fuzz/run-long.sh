@@ -2,24 +2,27 @@
 # Runs the fuzz targets for a long time, with their seed corpora as the start.
 #
 #   tests/fuzz/run-long.sh [--time SECONDS] [--max-len BYTES] [--jobs N] [TARGET...]
+#                          [-- LIBFUZZER-FLAG...]
 #
 # Defaults: 600 seconds per target, -max_len 262144, 4 jobs, every target. The
 # jobs of one target run side by side and share its corpus in
 # build/fuzz/long/<target>/corpus, which grows from one run to the next; findings
 # are left in build/fuzz/long/<target>/ as crash-*, leak-*, timeout-* or oom-*.
+# Flags after -- go to every job as they are (-len_control=0: long inputs at once).
 # Builds build/fuzz first (clang, libFuzzer, ASan + UBSan). Prints, per target, the
 # executions, executions per second and findings of all its jobs together.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds=600 max_len=262144 jobs=4
-targets=()
+targets=() extra=()
 while (($#)); do
   case "$1" in
     --time) seconds=$2; shift 2 ;;
     --max-len) max_len=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --) shift; extra=("$@"); break ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "run-long.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -48,7 +51,7 @@ for target in "${targets[@]}"; do
   for ((j = 0; j < jobs; j++)); do
     "$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=60 \
       -rss_limit_mb=4096 -reload=10 -print_final_stats=1 -artifact_prefix="$work/" \
-      "$work/corpus" "tests/fuzz/corpus/$target" >"$work/job-$j.log" 2>&1 &
+      ${extra[@]+"${extra[@]}"} "$work/corpus" "tests/fuzz/corpus/$target" >"$work/job-$j.log" 2>&1 &
     pids+=($!)
   done
   failed=0
