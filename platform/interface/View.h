@@ -24,7 +24,7 @@ class BWindow;
 
 namespace display {
 class Command;
-class CreateView;
+struct CreateView;
 struct ViewSpec;
 }
 
