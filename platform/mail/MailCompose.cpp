@@ -90,12 +90,20 @@ GPtr<InternetAddressList> parse_addresses(const std::string& text,
 	return list;
 }
 
-// Refuses an address field beyond the bounds GMime's parser survives.
+// Refuses an address field beyond the bounds GMime's parser survives, and one
+// whose refusal GMime would leak.
 bool address_field_in_bounds(const char* name, const std::string& text, std::string* reason)
 {
-	if (address_group_depth(text) > kMaxGroupDepth) {
+	if (text.empty())
+		return true;
+	const AddressCheck check = check_address_list(text);
+	if (check == AddressCheck::TooDeep) {
 		*reason = std::string("the ") + name + " field nests address groups more than "
 			+ std::to_string(kMaxGroupDepth) + " deep";
+		return false;
+	}
+	if (check == AddressCheck::Invalid) {
+		*reason = std::string("the ") + name + " field is not a list of valid addresses";
 		return false;
 	}
 	if (text.size() > kMaxAddressFieldBytes) {
@@ -189,8 +197,11 @@ status_t build_mail(const MailFields& fields, OutgoingMail* mail, std::string* r
 	// The sender: one full address.
 	const std::string fromText = settings.from.empty() ? default_sender() : settings.from;
 	std::vector<std::string> senders;
-	GPtr<InternetAddressList> from = parse_addresses(fromText, &senders);
-	if (!from || senders.size() != 1 || std::strpbrk(fromText.c_str(), "\r\n") != nullptr) {
+	GPtr<InternetAddressList> from;
+	if (fromText.size() <= kMaxAddressFieldBytes && check_address_list(fromText) == AddressCheck::Valid
+		&& std::strpbrk(fromText.c_str(), "\r\n") == nullptr)
+		from = parse_addresses(fromText, &senders);
+	if (!from || senders.size() != 1) {
 		*reason = settings.from.empty()
 			? "the login and host name give no valid sender address; set VEXOMAT_MAIL_FROM"
 			: "VEXOMAT_MAIL_FROM is not one valid address";
@@ -312,41 +323,215 @@ status_t build_mail(const MailFields& fields, OutgoingMail* mail, std::string* r
 
 }	// namespace
 
-int address_group_depth(const std::string& text)
-{
-	int depth = 0;
-	int deepest = 0;
-	int comments = 0;
-	bool quoted = false;
-	bool angle = false;
-	bool literal = false;
-	for (std::size_t i = 0; i < text.size(); i++) {
-		const char c = text[i];
-		if ((quoted || comments > 0 || literal) && c == '\\') {
-			i++;
-		} else if (quoted) {
-			quoted = c != '"';
-		} else if (comments > 0) {
-			comments += c == '(' ? 1 : c == ')' ? -1 : 0;
-		} else if (literal) {
-			literal = c != ']';
-		} else if (c == '"') {
-			quoted = true;
-		} else if (c == '(') {
-			comments = 1;
-		} else if (c == '[') {
-			literal = true;
-		} else if (angle) {
-			angle = c != '>';
-		} else if (c == '<') {
-			angle = true;
-		} else if (c == ':') {
-			deepest = std::max(deepest, ++depth);
-		} else if (c == ';' && depth > 0) {
-			depth--;
+namespace {
+
+// A recursive-descent reader of an address list; see check_address_list.
+class AddressReader {
+public:
+	explicit AddressReader(const std::string& text) : fText(text) {}
+
+	AddressCheck Read()
+	{
+		bool any = false;
+		if (!List(0, &any) || !AtEnd() || !any)
+			return fTooDeep ? AddressCheck::TooDeep : AddressCheck::Invalid;
+		return AddressCheck::Valid;
+	}
+
+private:
+	bool AtEnd() const { return fAt >= fText.size(); }
+	char Peek() const { return AtEnd() ? '\0' : fText[fAt]; }
+
+	// Blanks and comments, which may nest.
+	bool SkipCfws()
+	{
+		while (!AtEnd()) {
+			const char c = Peek();
+			if (c == ' ' || c == '\t') {
+				fAt++;
+			} else if (c == '(') {
+				int depth = 0;
+				do {
+					const char d = fText[fAt++];
+					if (d == '\\')
+						fAt++;
+					else if (d == '(')
+						depth++;
+					else if (d == ')')
+						depth--;
+				} while (depth > 0 && !AtEnd());
+				if (depth > 0 || fAt > fText.size())
+					return false;
+			} else {
+				break;
+			}
+		}
+		return true;
+	}
+
+	static bool IsAtext(char c)
+	{
+		const auto byte = static_cast<unsigned char>(c);
+		return byte >= 0x80 || std::isalnum(byte) != 0
+			|| (c != '\0' && std::strchr("!#$%&'*+-/=?^_`{|}~", c) != nullptr);
+	}
+
+	bool Atom()
+	{
+		const std::size_t start = fAt;
+		while (!AtEnd() && IsAtext(Peek()))
+			fAt++;
+		return fAt > start;
+	}
+
+	bool DotAtom()
+	{
+		if (!Atom())
+			return false;
+		while (Peek() == '.') {
+			fAt++;
+			if (!Atom())
+				return false;
+		}
+		return true;
+	}
+
+	// From an opening quote or bracket to its close, backslash pairs included.
+	bool Enclosed(char open, char close)
+	{
+		if (Peek() != open)
+			return false;
+		for (fAt++; !AtEnd(); fAt++) {
+			const char c = fText[fAt];
+			if (c == '\\') {
+				fAt++;
+			} else if (c == close) {
+				fAt++;
+				return true;
+			} else if (open == '[' && c == '[') {
+				return false;
+			}
+		}
+		return false;
+	}
+
+	bool Word() { return Peek() == '"' ? Enclosed('"', '"') : Atom(); }
+
+	// local-part "@" domain, with the local part already read.
+	bool Domain()
+	{
+		if (Peek() != '@')
+			return false;
+		fAt++;
+		if (!SkipCfws())
+			return false;
+		if (Peek() == '[') {
+			if (!Enclosed('[', ']'))
+				return false;
+		} else if (!DotAtom()) {
+			return false;
+		}
+		return SkipCfws();
+	}
+
+	bool LocalPartAndDomain()
+	{
+		if (Peek() == '"') {
+			if (!Enclosed('"', '"'))
+				return false;
+		} else if (!DotAtom()) {
+			return false;
+		}
+		return Domain();
+	}
+
+	bool AngleAddress()
+	{
+		fAt++;	// '<'
+		if (!SkipCfws() || !LocalPartAndDomain() || Peek() != '>')
+			return false;
+		fAt++;
+		return SkipCfws();
+	}
+
+	// One mailbox or group.
+	bool Address(int depth)
+	{
+		if (Peek() == '<')
+			return AngleAddress();
+		// A word first: the local part of an address, or a name's first word.
+		const std::size_t start = fAt;
+		if (!Word())
+			return false;
+		if (Peek() == '.' || Peek() == '@') {
+			fAt = start;
+			const std::size_t save = fAt;
+			if (Peek() == '"' ? Enclosed('"', '"') : DotAtom()) {
+				if (Peek() == '@')
+					return Domain();
+			}
+			fAt = save;
+			if (!Word())
+				return false;
+		}
+		// The rest of a name: words, dots and blanks.
+		for (;;) {
+			if (!SkipCfws())
+				return false;
+			if (Peek() == '.') {
+				fAt++;
+			} else if (Peek() == '"' || IsAtext(Peek())) {
+				if (!Word())
+					return false;
+			} else {
+				break;
+			}
+		}
+		if (Peek() == '<')
+			return AngleAddress();
+		if (Peek() != ':')
+			return false;
+		if (depth >= kMaxGroupDepth) {
+			fTooDeep = true;
+			return false;
+		}
+		fAt++;
+		bool any = false;
+		if (!List(depth + 1, &any) || Peek() != ';')
+			return false;
+		fAt++;
+		return SkipCfws();
+	}
+
+	// Addresses separated by commas (empty ones allowed), up to the end or a ';'.
+	bool List(int depth, bool* any)
+	{
+		for (;;) {
+			if (!SkipCfws())
+				return false;
+			if (AtEnd() || Peek() == ';')
+				return true;
+			if (Peek() != ',') {
+				if (!Address(depth))
+					return false;
+				*any = true;
+			}
+			if (Peek() != ',')
+				return AtEnd() || Peek() == ';';
+			fAt++;
 		}
 	}
-	return deepest;
+
+	const std::string& fText;
+	std::size_t fAt = 0;
+	bool fTooDeep = false;
+};
+
+}	// namespace
+
+AddressCheck check_address_list(const std::string& text)
+{
+	return AddressReader(text).Read();
 }
 
 status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason)

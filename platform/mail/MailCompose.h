@@ -30,7 +30,11 @@ constexpr std::size_t kMaxLineBytes = 998;
 
 status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason);
 
-// The deepest group nesting of an address list, counted the way an address parser
-// meets it: a ':' opens a group and a ';' closes one, outside quoted strings,
-// comments, angle brackets and domain literals.
-int address_group_depth(const std::string& text);
+// Our own check of an address list, made before GMime may parse it: the forms of
+// RFC 5322 (mailboxes, "Name <addr>", quoted strings, comments, domain literals,
+// groups, UTF-8 in names and addresses) and nothing else. GMime's parser recurses
+// once per group and leaks what it has built when it refuses some malformed
+// lists, so it is given only lists that pass here. Groups may nest (GMime takes
+// them) up to kMaxGroupDepth, which keeps this check's own recursion small too.
+enum class AddressCheck { Valid, TooDeep, Invalid };
+AddressCheck check_address_list(const std::string& text);
