@@ -208,6 +208,11 @@ status_t build_mail(const MailFields& fields, OutgoingMail* mail, std::string* r
 		return B_BAD_VALUE;
 	}
 	result.sender = senders.front();
+	if (result.sender.size() > kMaxEnvelopeAddressBytes) {
+		*reason = "the sender address is longer than " + std::to_string(kMaxEnvelopeAddressBytes)
+			+ " bytes";
+		return B_BAD_VALUE;
+	}
 
 	const struct {
 		const char* name;
@@ -228,20 +233,32 @@ status_t build_mail(const MailFields& fields, OutgoingMail* mail, std::string* r
 		return B_BAD_VALUE;
 	}
 
+	// Each envelope address goes out in a command line of its own ("RCPT TO:<...>",
+	// or an argument of sendmail's), which must fit the line limit too.
+	auto parse_field = [&](const char* name, const std::string& text) {
+		const std::size_t first = result.recipients.size();
+		GPtr<InternetAddressList> list = parse_addresses(text, &result.recipients);
+		if (!list) {
+			*reason = std::string("the ") + name + " field is not a list of valid addresses";
+			return list;
+		}
+		for (std::size_t i = first; i < result.recipients.size(); i++) {
+			if (result.recipients[i].size() > kMaxEnvelopeAddressBytes) {
+				*reason = std::string("the ") + name + " field holds an address longer than "
+					+ std::to_string(kMaxEnvelopeAddressBytes) + " bytes";
+				return GPtr<InternetAddressList>();
+			}
+		}
+		return list;
+	};
 	GPtr<InternetAddressList> to;
 	GPtr<InternetAddressList> cc;
-	if (!fields.to.empty() && !(to = parse_addresses(fields.to, &result.recipients))) {
-		*reason = "the To field is not a list of valid addresses";
+	if (!fields.to.empty() && !(to = parse_field("To", fields.to)))
 		return B_BAD_VALUE;
-	}
-	if (!fields.cc.empty() && !(cc = parse_addresses(fields.cc, &result.recipients))) {
-		*reason = "the Cc field is not a list of valid addresses";
+	if (!fields.cc.empty() && !(cc = parse_field("Cc", fields.cc)))
 		return B_BAD_VALUE;
-	}
-	if (!fields.bcc.empty() && !parse_addresses(fields.bcc, &result.recipients)) {
-		*reason = "the Bcc field is not a list of valid addresses";
+	if (!fields.bcc.empty() && !parse_field("Bcc", fields.bcc))
 		return B_BAD_VALUE;
-	}
 	if (result.recipients.empty()) {
 		*reason = "the message has no recipient";
 		return B_BAD_VALUE;

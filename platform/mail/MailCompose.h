@@ -27,6 +27,8 @@ constexpr std::size_t kMaxSubjectBytes = 16 * 1024;
 constexpr std::size_t kMaxBodyBytes = std::size_t(64) << 20;
 // Without its CRLF.
 constexpr std::size_t kMaxLineBytes = 998;
+// So that "RCPT TO:<address>" fits one line.
+constexpr std::size_t kMaxEnvelopeAddressBytes = kMaxLineBytes - std::char_traits<char>::length("RCPT TO:<>");
 
 status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason);
 

@@ -312,8 +312,10 @@ TEST_F(MailMessageTest, RefusesLineBreaksAndAddressesThatDoNotParse)
 		EXPECT_FALSE(std::filesystem::exists(marker)) << "sendmail must not run";
 	}
 
-	for (const char* from : {"two@example.invalid, three@example.invalid", "nobody",
-			"sender@example.invalid\nBcc: x@example.invalid"}) {
+	// The last: its domain makes the Message-Id longer than a header line.
+	for (const std::string& from : {std::string("two@example.invalid, three@example.invalid"),
+			std::string("nobody"), std::string("sender@example.invalid\nBcc: x@example.invalid"),
+			std::string(989, 's') + "@example.invalid", "s@" + std::string(960, 'd') + ".example"}) {
 		fEnv.Set("VEXOMAT_MAIL_FROM", from);
 		BMailMessage message;
 		Fill(message, "someone@example.invalid", "", "", "", "Body");
@@ -439,8 +441,16 @@ TEST_F(MailMessageTest, HostileFieldsAreRefusedNamingTheFieldOrGoOutWithinTheLin
 			nullptr},
 		{"100 KB local part", "To", hugeLocal, "the To field is 102410 bytes long"},
 		{"100 KB local part", "Bcc", hugeLocal, "the Bcc field is 102410 bytes long"},
-		{"1000-byte local part", "To", lineLocal, "the To field holds a word too long"},
-		{"1000-byte local part", "Cc", lineLocal, "the Cc field holds a word too long"},
+		{"1000-byte local part", "To", lineLocal,
+			"the To field holds an address longer than 988 bytes"},
+		{"1000-byte local part", "Cc", lineLocal,
+			"the Cc field holds an address longer than 988 bytes"},
+		{"a quoted name of 2000 bytes, which can be encoded in pieces", "To",
+			"\"" + std::string(2000, 'n') + "\" <a@b.example>", nullptr},
+		{"a name word of 2000 bytes, likewise", "Cc", std::string(2000, 'n') + " <a@b.example>",
+			nullptr},
+		{"1000-byte local part", "Bcc", lineLocal,
+			"the Bcc field holds an address longer than 988 bytes"},
 		{"a thousand recipients", "To", many, nullptr},
 		{"a thousand recipients", "Cc", many, nullptr},
 		{"a Subject of 1500 words", "Subject", longSubject, nullptr},
