@@ -189,158 +189,6 @@ bool random_message_id(const std::string& domain, std::string* id)
 	return true;
 }
 
-status_t build_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason)
-{
-	const MailSettings settings = MailSettings::FromEnvironment();
-	OutgoingMail result;
-
-	// The sender: one full address.
-	const std::string fromText = settings.from.empty() ? default_sender() : settings.from;
-	std::vector<std::string> senders;
-	GPtr<InternetAddressList> from;
-	if (fromText.size() <= kMaxAddressFieldBytes && check_address_list(fromText) == AddressCheck::Valid
-		&& std::strpbrk(fromText.c_str(), "\r\n") == nullptr)
-		from = parse_addresses(fromText, &senders);
-	if (!from || senders.size() != 1) {
-		*reason = settings.from.empty()
-			? "the login and host name give no valid sender address; set VEXOMAT_MAIL_FROM"
-			: "VEXOMAT_MAIL_FROM is not one valid address";
-		return B_BAD_VALUE;
-	}
-	result.sender = senders.front();
-	if (result.sender.size() > kMaxEnvelopeAddressBytes) {
-		*reason = "the sender address is longer than " + std::to_string(kMaxEnvelopeAddressBytes)
-			+ " bytes";
-		return B_BAD_VALUE;
-	}
-
-	const struct {
-		const char* name;
-		const std::string& text;
-	} addressFields[] = {{"To", fields.to}, {"Cc", fields.cc}, {"Bcc", fields.bcc}};
-	for (const auto& field : addressFields) {
-		if (!address_field_in_bounds(field.name, field.text, reason))
-			return B_BAD_VALUE;
-	}
-	if (fields.hasSubject && fields.subject.size() > kMaxSubjectBytes) {
-		*reason = "the Subject field is " + std::to_string(fields.subject.size())
-			+ " bytes long; " + std::to_string(kMaxSubjectBytes) + " at most";
-		return B_BAD_VALUE;
-	}
-	if (fields.body.size() > kMaxBodyBytes) {
-		*reason = "the body is " + std::to_string(fields.body.size()) + " bytes long; "
-			+ std::to_string(kMaxBodyBytes >> 20) + " MiB at most";
-		return B_BAD_VALUE;
-	}
-
-	// Each envelope address goes out in a command line of its own ("RCPT TO:<...>",
-	// or an argument of sendmail's), which must fit the line limit too.
-	auto parse_field = [&](const char* name, const std::string& text) {
-		const std::size_t first = result.recipients.size();
-		GPtr<InternetAddressList> list = parse_addresses(text, &result.recipients);
-		if (!list) {
-			*reason = std::string("the ") + name + " field is not a list of valid addresses";
-			return list;
-		}
-		for (std::size_t i = first; i < result.recipients.size(); i++) {
-			if (result.recipients[i].size() > kMaxEnvelopeAddressBytes) {
-				*reason = std::string("the ") + name + " field holds an address longer than "
-					+ std::to_string(kMaxEnvelopeAddressBytes) + " bytes";
-				return GPtr<InternetAddressList>();
-			}
-		}
-		return list;
-	};
-	GPtr<InternetAddressList> to;
-	GPtr<InternetAddressList> cc;
-	if (!fields.to.empty() && !(to = parse_field("To", fields.to)))
-		return B_BAD_VALUE;
-	if (!fields.cc.empty() && !(cc = parse_field("Cc", fields.cc)))
-		return B_BAD_VALUE;
-	if (!fields.bcc.empty() && !parse_field("Bcc", fields.bcc))
-		return B_BAD_VALUE;
-	if (result.recipients.empty()) {
-		*reason = "the message has no recipient";
-		return B_BAD_VALUE;
-	}
-
-	GPtr<GMimeMessage> message(g_mime_message_new(TRUE));
-	internet_address_list_append(g_mime_message_get_from(message.get()), from.get());
-	if (to)
-		internet_address_list_append(
-			g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_TO), to.get());
-	if (cc)
-		internet_address_list_append(
-			g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_CC), cc.get());
-	if (fields.hasSubject && !fields.subject.empty())
-		g_mime_message_set_subject(message.get(), fields.subject.c_str(), "utf-8");
-
-	GDateTime* now = g_date_time_new_now_local();
-	g_mime_message_set_date(message.get(), now);
-	g_date_time_unref(now);
-
-	std::string messageId;
-	if (!random_message_id(result.sender.substr(result.sender.rfind('@') + 1), &messageId)) {
-		*reason = std::string("no random bytes for the Message-ID: ") + std::strerror(errno);
-		return B_ERROR;
-	}
-	g_mime_message_set_message_id(message.get(), messageId.c_str());
-
-	// B_ISO1_CONVERSION: ISO-8859-1 when every character fits, else UTF-8.
-	// Every line end becomes one LF, which GMime writes as CRLF: a lone CR would be
-	// encoded as "=0D" and could make one encoded line of any length.
-	const std::string body = with_lf_line_ends(fields.body);
-	const bool latin1 = fits_iso_8859_1(body);
-	std::string bodyBytes = latin1 ? utf8_to_iso_8859_1(body) : body;
-	const bool addedLineEnd = !bodyBytes.empty() && bodyBytes.back() != '\n';
-	if (addedLineEnd)
-		bodyBytes += '\n';
-	GPtr<GMimeTextPart> part(g_mime_text_part_new_with_subtype("plain"));
-	GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bodyBytes.data(),
-		bodyBytes.size()));
-	GPtr<GMimeDataWrapper> content(g_mime_data_wrapper_new_with_stream(stream.get(),
-		GMIME_CONTENT_ENCODING_DEFAULT));
-	g_mime_part_set_content(GMIME_PART(part.get()), content.get());
-	g_mime_text_part_set_charset(part.get(), latin1 ? "iso-8859-1" : "utf-8");
-	// Quoted-printable keeps every line of the body far below 998 bytes.
-	g_mime_part_set_content_encoding(GMIME_PART(part.get()),
-		GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
-	g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(part.get()));
-
-	GMimeFormatOptions* format = g_mime_format_options_new();
-	g_mime_format_options_set_newline_format(format, GMIME_NEWLINE_FORMAT_DOS);
-	std::unique_ptr<char, GFreeDeleter> text(
-		g_mime_object_to_string(GMIME_OBJECT(message.get()), format));
-	g_mime_format_options_free(format);
-	if (!text) {
-		*reason = "the message could not be written";
-		return B_ERROR;
-	}
-	result.text = text.get();
-	std::string longField;
-	if (!header_lines_fit(result.text, &longField)) {
-		*reason = "the " + longField + " field holds a word too long for one header line ("
-			+ std::to_string(kMaxLineBytes) + " bytes)";
-		return B_BAD_VALUE;
-	}
-	// The last line of a body without a final line break was encoded with one; that
-	// break becomes a soft line break, so the message still ends in CRLF and the body
-	// decodes to exactly what was given.
-	if (addedLineEnd) {
-		if (result.text.size() < 2 || result.text.compare(result.text.size() - 2, 2, "\r\n") != 0) {
-			*reason = "the message could not be written";
-			return B_ERROR;
-		}
-		result.text.insert(result.text.size() - 2, "=");
-	}
-
-	*mail = std::move(result);
-	return B_OK;
-}
-
-}	// namespace
-
-namespace {
 
 // A recursive-descent reader of an address list; see check_address_list.
 class AddressReader {
@@ -553,5 +401,149 @@ AddressCheck check_address_list(const std::string& text)
 
 status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason)
 {
-	return build_mail(fields, mail, reason);
+	const MailSettings settings = MailSettings::FromEnvironment();
+	OutgoingMail result;
+
+	// The sender: one full address.
+	const std::string fromText = settings.from.empty() ? default_sender() : settings.from;
+	std::vector<std::string> senders;
+	GPtr<InternetAddressList> from;
+	if (fromText.size() <= kMaxAddressFieldBytes && check_address_list(fromText) == AddressCheck::Valid
+		&& std::strpbrk(fromText.c_str(), "\r\n") == nullptr)
+		from = parse_addresses(fromText, &senders);
+	if (!from || senders.size() != 1) {
+		*reason = settings.from.empty()
+			? "the login and host name give no valid sender address; set VEXOMAT_MAIL_FROM"
+			: "VEXOMAT_MAIL_FROM is not one valid address";
+		return B_BAD_VALUE;
+	}
+	result.sender = senders.front();
+	if (result.sender.size() > kMaxEnvelopeAddressBytes) {
+		*reason = "the sender address is longer than " + std::to_string(kMaxEnvelopeAddressBytes)
+			+ " bytes";
+		return B_BAD_VALUE;
+	}
+
+	const struct {
+		const char* name;
+		const std::string& text;
+	} addressFields[] = {{"To", fields.to}, {"Cc", fields.cc}, {"Bcc", fields.bcc}};
+	for (const auto& field : addressFields) {
+		if (!address_field_in_bounds(field.name, field.text, reason))
+			return B_BAD_VALUE;
+	}
+	if (fields.hasSubject && fields.subject.size() > kMaxSubjectBytes) {
+		*reason = "the Subject field is " + std::to_string(fields.subject.size())
+			+ " bytes long; " + std::to_string(kMaxSubjectBytes) + " at most";
+		return B_BAD_VALUE;
+	}
+	if (fields.body.size() > kMaxBodyBytes) {
+		*reason = "the body is " + std::to_string(fields.body.size()) + " bytes long; "
+			+ std::to_string(kMaxBodyBytes >> 20) + " MiB at most";
+		return B_BAD_VALUE;
+	}
+
+	// Each envelope address goes out in a command line of its own ("RCPT TO:<...>",
+	// or an argument of sendmail's), which must fit the line limit too.
+	auto parse_field = [&](const char* name, const std::string& text) {
+		const std::size_t first = result.recipients.size();
+		GPtr<InternetAddressList> list = parse_addresses(text, &result.recipients);
+		if (!list) {
+			*reason = std::string("the ") + name + " field is not a list of valid addresses";
+			return list;
+		}
+		for (std::size_t i = first; i < result.recipients.size(); i++) {
+			if (result.recipients[i].size() > kMaxEnvelopeAddressBytes) {
+				*reason = std::string("the ") + name + " field holds an address longer than "
+					+ std::to_string(kMaxEnvelopeAddressBytes) + " bytes";
+				return GPtr<InternetAddressList>();
+			}
+		}
+		return list;
+	};
+	GPtr<InternetAddressList> to;
+	GPtr<InternetAddressList> cc;
+	if (!fields.to.empty() && !(to = parse_field("To", fields.to)))
+		return B_BAD_VALUE;
+	if (!fields.cc.empty() && !(cc = parse_field("Cc", fields.cc)))
+		return B_BAD_VALUE;
+	if (!fields.bcc.empty() && !parse_field("Bcc", fields.bcc))
+		return B_BAD_VALUE;
+	if (result.recipients.empty()) {
+		*reason = "the message has no recipient";
+		return B_BAD_VALUE;
+	}
+
+	GPtr<GMimeMessage> message(g_mime_message_new(TRUE));
+	internet_address_list_append(g_mime_message_get_from(message.get()), from.get());
+	if (to)
+		internet_address_list_append(
+			g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_TO), to.get());
+	if (cc)
+		internet_address_list_append(
+			g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_CC), cc.get());
+	if (fields.hasSubject && !fields.subject.empty())
+		g_mime_message_set_subject(message.get(), fields.subject.c_str(), "utf-8");
+
+	GDateTime* now = g_date_time_new_now_local();
+	g_mime_message_set_date(message.get(), now);
+	g_date_time_unref(now);
+
+	std::string messageId;
+	if (!random_message_id(result.sender.substr(result.sender.rfind('@') + 1), &messageId)) {
+		*reason = std::string("no random bytes for the Message-ID: ") + std::strerror(errno);
+		return B_ERROR;
+	}
+	g_mime_message_set_message_id(message.get(), messageId.c_str());
+
+	// B_ISO1_CONVERSION: ISO-8859-1 when every character fits, else UTF-8.
+	// Every line end becomes one LF, which GMime writes as CRLF: a lone CR would be
+	// encoded as "=0D" and could make one encoded line of any length.
+	const std::string body = with_lf_line_ends(fields.body);
+	const bool latin1 = fits_iso_8859_1(body);
+	std::string bodyBytes = latin1 ? utf8_to_iso_8859_1(body) : body;
+	const bool addedLineEnd = !bodyBytes.empty() && bodyBytes.back() != '\n';
+	if (addedLineEnd)
+		bodyBytes += '\n';
+	GPtr<GMimeTextPart> part(g_mime_text_part_new_with_subtype("plain"));
+	GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bodyBytes.data(),
+		bodyBytes.size()));
+	GPtr<GMimeDataWrapper> content(g_mime_data_wrapper_new_with_stream(stream.get(),
+		GMIME_CONTENT_ENCODING_DEFAULT));
+	g_mime_part_set_content(GMIME_PART(part.get()), content.get());
+	g_mime_text_part_set_charset(part.get(), latin1 ? "iso-8859-1" : "utf-8");
+	// Quoted-printable keeps every line of the body far below 998 bytes.
+	g_mime_part_set_content_encoding(GMIME_PART(part.get()),
+		GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+	g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(part.get()));
+
+	GMimeFormatOptions* format = g_mime_format_options_new();
+	g_mime_format_options_set_newline_format(format, GMIME_NEWLINE_FORMAT_DOS);
+	std::unique_ptr<char, GFreeDeleter> text(
+		g_mime_object_to_string(GMIME_OBJECT(message.get()), format));
+	g_mime_format_options_free(format);
+	if (!text) {
+		*reason = "the message could not be written";
+		return B_ERROR;
+	}
+	result.text = text.get();
+	std::string longField;
+	if (!header_lines_fit(result.text, &longField)) {
+		*reason = "the " + longField + " field holds a word too long for one header line ("
+			+ std::to_string(kMaxLineBytes) + " bytes)";
+		return B_BAD_VALUE;
+	}
+	// The last line of a body without a final line break was encoded with one; that
+	// break becomes a soft line break, so the message still ends in CRLF and the body
+	// decodes to exactly what was given.
+	if (addedLineEnd) {
+		if (result.text.size() < 2 || result.text.compare(result.text.size() - 2, 2, "\r\n") != 0) {
+			*reason = "the message could not be written";
+			return B_ERROR;
+		}
+		result.text.insert(result.text.size() - 2, "=");
+	}
+
+	*mail = std::move(result);
+	return B_OK;
 }
