@@ -189,7 +189,6 @@ bool random_message_id(const std::string& domain, std::string* id)
 	return true;
 }
 
-
 // A recursive-descent reader of an address list; see check_address_list.
 class AddressReader {
 public:
