@@ -260,26 +260,35 @@ private:
 		return true;
 	}
 
-	// From an opening quote or bracket to its close, backslash pairs included.
-	bool Enclosed(char open, char close)
+	// From an opening quote to its close, backslash pairs included.
+	bool QuotedString()
 	{
-		if (Peek() != open)
-			return false;
 		for (fAt++; !AtEnd(); fAt++) {
-			const char c = fText[fAt];
-			if (c == '\\') {
+			if (fText[fAt] == '\\') {
 				fAt++;
-			} else if (c == close) {
+			} else if (fText[fAt] == '"') {
 				fAt++;
 				return true;
-			} else if (open == '[' && c == '[') {
-				return false;
 			}
 		}
 		return false;
 	}
 
-	bool Word() { return Peek() == '"' ? Enclosed('"', '"') : Atom(); }
+	bool Word() { return Peek() == '"' ? QuotedString() : Atom(); }
+
+	// "[192.0.2.1]" or "[IPv6:2001:db8::1]": the literals a mail can be sent to.
+	bool DomainLiteral()
+	{
+		fAt++;	// '['
+		const std::size_t start = fAt;
+		while (!AtEnd() && (std::isalnum(static_cast<unsigned char>(Peek())) != 0
+				|| Peek() == '.' || Peek() == ':' || Peek() == '-'))
+			fAt++;
+		if (fAt == start || Peek() != ']')
+			return false;
+		fAt++;
+		return true;
+	}
 
 	// local-part "@" domain, with the local part already read.
 	bool Domain()
@@ -290,7 +299,7 @@ private:
 		if (!SkipCfws())
 			return false;
 		if (Peek() == '[') {
-			if (!Enclosed('[', ']'))
+			if (!DomainLiteral())
 				return false;
 		} else if (!DotAtom()) {
 			return false;
@@ -301,7 +310,7 @@ private:
 	bool LocalPartAndDomain()
 	{
 		if (Peek() == '"') {
-			if (!Enclosed('"', '"'))
+			if (!QuotedString())
 				return false;
 		} else if (!DotAtom()) {
 			return false;
@@ -330,7 +339,7 @@ private:
 		if (Peek() == '.' || Peek() == '@') {
 			fAt = start;
 			const std::size_t save = fAt;
-			if (Peek() == '"' ? Enclosed('"', '"') : DotAtom()) {
+			if (Peek() == '"' ? QuotedString() : DotAtom()) {
 				if (Peek() == '@')
 					return Domain();
 			}
