@@ -471,6 +471,9 @@ TEST_F(MailMessageTest, HostileFieldsAreRefusedNamingTheFieldOrGoOutWithinTheLin
 			"the Cc field is not a list of valid addresses"},
 		{"an address run into an angle address in a group", "To",
 			"g: a@b.example <c@d.example>;", "the To field is not a list of valid addresses"},
+		{"a domain literal", "To", "Literal <a@[192.0.2.1]>, b@[IPv6:2001:db8::1]", nullptr},
+		{"a domain literal holding an escape and angle brackets", "To",
+			"a@[\\?1e:p:0R< 0@e>, x]", "the To field is not a list of valid addresses"},
 		{"a body over 64 MiB", "body", std::string((std::size_t(64) << 20) + 1, 'b'),
 			"the body is 67108865 bytes long"},
 	};
