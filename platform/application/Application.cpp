@@ -218,12 +218,23 @@ void BApplication::Init(const char* signature, status_t* error)
 		fLaunchFlags = flags;
 	if ((fLaunchFlags & B_LAUNCH_MASK) == B_SINGLE_LAUNCH) {
 		gSingleLaunch = std::make_unique<BPrivate::SingleLaunch>();
-		if (gSingleLaunch->Claim(fSignature.String())
-				== BPrivate::SingleLaunch::Outcome::AlreadyRunning) {
+		const BPrivate::SingleLaunch::Outcome outcome = gSingleLaunch->Claim(fSignature.String());
+		if (outcome == BPrivate::SingleLaunch::Outcome::AlreadyRunning) {
 			gSingleLaunch.reset();
 			fInitStatus = B_NOT_ALLOWED;
 			if (error == nullptr)
 				std::exit(0);
+			*error = fInitStatus;
+			return;
+		}
+		if (outcome == BPrivate::SingleLaunch::Outcome::NotAnswering) {
+			gSingleLaunch.reset();
+			fInitStatus = B_TIMED_OUT;
+			if (error == nullptr) {
+				std::fprintf(stderr, "%s: the instance already running does not answer; "
+					"not starting another\n", program_invocation_short_name);
+				std::exit(1);
+			}
 			*error = fInitStatus;
 			return;
 		}

@@ -20,6 +20,8 @@ namespace {
 
 constexpr char kRequest[] = "activate\n";
 constexpr char kReply[] = "ok\n";
+// How long a later start waits for the running instance's answer.
+constexpr int kAnswerMilliseconds = 1000;
 
 std::string CanonicalExecutable()
 {
@@ -66,15 +68,28 @@ bool SameUser(int fd)
 		&& credentials.uid == getuid();
 }
 
-// Sends the request and waits a little for the answer.
-void AskToActivate(int fd)
+// Sends the request; true once the answer has come within the time allowed.
+bool AskToActivate(int fd)
 {
 	if (send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) < 0)
-		return;
-	pollfd waiting{fd, POLLIN, 0};
-	if (poll(&waiting, 1, 2000) > 0) {
-		char reply[8];
-		(void)!recv(fd, reply, sizeof reply, 0);
+		return false;
+	std::string reply;
+	for (;;) {
+		pollfd waiting{fd, POLLIN, 0};
+		const int ready = poll(&waiting, 1, kAnswerMilliseconds);
+		if (ready < 0 && errno == EINTR)
+			continue;
+		if (ready <= 0)
+			return false;
+		char bytes[8];
+		const ssize_t size = recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
+		if (size < 0 && (errno == EAGAIN || errno == EINTR))
+			continue;
+		if (size <= 0)
+			return false;
+		reply.append(bytes, std::size_t(size));
+		if (reply.size() >= sizeof kReply - 1)
+			return reply == kReply;
 	}
 }
 
@@ -126,18 +141,23 @@ SingleLaunch::Outcome SingleLaunch::Claim(const char* signature)
 		NameFor(signature, CanonicalExecutable(), getuid(), DisplayName()), &length);
 	// Two tries: a first instance starting at the same moment may win the bind.
 	for (int attempt = 0; attempt < 2; ++attempt) {
-		const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		// Not blocking: an instance that accepts no connections fills its backlog,
+		// and a blocking connect would then wait for good.
+		const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 		if (client < 0)
 			return Outcome::First;
 		if (connect(client, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
 			// A name held by another user is not our instance: start normally.
-			const bool ours = SameUser(client);
-			if (ours)
-				AskToActivate(client);
+			Outcome outcome = Outcome::First;
+			if (SameUser(client))
+				outcome = AskToActivate(client) ? Outcome::AlreadyRunning : Outcome::NotAnswering;
 			close(client);
-			return ours ? Outcome::AlreadyRunning : Outcome::First;
+			return outcome;
 		}
+		const int refused = errno;
 		close(client);
+		if (refused == EAGAIN)
+			return Outcome::NotAnswering;
 		const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 		if (listener < 0)
 			return Outcome::First;

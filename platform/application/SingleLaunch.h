@@ -2,8 +2,10 @@
 // abstract Unix socket whose name is derived from the signature, the canonical
 // executable path, the user and the display, so nothing is written to disk and
 // nothing goes stale after a crash. A later start connects, checks that the peer
-// is the same user, asks it to come to the front and gives up. The listener only
-// understands that one request, and only from the same user.
+// is the same user, asks it to come to the front and gives up; when that instance
+// does not answer within a second (stopped, hung), the start gives up as well and
+// says so. The listener only understands that one request, and only from the same
+// user.
 #pragma once
 
 #include <string>
@@ -15,6 +17,7 @@ public:
 	enum class Outcome {
 		First,        // this is the only instance (or the name is held by another user)
 		AlreadyRunning, // another instance was found and asked to come to the front
+		NotAnswering, // another instance holds the name but did not answer in time
 	};
 
 	SingleLaunch() = default;

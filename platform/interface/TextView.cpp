@@ -169,8 +169,11 @@ void BTextView::SetText(const char* text, const text_run_array* runs)
 
 void BTextView::SetText(const char* text, int32 length, const text_run_array*)
 {
+	// The screen breaks the line at a CR too, and counts a CR LF pair as one
+	// place; the view keeps what the screen shows, so that edits made on it land
+	// where they were made and the text sent is the text seen.
 	auto valid = std::make_shared<std::string>(text != nullptr && length > 0
-		? to_valid_utf8_string(text, std::size_t(length)) : std::string());
+		? with_lf_line_ends(to_valid_utf8_string(text, std::size_t(length))) : std::string());
 	fBuffer->SetTo(*valid);
 	++fGeneration;
 	SendCommand(display::SetTextViewText{DisplayId(), std::move(valid),

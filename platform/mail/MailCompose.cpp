@@ -1,6 +1,6 @@
-// The mail service module: builds a message with GMime and delivers it with
-// libcurl (SMTP) or the sendmail program. Loaded by the mail kit on the first
-// Compose or Send (MailService.h); nothing here runs before that.
+// Building a message with GMime (MailCompose.h). Every field is held to bounds
+// that GMime survives before it is parsed, and the finished text is checked
+// line by line before it may leave.
 #include <gmime/gmime.h>
 #include <pwd.h>
 #include <sys/random.h>
@@ -14,14 +14,12 @@
 #include <memory>
 #include <vector>
 
-#include "MailService.h"
+#include "MailCompose.h"
 #include "MailSettings.h"
 #include "MailTransport.h"
 #include "TextEncoding.h"
 
 namespace {
-
-const MailServiceHost* sHost = nullptr;
 
 template<typename T>
 struct GObjectDeleter {
@@ -92,6 +90,63 @@ GPtr<InternetAddressList> parse_addresses(const std::string& text,
 	return list;
 }
 
+// Refuses an address field beyond the bounds GMime's parser survives, and one
+// whose refusal GMime would leak.
+bool address_field_in_bounds(const char* name, const std::string& text, std::string* reason)
+{
+	if (text.empty())
+		return true;
+	const AddressCheck check = check_address_list(text);
+	if (check == AddressCheck::TooDeep) {
+		*reason = std::string("the ") + name + " field nests address groups more than "
+			+ std::to_string(kMaxGroupDepth) + " deep";
+		return false;
+	}
+	if (check == AddressCheck::Invalid) {
+		*reason = std::string("the ") + name + " field is not a list of valid addresses";
+		return false;
+	}
+	if (text.size() > kMaxAddressFieldBytes) {
+		*reason = std::string("the ") + name + " field is " + std::to_string(text.size())
+			+ " bytes long; " + std::to_string(kMaxAddressFieldBytes) + " at most";
+		return false;
+	}
+	return true;
+}
+
+// The header field that the line at start belongs to (a folded line belongs to
+// the field it continues).
+std::string field_of_line(const std::string& header, std::size_t start)
+{
+	// start follows the CRLF of the line before; look for the CRLF before that.
+	while (start >= 2 && (header[start] == ' ' || header[start] == '\t')) {
+		const std::size_t previous = start >= 3 ? header.rfind("\r\n", start - 3) : std::string::npos;
+		start = previous == std::string::npos ? 0 : previous + 2;
+	}
+	const std::size_t colon = header.find(':', start);
+	return header.substr(start, colon == std::string::npos ? 0 : colon - start);
+}
+
+// Every header line of the text within kMaxLineBytes; otherwise *field names the
+// first field with a longer line (a word GMime could not fold).
+bool header_lines_fit(const std::string& text, std::string* field)
+{
+	const std::size_t end = text.find("\r\n\r\n");
+	const std::string header = text.substr(0, end == std::string::npos ? text.size() : end + 2);
+	std::size_t start = 0;
+	while (start < header.size()) {
+		std::size_t lineEnd = header.find("\r\n", start);
+		if (lineEnd == std::string::npos)
+			lineEnd = header.size();
+		if (lineEnd - start > kMaxLineBytes) {
+			*field = field_of_line(header, start);
+			return false;
+		}
+		start = lineEnd + 2;
+	}
+	return true;
+}
+
 std::string default_sender()
 {
 	std::string login;
@@ -134,38 +189,294 @@ bool random_message_id(const std::string& domain, std::string* id)
 	return true;
 }
 
+// A recursive-descent reader of an address list; see check_address_list.
+class AddressReader {
+public:
+	explicit AddressReader(const std::string& text) : fText(text) {}
+
+	AddressCheck Read()
+	{
+		bool any = false;
+		if (!List(0, &any) || !AtEnd() || !any)
+			return fTooDeep ? AddressCheck::TooDeep : AddressCheck::Invalid;
+		return AddressCheck::Valid;
+	}
+
+private:
+	bool AtEnd() const { return fAt >= fText.size(); }
+	char Peek() const { return AtEnd() ? '\0' : fText[fAt]; }
+
+	// Blanks and comments, which may nest.
+	bool SkipCfws()
+	{
+		while (!AtEnd()) {
+			const char c = Peek();
+			if (c == ' ' || c == '\t') {
+				fAt++;
+			} else if (c == '(') {
+				int depth = 0;
+				do {
+					const char d = fText[fAt++];
+					if (d == '\\')
+						fAt++;
+					else if (d == '(')
+						depth++;
+					else if (d == ')')
+						depth--;
+				} while (depth > 0 && !AtEnd());
+				if (depth > 0 || fAt > fText.size())
+					return false;
+			} else {
+				break;
+			}
+		}
+		return true;
+	}
+
+	static bool IsAtext(char c)
+	{
+		const auto byte = static_cast<unsigned char>(c);
+		return byte >= 0x80 || std::isalnum(byte) != 0
+			|| (c != '\0' && std::strchr("!#$%&'*+-/=?^_`{|}~", c) != nullptr);
+	}
+
+	bool Atom()
+	{
+		const std::size_t start = fAt;
+		while (!AtEnd() && IsAtext(Peek()))
+			fAt++;
+		return fAt > start;
+	}
+
+	bool DotAtom()
+	{
+		if (!Atom())
+			return false;
+		while (Peek() == '.') {
+			fAt++;
+			if (!Atom())
+				return false;
+		}
+		return true;
+	}
+
+	// From an opening quote to its close, backslash pairs included.
+	bool QuotedString()
+	{
+		for (fAt++; !AtEnd(); fAt++) {
+			if (fText[fAt] == '\\') {
+				fAt++;
+			} else if (fText[fAt] == '"') {
+				fAt++;
+				return true;
+			}
+		}
+		return false;
+	}
+
+	bool Word() { return Peek() == '"' ? QuotedString() : Atom(); }
+
+	// "[192.0.2.1]" or "[IPv6:2001:db8::1]": the literals a mail can be sent to.
+	bool DomainLiteral()
+	{
+		fAt++;	// '['
+		const std::size_t start = fAt;
+		while (!AtEnd() && (std::isalnum(static_cast<unsigned char>(Peek())) != 0
+				|| Peek() == '.' || Peek() == ':' || Peek() == '-'))
+			fAt++;
+		if (fAt == start || Peek() != ']')
+			return false;
+		fAt++;
+		return true;
+	}
+
+	// local-part "@" domain, with the local part already read.
+	bool Domain()
+	{
+		if (Peek() != '@')
+			return false;
+		fAt++;
+		if (!SkipCfws())
+			return false;
+		if (Peek() == '[') {
+			if (!DomainLiteral())
+				return false;
+		} else if (!DotAtom()) {
+			return false;
+		}
+		return SkipCfws();
+	}
+
+	bool LocalPartAndDomain()
+	{
+		if (Peek() == '"') {
+			if (!QuotedString())
+				return false;
+		} else if (!DotAtom()) {
+			return false;
+		}
+		return Domain();
+	}
+
+	bool AngleAddress()
+	{
+		fAt++;	// '<'
+		if (!SkipCfws() || !LocalPartAndDomain() || Peek() != '>')
+			return false;
+		fAt++;
+		return SkipCfws();
+	}
+
+	// One mailbox or group.
+	bool Address(int depth)
+	{
+		if (Peek() == '<')
+			return AngleAddress();
+		// A word first: the local part of an address, or a name's first word.
+		const std::size_t start = fAt;
+		if (!Word())
+			return false;
+		if (Peek() == '.' || Peek() == '@') {
+			fAt = start;
+			const std::size_t save = fAt;
+			if (Peek() == '"' ? QuotedString() : DotAtom()) {
+				if (Peek() == '@')
+					return Domain();
+			}
+			fAt = save;
+			if (!Word())
+				return false;
+		}
+		// The rest of a name: words, dots and blanks.
+		for (;;) {
+			if (!SkipCfws())
+				return false;
+			if (Peek() == '.') {
+				fAt++;
+			} else if (Peek() == '"' || IsAtext(Peek())) {
+				if (!Word())
+					return false;
+			} else {
+				break;
+			}
+		}
+		if (Peek() == '<')
+			return AngleAddress();
+		if (Peek() != ':')
+			return false;
+		if (depth >= kMaxGroupDepth) {
+			fTooDeep = true;
+			return false;
+		}
+		fAt++;
+		bool any = false;
+		if (!List(depth + 1, &any) || Peek() != ';')
+			return false;
+		fAt++;
+		return SkipCfws();
+	}
+
+	// Addresses separated by commas (empty ones allowed), up to the end or a ';'.
+	bool List(int depth, bool* any)
+	{
+		for (;;) {
+			if (!SkipCfws())
+				return false;
+			if (AtEnd() || Peek() == ';')
+				return true;
+			if (Peek() != ',') {
+				if (!Address(depth))
+					return false;
+				*any = true;
+			}
+			if (Peek() != ',')
+				return AtEnd() || Peek() == ';';
+			fAt++;
+		}
+	}
+
+	const std::string& fText;
+	std::size_t fAt = 0;
+	bool fTooDeep = false;
+};
+
+}	// namespace
+
+AddressCheck check_address_list(const std::string& text)
+{
+	return AddressReader(text).Read();
+}
+
 status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason)
 {
-
 	const MailSettings settings = MailSettings::FromEnvironment();
 	OutgoingMail result;
 
 	// The sender: one full address.
 	const std::string fromText = settings.from.empty() ? default_sender() : settings.from;
 	std::vector<std::string> senders;
-	GPtr<InternetAddressList> from = parse_addresses(fromText, &senders);
-	if (!from || senders.size() != 1 || std::strpbrk(fromText.c_str(), "\r\n") != nullptr) {
+	GPtr<InternetAddressList> from;
+	if (fromText.size() <= kMaxAddressFieldBytes && check_address_list(fromText) == AddressCheck::Valid
+		&& std::strpbrk(fromText.c_str(), "\r\n") == nullptr)
+		from = parse_addresses(fromText, &senders);
+	if (!from || senders.size() != 1) {
 		*reason = settings.from.empty()
 			? "the login and host name give no valid sender address; set VEXOMAT_MAIL_FROM"
 			: "VEXOMAT_MAIL_FROM is not one valid address";
 		return B_BAD_VALUE;
 	}
 	result.sender = senders.front();
+	if (result.sender.size() > kMaxEnvelopeAddressBytes) {
+		*reason = "the sender address is longer than " + std::to_string(kMaxEnvelopeAddressBytes)
+			+ " bytes";
+		return B_BAD_VALUE;
+	}
 
+	const struct {
+		const char* name;
+		const std::string& text;
+	} addressFields[] = {{"To", fields.to}, {"Cc", fields.cc}, {"Bcc", fields.bcc}};
+	for (const auto& field : addressFields) {
+		if (!address_field_in_bounds(field.name, field.text, reason))
+			return B_BAD_VALUE;
+	}
+	if (fields.hasSubject && fields.subject.size() > kMaxSubjectBytes) {
+		*reason = "the Subject field is " + std::to_string(fields.subject.size())
+			+ " bytes long; " + std::to_string(kMaxSubjectBytes) + " at most";
+		return B_BAD_VALUE;
+	}
+	if (fields.body.size() > kMaxBodyBytes) {
+		*reason = "the body is " + std::to_string(fields.body.size()) + " bytes long; "
+			+ std::to_string(kMaxBodyBytes >> 20) + " MiB at most";
+		return B_BAD_VALUE;
+	}
+
+	// Each envelope address goes out in a command line of its own ("RCPT TO:<...>",
+	// or an argument of sendmail's), which must fit the line limit too.
+	auto parse_field = [&](const char* name, const std::string& text) {
+		const std::size_t first = result.recipients.size();
+		GPtr<InternetAddressList> list = parse_addresses(text, &result.recipients);
+		if (!list) {
+			*reason = std::string("the ") + name + " field is not a list of valid addresses";
+			return list;
+		}
+		for (std::size_t i = first; i < result.recipients.size(); i++) {
+			if (result.recipients[i].size() > kMaxEnvelopeAddressBytes) {
+				*reason = std::string("the ") + name + " field holds an address longer than "
+					+ std::to_string(kMaxEnvelopeAddressBytes) + " bytes";
+				return GPtr<InternetAddressList>();
+			}
+		}
+		return list;
+	};
 	GPtr<InternetAddressList> to;
 	GPtr<InternetAddressList> cc;
-	if (!fields.to.empty() && !(to = parse_addresses(fields.to, &result.recipients))) {
-		*reason = "the To field is not a list of valid addresses";
+	if (!fields.to.empty() && !(to = parse_field("To", fields.to)))
 		return B_BAD_VALUE;
-	}
-	if (!fields.cc.empty() && !(cc = parse_addresses(fields.cc, &result.recipients))) {
-		*reason = "the Cc field is not a list of valid addresses";
+	if (!fields.cc.empty() && !(cc = parse_field("Cc", fields.cc)))
 		return B_BAD_VALUE;
-	}
-	if (!fields.bcc.empty() && !parse_addresses(fields.bcc, &result.recipients)) {
-		*reason = "the Bcc field is not a list of valid addresses";
+	if (!fields.bcc.empty() && !parse_field("Bcc", fields.bcc))
 		return B_BAD_VALUE;
-	}
 	if (result.recipients.empty()) {
 		*reason = "the message has no recipient";
 		return B_BAD_VALUE;
@@ -194,8 +505,11 @@ status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string*
 	g_mime_message_set_message_id(message.get(), messageId.c_str());
 
 	// B_ISO1_CONVERSION: ISO-8859-1 when every character fits, else UTF-8.
-	const bool latin1 = fits_iso_8859_1(fields.body);
-	std::string bodyBytes = latin1 ? utf8_to_iso_8859_1(fields.body) : fields.body;
+	// Every line end becomes one LF, which GMime writes as CRLF: a lone CR would be
+	// encoded as "=0D" and could make one encoded line of any length.
+	const std::string body = with_lf_line_ends(fields.body);
+	const bool latin1 = fits_iso_8859_1(body);
+	std::string bodyBytes = latin1 ? utf8_to_iso_8859_1(body) : body;
 	const bool addedLineEnd = !bodyBytes.empty() && bodyBytes.back() != '\n';
 	if (addedLineEnd)
 		bodyBytes += '\n';
@@ -221,6 +535,12 @@ status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string*
 		return B_ERROR;
 	}
 	result.text = text.get();
+	std::string longField;
+	if (!header_lines_fit(result.text, &longField)) {
+		*reason = "the " + longField + " field holds a word too long for one header line ("
+			+ std::to_string(kMaxLineBytes) + " bytes)";
+		return B_BAD_VALUE;
+	}
 	// The last line of a body without a final line break was encoded with one; that
 	// break becomes a soft line break, so the message still ends in CRLF and the body
 	// decodes to exactly what was given.
@@ -234,39 +554,4 @@ status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string*
 
 	*mail = std::move(result);
 	return B_OK;
-}
-
-
-status_t send_mail(const OutgoingMail& mail)
-{
-	const MailSettings settings = MailSettings::FromEnvironment();
-	if (!settings.smtpUrl.empty())
-		return send_by_smtp(mail, settings);
-	return send_by_sendmail(mail, settings);
-}
-
-const MailService kService = {compose_mail, send_mail};
-
-}	// namespace
-
-// The transports ask the program's cancel flag and report through the program, so
-// that a cancel reaches a transfer running here.
-bool mail_cancelled()
-{
-	return sHost->cancelled();
-}
-
-void report_mail_failure(const std::string& what)
-{
-	sHost->report(what);
-}
-
-extern "C" __attribute__((visibility("default"))) const MailService*
-vexomat_mail_service_v1(const MailServiceHost* host)
-{
-	// Called once, by the loader, which keeps g_mime_init's seeding of the C
-	// library's rand from reaching the flame engine's random state.
-	sHost = host;
-	g_mime_init();
-	return &kService;
 }

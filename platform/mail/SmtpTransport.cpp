@@ -3,13 +3,18 @@
 // and are never printed; failures name the server as scheme://host:port only.
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "MailTransport.h"
 
@@ -85,6 +90,91 @@ int check_progress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 	return mail_cancelled() || std::chrono::steady_clock::now() >= *deadline ? 1 : 0;
 }
 
+// libcurl waits for the server's answer to the end of the message inside a loop
+// of its own that looks at the progress callback only once a second. The watch
+// cuts that wait short: the moment the send is cancelled or its time is up, it
+// shuts the transfer's sockets down, so every wait on them ends at once. The
+// sockets are opened and closed through it, so it never touches a descriptor
+// that has been closed (and perhaps reused).
+class SocketWatch {
+public:
+	explicit SocketWatch(std::chrono::steady_clock::time_point deadline)
+		:
+		fDeadline(deadline),
+		fThread([this] { Watch(); })
+	{
+	}
+
+	~SocketWatch()
+	{
+		{
+			const std::lock_guard<std::mutex> lock(fMutex);
+			fDone = true;
+		}
+		fWake.notify_all();
+		fThread.join();
+	}
+
+	SocketWatch(const SocketWatch&) = delete;
+	SocketWatch& operator=(const SocketWatch&) = delete;
+
+	static curl_socket_t Open(void* data, curlsocktype, curl_sockaddr* address)
+	{
+		auto* watch = static_cast<SocketWatch*>(data);
+		const std::lock_guard<std::mutex> lock(watch->fMutex);
+		if (watch->fCut)
+			return CURL_SOCKET_BAD;
+		const int fd = socket(address->family, address->socktype | SOCK_CLOEXEC,
+			address->protocol);
+		if (fd >= 0)
+			watch->fSockets.push_back(fd);
+		return fd >= 0 ? fd : CURL_SOCKET_BAD;
+	}
+
+	static int Close(void* data, curl_socket_t fd)
+	{
+		auto* watch = static_cast<SocketWatch*>(data);
+		const std::lock_guard<std::mutex> lock(watch->fMutex);
+		watch->fSockets.erase(std::remove(watch->fSockets.begin(), watch->fSockets.end(), fd),
+			watch->fSockets.end());
+		return close(fd);
+	}
+
+	void Cut()
+	{
+		const std::lock_guard<std::mutex> lock(fMutex);
+		CutLocked();
+	}
+
+private:
+	void CutLocked()
+	{
+		fCut = true;
+		for (const int fd : fSockets)
+			shutdown(fd, SHUT_RDWR);
+	}
+
+	void Watch()
+	{
+		std::unique_lock<std::mutex> lock(fMutex);
+		while (!fDone && !fCut) {
+			if (mail_cancelled() || std::chrono::steady_clock::now() >= fDeadline) {
+				CutLocked();
+				return;
+			}
+			fWake.wait_for(lock, std::chrono::milliseconds(20));
+		}
+	}
+
+	const std::chrono::steady_clock::time_point fDeadline;
+	std::mutex fMutex;
+	std::condition_variable fWake;
+	std::vector<int> fSockets;
+	bool fDone = false;
+	bool fCut = false;
+	std::thread fThread;
+};
+
 void global_init()
 {
 	static std::once_flag once;
@@ -116,6 +206,9 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
 		server += std::string(":") + port.get();
 	const bool loopback = is_loopback_host(host.get());
 
+	// Before the handles, which close their sockets through it when they go.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.timeout);
+	SocketWatch watch(deadline);
 	std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
 	std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
 	if (!easy || !multi) {
@@ -134,7 +227,6 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
 		recipients.reset(list);
 	}
 
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.timeout);
 	Upload upload{&mail.text};
 	char errorText[CURL_ERROR_SIZE] = {};
 	CURL* e = easy.get();
@@ -161,6 +253,10 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
 	curl_easy_setopt(e, CURLOPT_READFUNCTION, read_upload);
 	curl_easy_setopt(e, CURLOPT_READDATA, &upload);
 	curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(mail.text.size()));
+	curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, SocketWatch::Open);
+	curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &watch);
+	curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, SocketWatch::Close);
+	curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &watch);
 
 	curl_multi_add_handle(multi.get(), e);
 	CURLcode result = CURLE_OK;
@@ -191,13 +287,17 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
 		if (!done)
 			curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
 	}
+	// A transfer ended early must not wait for the server on its way out.
+	if (!done || result != CURLE_OK)
+		watch.Cut();
 	curl_multi_remove_handle(multi.get(), e);
+	const bool late = std::chrono::steady_clock::now() >= deadline;
 
-	if (cancelled || (result == CURLE_ABORTED_BY_CALLBACK && mail_cancelled())) {
+	if (cancelled || (result != CURLE_OK && mail_cancelled())) {
 		report_mail_failure("sending to " + server + " was cancelled");
 		return B_CANCELED;
 	}
-	if (result == CURLE_ABORTED_BY_CALLBACK) {
+	if (result == CURLE_ABORTED_BY_CALLBACK || (result != CURLE_OK && late)) {
 		report_mail_failure("sending to " + server + " took longer than "
 			+ std::to_string(settings.timeout) + " s");
 		return B_TIMED_OUT;

@@ -100,3 +100,21 @@ std::string utf8_to_iso_8859_1(const std::string& utf8)
 	}
 	return result;
 }
+
+std::string with_lf_line_ends(std::string text)
+{
+	std::size_t out = text.find('\r');
+	if (out == std::string::npos)
+		return text;
+	for (std::size_t i = out; i < text.size(); i++) {
+		if (text[i] != '\r') {
+			text[out++] = text[i];
+		} else {
+			text[out++] = '\n';
+			if (i + 1 < text.size() && text[i + 1] == '\n')
+				i++;
+		}
+	}
+	text.resize(out);
+	return text;
+}

@@ -22,3 +22,7 @@ bool fits_iso_8859_1(const std::string& utf8);
 
 // The ISO-8859-1 bytes of a valid UTF-8 text for which fits_iso_8859_1 holds.
 std::string utf8_to_iso_8859_1(const std::string& utf8);
+
+// The text with each line end made one LF, as a text view shows it: a CR LF pair
+// is one line end, and so is every other CR and every LF.
+std::string with_lf_line_ends(std::string text);

@@ -179,6 +179,24 @@ TEST(Composer, TypingMadeToAReplacedTextIsDropped)
 	EXPECT_TRUE(WaitFor([] { return Body() == "the new flame!"; })) << Body();
 }
 
+TEST(Composer, LineEndsOfEveryKindShowAndStayAsTheScreenBreaksTheLines)
+{
+	// The screen breaks a line at a CR LF pair, a lone CR and an LF alike; the body
+	// keeps each as one LF, so that typing lands where it is typed and what is sent
+	// is what shows.
+	ShowComposer();
+	const uint32 body = BodyView();
+	Composer()->InsertText("one\r\ntwo\rthree\n\r\nfour");
+	const std::string shown = "one\ntwo\nthree\n\nfour";
+	EXPECT_EQ(Body(), shown);
+	EXPECT_TRUE(WaitFor([&] { return WidgetText(body) == shown; })) << WidgetText(body);
+	ASSERT_TRUE(TypeText(body, ""));
+	ASSERT_TRUE(PressKey(ComposerId(), Key::End, kControl));
+	ASSERT_TRUE(TypeText(body, "!"));
+	EXPECT_TRUE(WaitFor([&] { return Body() == shown + "!"; })) << Body();
+	EXPECT_EQ(WidgetText(body), shown + "!");
+}
+
 TEST(Composer, DroppedBytesShowAndStayAsLatin1WhereTheyAreNotUtf8)
 {
 	ShowComposer();

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,11 +30,20 @@ inline pid_t gOpenbox = -1;
 // Empty when the session runs.
 inline std::string gSetupError;
 
-// Starts a program that is killed when this process ends, however it ends.
-inline pid_t Spawn(const std::vector<std::string>& argv, int keepFd = -1)
+// Starts a program that is killed when this process ends, however it ends; its
+// errors go to errorLog when one is given. -1 when no process could be made, even
+// after a while: a loaded machine may refuse a fork for a moment.
+inline pid_t Spawn(const std::vector<std::string>& argv, int keepFd = -1,
+	const std::string& errorLog = "")
 {
 	const pid_t parent = getpid();
-	const pid_t pid = fork();
+	pid_t pid = -1;
+	for (int attempt = 0; attempt < 100; attempt++) {
+		pid = fork();
+		if (pid >= 0 || (errno != EAGAIN && errno != ENOMEM))
+			break;
+		std::this_thread::sleep_for(100ms);
+	}
 	if (pid != 0)
 		return pid;
 	prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -42,7 +52,9 @@ inline pid_t Spawn(const std::vector<std::string>& argv, int keepFd = -1)
 	const int null = open("/dev/null", O_RDWR);
 	dup2(null, STDIN_FILENO);
 	dup2(null, STDOUT_FILENO);
-	dup2(null, STDERR_FILENO);
+	const int errors = errorLog.empty() ? -1
+		: open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	dup2(errors >= 0 ? errors : null, STDERR_FILENO);
 	for (int fd = 3; fd < 1024; fd++) {
 		if (fd != keepFd)
 			close(fd);
@@ -80,14 +92,56 @@ inline std::string Output(const std::string& command)
 	return text;
 }
 
-inline bool Poll(const std::function<bool()>& pred)
+// Until pred holds, within a generous bound: the machine may be loaded.
+inline bool Poll(const std::function<bool()>& pred, std::chrono::seconds bound = 60s)
 {
-	for (int i = 0; i < 2000; i++) {
+	const auto deadline = std::chrono::steady_clock::now() + bound;
+	while (std::chrono::steady_clock::now() < deadline) {
 		if (pred())
 			return true;
-		std::this_thread::sleep_for(10ms);
+		std::this_thread::sleep_for(20ms);
 	}
-	return false;
+	return pred();
+}
+
+inline bool WindowManagerRuns()
+{
+	return !Output("xprop -root _NET_SUPPORTING_WM_CHECK | grep 'window id'").empty();
+}
+
+// openbox on the display: up to three starts, each with a minute to take the
+// display. One that ends before it does is started again; what the last one said
+// on its standard error goes into the message.
+inline bool StartOpenbox(std::string* why)
+{
+	char log[] = "/tmp/vexomat-openbox-XXXXXX";
+	const int fd = mkstemp(log);
+	if (fd >= 0)
+		close(fd);
+	bool running = false;
+	for (int attempt = 0; attempt < 3 && !running; attempt++) {
+		gOpenbox = Spawn({"openbox", "--sm-disable"}, -1, fd >= 0 ? log : "");
+		if (gOpenbox < 0)
+			continue;
+		bool ended = false;
+		running = Poll([&ended] {
+			ended = waitpid(gOpenbox, nullptr, WNOHANG) == gOpenbox;
+			return ended || WindowManagerRuns();
+		}) && !ended;
+		if (ended)
+			gOpenbox = -1;
+		else if (!running)
+			Stop(gOpenbox);
+	}
+	if (!running) {
+		std::ifstream file(log);
+		const std::string said((std::istreambuf_iterator<char>(file)),
+			std::istreambuf_iterator<char>());
+		*why = "openbox did not start (three times): " + said;
+	}
+	if (fd >= 0)
+		unlink(log);
+	return running;
 }
 
 inline bool ListingTests()
@@ -120,11 +174,8 @@ inline void StartXSession()
 	}
 	setenv("DISPLAY", (":" + number).c_str(), 1);
 	setenv("QT_QPA_PLATFORM", "xcb", 1);
-	gOpenbox = Spawn({"openbox", "--sm-disable"});
-	if (!Poll([] { return !Output("xprop -root _NET_SUPPORTING_WM_CHECK | grep 'window id'").empty(); })) {
-		gSetupError = "openbox did not start";
+	if (!StartOpenbox(&gSetupError))
 		return;
-	}
 	// Asked again until it holds: openbox sets up its own desktops once it runs.
 	if (!Poll([] {
 			if (Output("xdotool get_num_desktops") == "2")

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Launching and quitting the real program on a real X server (Xvfb + openbox):
-one instance per user and display, arguments ignored, every way of quitting ends
+one instance per user and display (a later launch that gets no answer from it
+says so and fails), arguments ignored, every way of quitting ends
 the process with status 0, and no leak when the program is a sanitizer build.
 
 Usage: launch_test.py PROGRAM [PROGRAM-WITHOUT-FRAME-3]
@@ -47,9 +48,28 @@ class XServer:
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.tmp)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: self.run(["wmctrl", "-m"]).returncode == 0, what="openbox")
+        self.wm = self.start_openbox()
+
+    def start_openbox(self):
+        """openbox on the display: up to three starts, each with a minute to take
+        the display (the machine may be loaded); one that ends first is started
+        again, and what the last one said is in the error."""
+        log = os.path.join(self.tmp, "openbox.log")
+        for _ in range(3):
+            with open(log, "wb") as errors:
+                wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                      stdout=subprocess.DEVNULL, stderr=errors)
+            try:
+                wait_until(lambda: wm.poll() is not None
+                           or self.run(["wmctrl", "-m"]).returncode == 0,
+                           timeout=60, what="openbox")
+            except AssertionError:
+                wm.kill()
+            if wm.poll() is None:
+                return wm
+            wm.wait()
+        with open(log, errors="replace") as errors:
+            raise RuntimeError("openbox did not start (three times): " + errors.read())
 
     def run(self, argv):
         return subprocess.run(argv, env=self.env, capture_output=True, text=True)
@@ -161,6 +181,33 @@ class Launch(unittest.TestCase):
         self.options_window()
         self.x.run(["wmctrl", "-c", "Vexomat"])
         status, _, err = self.finish(third)
+        self.assertEqual(status, 0, err)
+
+    def test_second_launch_while_the_first_does_not_answer_says_so_and_fails(self):
+        first = self.start()
+        self.options_window()
+        first.send_signal(signal.SIGSTOP)
+        try:
+            # More launches than the first's backlog of waiting connections holds.
+            for attempt in range(8):
+                with self.subTest(attempt=attempt):
+                    began = time.monotonic()
+                    second = self.start(args=["again"])
+                    status, out, err = self.finish(second)
+                    self.assertLess(time.monotonic() - began, 10)
+                    self.assertEqual(status, 1, err)
+                    self.assertEqual(out, "")
+                    lines = err.splitlines()
+                    self.assertEqual(len(lines), 1, err)
+                    self.assertIn("does not answer", lines[0])
+        finally:
+            first.send_signal(signal.SIGCONT)
+        self.assertEqual(len(self.x.windows("Vexomat")), 1)
+        # Once it runs again it answers as before.
+        status, _, err = self.finish(self.start())
+        self.assertEqual(status, 0, err)
+        self.x.run(["wmctrl", "-c", "Vexomat"])
+        status, _, err = self.finish(first)
         self.assertEqual(status, 0, err)
 
     def test_losing_the_display_ends_the_program_cleanly(self):

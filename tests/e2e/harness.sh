@@ -98,10 +98,25 @@ start_x() {
 	mkdir -p "$HOME"
 	export XDG_RUNTIME_DIR="$E2E_WORK/runtime"
 	mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-	openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
-	E2E_PIDS+=($!)
-	wait_until 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
-		|| fail "openbox did not start"
+	start_openbox
+}
+
+# openbox: up to three starts, each with a minute to take the display; one that
+# ends before it does is started again.
+start_openbox() {
+	local attempt pid
+	for attempt in 1 2 3; do
+		openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
+		pid=$!
+		E2E_PIDS+=("$pid")
+		if wait_until 60 sh -c "! kill -0 $pid || xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" \
+			&& kill -0 "$pid" 2>/dev/null; then
+			return 0
+		fi
+		kill "$pid" 2>/dev/null || true
+		wait "$pid" 2>/dev/null || true
+	done
+	fail "openbox did not start (three times): $(cat "$E2E_WORK/openbox.log")"
 }
 
 # The mail developer's SMTP server on 127.0.0.1 and a free port; it ends when

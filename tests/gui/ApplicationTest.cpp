@@ -216,8 +216,9 @@ TEST(SingleLaunch, ASecondClaimFindsTheFirstAndNothingStaysOnceItIsGone)
 	{
 		BPrivate::SingleLaunch first;
 		ASSERT_EQ(first.Claim(signature), BPrivate::SingleLaunch::Outcome::First);
+		// Without a display the first never serves: found, but it does not answer.
 		BPrivate::SingleLaunch second;
-		EXPECT_EQ(second.Claim(signature), BPrivate::SingleLaunch::Outcome::AlreadyRunning);
+		EXPECT_EQ(second.Claim(signature), BPrivate::SingleLaunch::Outcome::NotAnswering);
 	}
 	BPrivate::SingleLaunch again;
 	EXPECT_EQ(again.Claim(signature), BPrivate::SingleLaunch::Outcome::First);
@@ -241,7 +242,7 @@ TEST(SingleLaunch, AnInstanceKilledWithSigkillLeavesNothingBehind)
 	ASSERT_EQ(read(ready[0], &claimed, 1), 1);
 	ASSERT_EQ(claimed, 1);
 	BPrivate::SingleLaunch second;
-	EXPECT_EQ(second.Claim(signature), BPrivate::SingleLaunch::Outcome::AlreadyRunning);
+	EXPECT_EQ(second.Claim(signature), BPrivate::SingleLaunch::Outcome::NotAnswering);
 
 	kill(child, SIGKILL);
 	waitpid(child, nullptr, 0);

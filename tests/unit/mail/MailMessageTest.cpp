@@ -31,6 +31,14 @@ std::vector<int> draws(int count)
 	return values;
 }
 
+std::string repeat(const std::string& text, int times)
+{
+	std::string result;
+	for (int i = 0; i < times; i++)
+		result += text;
+	return result;
+}
+
 struct Decoded {
 	std::string charset;
 	std::string text;	// UTF-8, LF line ends
@@ -304,8 +312,10 @@ TEST_F(MailMessageTest, RefusesLineBreaksAndAddressesThatDoNotParse)
 		EXPECT_FALSE(std::filesystem::exists(marker)) << "sendmail must not run";
 	}
 
-	for (const char* from : {"two@example.invalid, three@example.invalid", "nobody",
-			"sender@example.invalid\nBcc: x@example.invalid"}) {
+	// The last: its domain makes the Message-Id longer than a header line.
+	for (const std::string& from : {std::string("two@example.invalid, three@example.invalid"),
+			std::string("nobody"), std::string("sender@example.invalid\nBcc: x@example.invalid"),
+			std::string(989, 's') + "@example.invalid", "s@" + std::string(960, 'd') + ".example"}) {
 		fEnv.Set("VEXOMAT_MAIL_FROM", from);
 		BMailMessage message;
 		Fill(message, "someone@example.invalid", "", "", "", "Body");
@@ -350,6 +360,154 @@ TEST_F(MailMessageTest, BodyGoesOutIntactAsLatin1WhenItFitsElseUtf8)
 			EXPECT_EQ(decoded.rawLength, 0u);
 			EXPECT_EQ(mail.text.substr(mail.text.size() - 4), "\r\n\r\n");
 		}
+	}
+}
+
+TEST_F(MailMessageTest, EveryLineEndOfTheBodyGoesOutAsCrlfAsTheViewShowsIt)
+{
+	// A CR LF pair is one line end, and so is every other CR and every LF: the text
+	// view breaks its lines the same way.
+	const struct {
+		const char* name;
+		std::string body;
+		std::string shown;
+	} cases[] = {
+		{"LF", "a\nb\n", "a\nb\n"},
+		{"CRLF", "a\r\nb\r\n", "a\nb\n"},
+		{"lone CR", "a\rb\r", "a\nb\n"},
+		{"LF CR is two", "a\n\rb", "a\n\nb"},
+		{"CR CR LF is two", "a\r\r\nb", "a\n\nb"},
+		{"400 CRs", "x" + std::string(400, '\r') + "y", "x" + std::string(400, '\n') + "y"},
+		{"5000 CRs", std::string(5000, '\r'), std::string(5000, '\n')},
+		{"1000 CRLFs", "x" + repeat("\r\n", 1000), "x" + std::string(1000, '\n')},
+		{"1000 CR CR LFs", repeat("\r\r\n", 1000), std::string(2000, '\n')},
+		{"5000 LFs", std::string(5000, '\n') + "z", std::string(5000, '\n') + "z"},
+		{"mixed run", "a\r\n\r\r\n\n\rb", "a\n\n\n\n\nb"},
+		{"CR at the very end", "end\r", "end\n"},
+		{"long line then CRs", std::string(3000, 'w') + "\r\r", std::string(3000, 'w') + "\n\n"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		BMailMessage message;
+		Fill(message, "someone@example.invalid", "Re: Your mail", "", "", c.body);
+		OutgoingMail mail;
+		ASSERT_EQ(message.Compose(&mail), B_OK);
+		const std::string body = mail.text.substr(mail.text.find("\r\n\r\n") + 4);
+		EXPECT_LE(longest_line(body), 76u) << "quoted-printable lines";
+		EXPECT_EQ(body.find("=0D"), std::string::npos);
+		for (std::size_t i = 0; i < mail.text.size(); i++) {
+			if (mail.text[i] == '\r') {
+				ASSERT_EQ(mail.text[i + 1], '\n') << "a bare CR at " << i;
+			}
+			if (mail.text[i] == '\n') {
+				ASSERT_EQ(mail.text[i - 1], '\r') << "a bare LF at " << i;
+			}
+		}
+		EXPECT_EQ(decode_body(mail.text).text, c.shown);
+	}
+}
+
+TEST_F(MailMessageTest, HostileFieldsAreRefusedNamingTheFieldOrGoOutWithinTheLineLimit)
+{
+	const std::string nested = repeat("g:", 50000) + "a@b.example";
+	std::string deepest;	// as deep as allowed
+	for (int i = 0; i < 16; i++)
+		deepest += "g" + std::to_string(i) + ": ";
+	deepest += "a@b.example" + std::string(16, ';');
+	const std::string hugeLocal = std::string(100 * 1024, 'l') + "@b.example";
+	const std::string lineLocal = std::string(1000, 'l') + "@b.example";
+	std::string many;
+	for (int i = 0; i < 1000; i++)
+		many += (i > 0 ? ", " : "") + std::string("Recipient Number ") + std::to_string(i)
+			+ " <r" + std::to_string(i) + "@example.invalid>";
+	std::string longSubject;
+	for (int i = 0; i < 1500; i++)
+		longSubject += "word" + std::to_string(i) + " ";
+	const struct {
+		const char* name;
+		const char* field;	// "To", "Cc", "Bcc", "Subject" or "body"
+		std::string value;
+		const char* refusal;	// what the one line on standard error says; null: sent
+	} cases[] = {
+		{"50 000 nested groups", "To", nested, "the To field nests address groups"},
+		{"50 000 nested groups", "Cc", nested, "the Cc field nests address groups"},
+		{"50 000 nested groups", "Bcc", nested, "the Bcc field nests address groups"},
+		{"30 000 nested groups", "To", repeat("g:", 30000) + "a@b.example",
+			"the To field nests address groups more than 16 deep"},
+		{"17 nested groups", "To", "g: " + deepest + ";", "the To field nests address groups"},
+		{"16 nested groups", "To", deepest, nullptr},
+		{"colons in quotes and comments", "To",
+			"\"a:b:c:d:e:f:g:h:i:j:k:l:m:n:o:p:q\" <a@b.example> (x:y:z:1:2:3:4:5:6:7:8:9:0:1:2:3:4)",
+			nullptr},
+		{"100 KB local part", "To", hugeLocal, "the To field is 102410 bytes long"},
+		{"100 KB local part", "Bcc", hugeLocal, "the Bcc field is 102410 bytes long"},
+		{"1000-byte local part", "To", lineLocal,
+			"the To field holds an address longer than 988 bytes"},
+		{"1000-byte local part", "Cc", lineLocal,
+			"the Cc field holds an address longer than 988 bytes"},
+		{"a quoted name of 2000 bytes, which can be encoded in pieces", "To",
+			"\"" + std::string(2000, 'n') + "\" <a@b.example>", nullptr},
+		{"a name word of 2000 bytes, likewise", "Cc", std::string(2000, 'n') + " <a@b.example>",
+			nullptr},
+		{"1000-byte local part", "Bcc", lineLocal,
+			"the Bcc field holds an address longer than 988 bytes"},
+		{"a thousand recipients", "To", many, nullptr},
+		{"a thousand recipients", "Cc", many, nullptr},
+		{"a Subject of 1500 words", "Subject", longSubject, nullptr},
+		{"a Subject of 20 000 bytes", "Subject", std::string(20000, 's'),
+			"the Subject field is 20000 bytes long"},
+		{"a Subject word longer than a line", "Subject", std::string(2000, 's'), nullptr},
+		{"an encoded line break in a name", "To", "=?utf-8?q?a=0D=0Ab?= <a@b.example>", nullptr},
+		{"an encoded line break in a comment", "Cc", "a@b.example (=?utf-8?q?a=0D=0Ab?=)", nullptr},
+		{"a refused address holding an encoded line break", "To", "=?utf-8?q?a=0D=0Ab?= junk",
+			"the To field is not a list of valid addresses"},
+		{"an address run into an angle address", "To", "a@b.example <c@d.example>",
+			"the To field is not a list of valid addresses"},
+		{"an address and a comment run into an angle address", "Cc",
+			"a@b.example (c) <c@d.example>", "the Cc field is not a list of valid addresses"},
+		{"an address run into a stray '>'", "Bcc", "ok@b.example, a@[192.0.2.1] >",
+			"the Bcc field is not a list of valid addresses"},
+		{"a name run into a stray '>'", "Cc", "x <a@b.example>e.i>",
+			"the Cc field is not a list of valid addresses"},
+		{"an address run into an angle address in a group", "To",
+			"g: a@b.example <c@d.example>;", "the To field is not a list of valid addresses"},
+		{"a domain literal", "To", "Literal <a@[192.0.2.1]>, b@[IPv6:2001:db8::1]", nullptr},
+		{"a domain literal holding an escape and angle brackets", "To",
+			"a@[\\?1e:p:0R< 0@e>, x]", "the To field is not a list of valid addresses"},
+		{"a body over 64 MiB", "body", std::string((std::size_t(64) << 20) + 1, 'b'),
+			"the body is 67108865 bytes long"},
+	};
+	TempDir dir;
+	const std::string marker = dir.Path() + "/ran";
+	const std::string sendmail = dir.Path() + "/sendmail";
+	write_file(sendmail, "#!/bin/sh\ntouch '" + marker + "'\ncat > /dev/null\n", 0755);
+	fEnv.Set("VEXOMAT_SENDMAIL", sendmail);
+
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::string(c.name) + " in " + c.field);
+		const std::string field = c.field;
+		BMailMessage message;
+		Fill(message, field == "To" ? c.value : "someone@example.invalid",
+			field == "Subject" ? c.value : "Re: Your mail", field == "Cc" ? c.value : "",
+			field == "Bcc" ? c.value : "", field == "body" ? c.value : "Body\n");
+		OutgoingMail mail;
+		const status_t composed = message.Compose(&mail);
+		testing::internal::CaptureStderr();
+		const status_t sent = message.Send(false, false);
+		const std::string said = testing::internal::GetCapturedStderr();
+		if (c.refusal == nullptr) {
+			EXPECT_EQ(composed, B_OK);
+			EXPECT_EQ(sent, B_OK) << said;
+			EXPECT_LE(longest_line(mail.text), 998u);
+			EXPECT_TRUE(std::filesystem::exists(marker));
+		} else {
+			EXPECT_NE(composed, B_OK);
+			EXPECT_NE(sent, B_OK);
+			EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+			EXPECT_NE(said.find(c.refusal), std::string::npos) << said;
+			EXPECT_FALSE(std::filesystem::exists(marker)) << "sendmail must not run";
+		}
+		std::filesystem::remove(marker);
 	}
 }
 

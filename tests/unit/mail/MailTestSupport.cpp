@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -79,8 +80,16 @@ SmtpServer::SmtpServer(ServerOptions options)
 		arguments.push_back("--refuse");
 		arguments.push_back(address);
 	}
+	for (const std::string& address : options.refuseLater) {
+		arguments.push_back("--refuse-later");
+		arguments.push_back(address);
+	}
+	if (options.rejectData)
+		arguments.push_back("--reject-data");
 	if (options.stall)
 		arguments.push_back("--stall");
+	if (options.noGreeting)
+		arguments.push_back("--no-greeting");
 	if (!options.auth.empty()) {
 		arguments.push_back("--auth");
 		arguments.push_back(options.auth);
@@ -155,6 +164,17 @@ std::vector<ReceivedMail> SmtpServer::Received() const
 		mails.push_back(std::move(mail));
 	}
 	return mails;
+}
+
+int SmtpServer::Connections() const
+{
+	const std::string text = read_file(fDir.Path() + "/connections");
+	return int(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::string SmtpServer::Transmitted() const
+{
+	return read_file(fDir.Path() + "/transmitted");
 }
 
 void fill_as_the_composer(BMailMessage& message, const std::string& to,

@@ -49,7 +49,10 @@ struct ReceivedMail {
 
 struct ServerOptions {
 	std::vector<std::string> refuse;	// recipients answered with 550
+	std::vector<std::string> refuseLater;	// recipients answered with 451
+	bool rejectData = false;	// answers DATA with 554
 	bool stall = false;	// never answers DATA
+	bool noGreeting = false;	// takes connections and never says a word
 	std::string auth;	// "user:password" the client must log in with
 };
 
@@ -65,6 +68,11 @@ public:
 	int Port() const { return fPort; }
 	std::string Url() const { return "smtp://127.0.0.1:" + std::to_string(fPort); }
 	std::vector<ReceivedMail> Received() const;
+	// Connections taken so far.
+	int Connections() const;
+	// Every MAIL and RCPT command (as a line) and every message text sent to it, in
+	// order, whatever the answers were.
+	std::string Transmitted() const;
 
 private:
 	TempDir fDir;

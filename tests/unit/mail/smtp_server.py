@@ -5,6 +5,10 @@ It writes its port to DIR/port once it listens, and saves every message it accep
 as DIR/N.eml (the data as received), DIR/N.from (envelope sender), DIR/N.rcpt
 (envelope recipients, one a line), DIR/N.charset and DIR/N.body (the body decoded
 by Python's email package, as UTF-8 with LF line ends); DIR/N.done is written last.
+Every connection adds a line to DIR/connections, and every MAIL and RCPT command and
+every message text sent, whatever the answer, is kept in DIR/transmitted (commands as
+lines, texts as sent), so a test can see what went over the wire. With --no-greeting
+it takes connections and never says a word.
 It ends when its standard input closes, so it never outlives the test that started it.
 """
 import argparse
@@ -27,22 +31,43 @@ def write(path, data):
     os.replace(temporary, path)
 
 
+def append(path, data):
+    with open(path, "ab") as f:
+        f.write(data)
+
+
 class Handler:
-    def __init__(self, directory, refuse, stall):
+    def __init__(self, directory, refuse, refuse_later, reject_data, stall):
         self.directory = directory
         self.refuse = set(refuse)
+        self.refuse_later = set(refuse_later)
+        self.reject_data = reject_data
         self.stall = stall
         self.count = 0
 
+    def transmitted(self, data):
+        append(os.path.join(self.directory, "transmitted"), data)
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        self.transmitted(("MAIL FROM:<%s>\r\n" % address).encode())
+        envelope.mail_from = address
+        return "250 2.1.0 Ok"
+
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        self.transmitted(("RCPT TO:<%s>\r\n" % address).encode())
         if address in self.refuse:
             return "550 5.1.1 <%s>: Recipient address rejected" % address
+        if address in self.refuse_later:
+            return "451 4.3.0 <%s>: Try again later" % address
         envelope.rcpt_tos.append(address)
         return "250 2.1.5 Ok"
 
     async def handle_DATA(self, server, session, envelope):
+        self.transmitted(envelope.original_content)
         if self.stall:
             await asyncio.sleep(3600)
+        if self.reject_data:
+            return "554 5.7.1 Message refused"
         n = self.count
         self.count += 1
         base = os.path.join(self.directory, str(n))
@@ -78,21 +103,40 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--refuse-later", action="append", default=[],
+                        help="answer RCPT for this address with 451")
+    parser.add_argument("--reject-data", action="store_true", help="answer DATA with 554")
     parser.add_argument("--stall", action="store_true", help="never answer DATA")
+    parser.add_argument("--no-greeting", action="store_true", help="never greet")
     parser.add_argument("--auth", help="USER:PASSWORD that clients must log in with")
     args = parser.parse_args()
 
-    handler = Handler(args.dir, args.refuse, args.stall)
+    handler = Handler(args.dir, args.refuse, args.refuse_later, args.reject_data, args.stall)
     options = {}
     if args.auth:
         user, password = args.auth.split(":", 1)
         options = dict(authenticator=Authenticator(user, password),
                        auth_required=True, auth_require_tls=False)
 
+    connections = os.path.join(args.dir, "connections")
+
+    class CountingSMTP(SMTP):
+        def connection_made(self, transport):
+            append(connections, b"connected\n")
+            super().connection_made(transport)
+
+    class Silent(asyncio.Protocol):
+        def connection_made(self, transport):
+            append(connections, b"connected\n")
+
+    def protocol():
+        if args.no_greeting:
+            return Silent()
+        return CountingSMTP(handler, hostname="test.invalid", **options)
+
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
-    server = loop.run_until_complete(loop.create_server(
-        lambda: SMTP(handler, hostname="test.invalid", **options), "127.0.0.1", 0))
+    server = loop.run_until_complete(loop.create_server(protocol, "127.0.0.1", 0))
     port = server.sockets[0].getsockname()[1]
 
     def stop(*_):

@@ -1,0 +1,42 @@
+// Building one message from the composer's fields: the envelope and the text with
+// CRLF line ends, by GMime. Callable on its own once g_mime_init has run (the mail
+// service does that when it loads).
+//
+// What leaves here, whatever the fields hold: no header line longer than 998
+// bytes, no header from inside a field, no Bcc header, only CRLF line ends, and a
+// body that decodes to the given text with each of its line ends (LF, CRLF or a
+// lone CR, as a text view shows them) made CRLF. Fields beyond the bounds below
+// are refused before GMime parses them; *reason then names the field and why.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <SupportDefs.h>
+
+#include "MailService.h"
+#include "OutgoingMail.h"
+
+// An address list of a thousand long addresses fits.
+constexpr std::size_t kMaxAddressFieldBytes = 64 * 1024;
+// Groups do not nest in a message header at all; GMime takes nested ones, one
+// level of recursion each, and runs out of stack some tens of thousands deep.
+constexpr int kMaxGroupDepth = 16;
+constexpr std::size_t kMaxSubjectBytes = 16 * 1024;
+// Far above what a mail server takes; keeps the encoded copy in memory modest.
+constexpr std::size_t kMaxBodyBytes = std::size_t(64) << 20;
+// Without its CRLF.
+constexpr std::size_t kMaxLineBytes = 998;
+// So that "RCPT TO:<address>" fits one line.
+constexpr std::size_t kMaxEnvelopeAddressBytes = kMaxLineBytes - std::char_traits<char>::length("RCPT TO:<>");
+
+status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason);
+
+// Our own check of an address list, made before GMime may parse it: the forms of
+// RFC 5322 (mailboxes, "Name <addr>", quoted strings, comments, domain literals,
+// groups, UTF-8 in names and addresses) and nothing else. GMime's parser recurses
+// once per group and leaks what it has built when it refuses some malformed
+// lists, so it is given only lists that pass here. Groups may nest (GMime takes
+// them) up to kMaxGroupDepth, which keeps this check's own recursion small too.
+enum class AddressCheck { Valid, TooDeep, Invalid };
+AddressCheck check_address_list(const std::string& text);
