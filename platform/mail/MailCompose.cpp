@@ -13,7 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "MailKeyring.h"
@@ -27,9 +30,19 @@ namespace {
 
 const MailServiceHost* sHost = nullptr;
 
-// While a test mail is sent on this thread, its failure reports are collected here
-// for the settings window instead of going to the program's report.
-thread_local std::string* tCapture = nullptr;
+// While a test mail is sent on a thread, that thread's failure reports are
+// collected for the settings window instead of going to the program's report.
+// A map under a lock, not a thread_local: TLS of a module loaded with dlopen is
+// allocated lazily by the dynamic loader, out of sight of the thread sanitizer.
+std::mutex sCaptureLock;
+std::map<std::thread::id, std::string*> sCaptures;
+
+std::string* capture_of_this_thread()
+{
+	const std::lock_guard<std::mutex> hold(sCaptureLock);
+	const auto found = sCaptures.find(std::this_thread::get_id());
+	return found != sCaptures.end() ? found->second : nullptr;
+}
 
 template<typename T>
 struct GObjectDeleter {
@@ -343,9 +356,16 @@ status_t send_test(const MailAccount& account, const MailPassword& password,
 	MailTestResult* result)
 {
 	std::string captured;
-	tCapture = &captured;
+	{
+		const std::lock_guard<std::mutex> hold(sCaptureLock);
+		sCaptures[std::this_thread::get_id()] = &captured;
+	}
 	struct Release {
-		~Release() { tCapture = nullptr; }
+		~Release()
+		{
+			const std::lock_guard<std::mutex> hold(sCaptureLock);
+			sCaptures.erase(std::this_thread::get_id());
+		}
 	} release;
 	*result = MailTestResult();
 
@@ -373,6 +393,8 @@ status_t send_test(const MailAccount& account, const MailPassword& password,
 		return result->status;
 	}
 	settings.credentials.password = password;
+	ServerKey stale;
+	take_untrusted_key(&stale);	// one an earlier send on this thread met
 	result->status = deliver(mail, settings);
 	if (result->status != B_OK) {
 		result->reason = captured;
@@ -399,8 +421,8 @@ bool mail_cancelled()
 
 void report_mail_failure(const std::string& what)
 {
-	if (tCapture != nullptr)
-		*tCapture += (tCapture->empty() ? "" : "; ") + what;
+	if (std::string* capture = capture_of_this_thread(); capture != nullptr)
+		*capture += (capture->empty() ? "" : "; ") + what;
 	else
 		sHost->report(what);
 }

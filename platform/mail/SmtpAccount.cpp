@@ -3,8 +3,10 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
-#include <optional>
+#include <mutex>
+#include <thread>
 
 #include "MailTransport.h"
 
@@ -67,7 +69,10 @@ std::string sha256(const std::string& bytes)
 	return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
-thread_local std::optional<ServerKey> tUntrustedKey;
+// The last untrusted server key each thread met (no thread_local: see the
+// captures in MailCompose.cpp).
+std::mutex sUntrustedLock;
+std::map<std::thread::id, ServerKey> sUntrustedKeys;
 
 int stop_when_cancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
@@ -213,11 +218,13 @@ bool probe_server_key(const std::string& url, const MailSettings& settings, Serv
 
 std::string explain_untrusted_server(const std::string& url, const MailSettings& settings)
 {
-	tUntrustedKey.reset();
 	ServerKey key;
 	if (!probe_server_key(url, settings, &key))
 		return "; set CAFile to the CA that signed the server's certificate";
-	tUntrustedKey = key;
+	{
+		const std::lock_guard<std::mutex> hold(sUntrustedLock);
+		sUntrustedKeys[std::this_thread::get_id()] = key;
+	}
 	return "; the server's certificate has the SHA-256 fingerprint " + key.fingerprint
 		+ ": if that is your server's, trust it with PinnedKey=" + key.pin
 		+ ", or set CAFile to the CA that signed it";
@@ -225,9 +232,11 @@ std::string explain_untrusted_server(const std::string& url, const MailSettings&
 
 bool take_untrusted_key(ServerKey* key)
 {
-	if (!tUntrustedKey)
+	const std::lock_guard<std::mutex> hold(sUntrustedLock);
+	const auto found = sUntrustedKeys.find(std::this_thread::get_id());
+	if (found == sUntrustedKeys.end())
 		return false;
-	*key = *tUntrustedKey;
-	tUntrustedKey.reset();
+	*key = found->second;
+	sUntrustedKeys.erase(found);
 	return true;
 }
