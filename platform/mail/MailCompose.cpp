@@ -337,7 +337,7 @@ status_t deliver(const OutgoingMail& mail, MailSettings& settings)
 {
 	if (settings.smtpUrl.empty())
 		return send_by_sendmail(mail, settings);
-	find_mail_credentials(&settings);
+	find_mail_credentials(&settings, mail_cancelled);
 	return send_by_smtp(mail, settings);
 }
 

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 const char* const kMailKeyringSchema = "org.vexomat.Vexomat.Mail";
 
@@ -53,15 +57,39 @@ bool mail_keyring_reachable()
 }
 
 bool mail_keyring_lookup(const std::string& server, const std::string& user,
-	MailPassword* password, std::string* why)
+	MailPassword* password, std::string* why, int seconds, bool (*stop)())
 {
 	if (!mail_keyring_reachable()) {
 		*why = "no keyring (no D-Bus session)";
 		return false;
 	}
+	// The lookup waits on D-Bus (and perhaps on the user, to unlock the keyring);
+	// a watcher cancels it on time-out or stop.
+	std::unique_ptr<GCancellable, void (*)(gpointer)> cancellable(g_cancellable_new(),
+		g_object_unref);
+	std::mutex lock;
+	std::condition_variable wake;
+	bool finished = false;
+	std::thread watcher([&] {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+		std::unique_lock<std::mutex> hold(lock);
+		while (!finished) {
+			if ((stop != nullptr && stop()) || std::chrono::steady_clock::now() >= deadline) {
+				g_cancellable_cancel(cancellable.get());
+				return;
+			}
+			wake.wait_for(hold, std::chrono::milliseconds(100));
+		}
+	});
 	GError* raw = nullptr;
-	gchar* found = secret_password_lookup_sync(schema(), nullptr, &raw,
+	gchar* found = secret_password_lookup_sync(schema(), cancellable.get(), &raw,
 		"server", server.c_str(), "user", user.c_str(), nullptr);
+	{
+		const std::lock_guard<std::mutex> hold(lock);
+		finished = true;
+	}
+	wake.notify_all();
+	watcher.join();
 	Error error(raw);
 	if (found == nullptr) {
 		*why = error ? "the keyring could not be asked: " + std::string(error->message)
@@ -138,14 +166,15 @@ std::string usable_netrc(std::string* why)
 	return path;
 }
 
-void find_mail_credentials(MailSettings* settings)
+void find_mail_credentials(MailSettings* settings, bool (*stop)())
 {
 	MailCredentials& credentials = settings->credentials;
 	std::string keyringNote;
 	if (!credentials.user.empty() && credentials.password.Empty()) {
 		const std::string server = mail_server_key(settings->smtpUrl);
 		if (!server.empty())
-			mail_keyring_lookup(server, credentials.user, &credentials.password, &keyringNote);
+			mail_keyring_lookup(server, credentials.user, &credentials.password, &keyringNote,
+				settings->timeout, stop);
 	}
 	if (!credentials.password.Empty())
 		return;

@@ -21,9 +21,10 @@ extern const char* const kMailKeyringSchema;
 bool mail_keyring_reachable();
 
 // The password stored for (server, user). Returns false with *why when the keyring
-// cannot be asked or holds none.
+// cannot be asked or holds none. The keyring may first ask the user to unlock it;
+// the wait ends after seconds, or soon after stop (when given) returns true.
 bool mail_keyring_lookup(const std::string& server, const std::string& user,
-	MailPassword* password, std::string* why);
+	MailPassword* password, std::string* why, int seconds = 60, bool (*stop)() = nullptr);
 // Stores (replaces) the password for (server, user) in the default collection.
 bool mail_keyring_store(const std::string& server, const std::string& user,
 	const MailPassword& password, std::string* reason);
@@ -38,5 +39,5 @@ std::string usable_netrc(std::string* why);
 
 // Fills settings->credentials for an SMTP send: the keyring's password when User
 // is set and one is stored, else ~/.netrc (curl takes the login from it, or the
-// password for User).
-void find_mail_credentials(MailSettings* settings);
+// password for User). The keyring is given the send's time-out and stop.
+void find_mail_credentials(MailSettings* settings, bool (*stop)() = nullptr);
