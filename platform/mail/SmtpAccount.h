@@ -32,7 +32,8 @@ struct ServerKey {
 // no login and no message is sent. Returns false when no certificate was seen.
 bool probe_server_key(const std::string& url, const MailSettings& settings, ServerKey* key);
 
-// The words after curl's for a certificate nothing trusts; probes the server for
+// The words after curl's for a certificate nothing trusts (or whose key is not the
+// pinned one); probes the server for
 // its key, which the calling thread can then take with take_untrusted_key.
 std::string explain_untrusted_server(const std::string& url, const MailSettings& settings);
 bool take_untrusted_key(ServerKey* key);

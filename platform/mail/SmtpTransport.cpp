@@ -210,7 +210,7 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
 	}
 	if (result != CURLE_OK) {
 		std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
-		if (result == CURLE_PEER_FAILED_VERIFICATION)
+		if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_PINNEDPUBKEYNOTMATCH)
 			detail += explain_untrusted_server(server, settings);
 		if (!settings.credentials.note.empty())
 			detail += " (" + settings.credentials.note + ")";

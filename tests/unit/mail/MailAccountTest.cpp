@@ -358,8 +358,9 @@ TEST_P(MailTrustTest, AStartTlsServerIsTrustedOnlyAsTheAccountSays)
 	const std::string said = SendFailing();
 	EXPECT_TRUE(server.Received().empty());
 	EXPECT_TRUE(contains(said, "sending to " + server.Url() + " failed")) << said;
-	if (GetParam().trust != Trust::WrongPin) {
-		// Nothing trusts the certificate: the reason shows what to check and to pin.
+	{
+		// Nothing trusts the certificate (or the pin is another key's): the reason
+		// shows what to check and what to pin.
 		EXPECT_TRUE(contains(said, openssl_fingerprint(certificates, Home()))) << said;
 		EXPECT_TRUE(contains(said, "PinnedKey=" + certificates.pin)) << said;
 	}
