@@ -122,8 +122,7 @@ bool server_key_of_certificate(const std::string& der, ServerKey* key)
 	return true;
 }
 
-bool set_smtp_account_options(CURL* easy, const MailSettings& settings,
-	SmtpAccountOptions* keep, std::string* reason)
+bool set_smtp_account_options(CURL* easy, const MailSettings& settings, std::string* reason)
 {
 	const MailCredentials& credentials = settings.credentials;
 	if (!credentials.password.Empty()) {
@@ -162,8 +161,8 @@ bool set_smtp_account_options(CURL* easy, const MailSettings& settings,
 			*reason = std::string("the system's CAs in ") + systemPath + " cannot be read: " + why;
 			return false;
 		}
-		keep->caBundle = system + "\n" + extra + "\n";
-		curl_blob blob{keep->caBundle.data(), keep->caBundle.size(), CURL_BLOB_NOCOPY};
+		std::string bundle = system + "\n" + extra + "\n";
+		curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
 		curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
 	}
 	return true;

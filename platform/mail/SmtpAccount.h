@@ -10,16 +10,10 @@
 
 #include "MailSettings.h"
 
-// What must live as long as the transfer.
-struct SmtpAccountOptions {
-	std::string caBundle;
-};
-
 // Sets the login and the trust options on easy. With a CAFile or a PinnedKey the
 // transfer must use TLS, also on loopback. Returns false with *reason when CAFile
 // or the system's CAs cannot be read.
-bool set_smtp_account_options(CURL* easy, const MailSettings& settings,
-	SmtpAccountOptions* keep, std::string* reason);
+bool set_smtp_account_options(CURL* easy, const MailSettings& settings, std::string* reason);
 
 // A server's certificate as a person checks it and as PinnedKey trusts it.
 struct ServerKey {

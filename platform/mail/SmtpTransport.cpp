@@ -162,8 +162,7 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
 	curl_easy_setopt(e, CURLOPT_READFUNCTION, read_upload);
 	curl_easy_setopt(e, CURLOPT_READDATA, &upload);
 	curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(mail.text.size()));
-	SmtpAccountOptions account;
-	if (std::string why; !set_smtp_account_options(e, settings, &account, &why)) {
+	if (std::string why; !set_smtp_account_options(e, settings, &why)) {
 		report_mail_failure("not sent to " + server + ": " + why);
 		return B_BAD_VALUE;
 	}
