@@ -2,11 +2,13 @@
 // that GMime survives before it is parsed, and the finished text is checked
 // line by line before it may leave.
 #include <gmime/gmime.h>
+#include <netdb.h>
 #include <pwd.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -147,7 +149,53 @@ bool header_lines_fit(const std::string& text, std::string* field)
 	return true;
 }
 
-std::string default_sender()
+// Debian's convention: the mail domain of this machine, alone on the first line of
+// /etc/mailname. VEXOMAT_MAILNAME_FILE names another file (for tests).
+std::string mail_domain()
+{
+	const char* override = std::getenv("VEXOMAT_MAILNAME_FILE");
+	const std::string path = override != nullptr && *override != '\0' ? override : "/etc/mailname";
+	FILE* file = std::fopen(path.c_str(), "re");
+	if (file == nullptr)
+		return {};
+	char line[256] = {};
+	const bool read = std::fgets(line, sizeof line, file) != nullptr;
+	std::fclose(file);
+	if (!read)
+		return {};
+	std::string domain = line;
+	while (!domain.empty() && (domain.back() == '\n' || domain.back() == '\r'
+			|| domain.back() == ' ' || domain.back() == '\t'))
+		domain.pop_back();
+	const bool name = !domain.empty() && std::all_of(domain.begin(), domain.end(),
+		[](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.'; });
+	return name ? domain : std::string();
+}
+
+// The host's fully qualified name: its name when that has a dot, else the
+// canonical name the resolver gives it when that has one.
+std::string qualified_host_name(std::string* bare)
+{
+	char host[256] = {};
+	if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
+		return {};
+	*bare = host;
+	if (std::strchr(host, '.') != nullptr)
+		return host;
+	addrinfo hints{};
+	hints.ai_flags = AI_CANONNAME;
+	hints.ai_socktype = SOCK_STREAM;
+	addrinfo* found = nullptr;
+	if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr)
+		return {};
+	std::string name = found->ai_canonname != nullptr ? found->ai_canonname : "";
+	freeaddrinfo(found);
+	return name.find('.') != std::string::npos ? name : std::string();
+}
+
+// login@domain with the domain from /etc/mailname or else the host's fully
+// qualified name; a bare host name would be refused by most servers.
+bool default_sender(std::string* sender, std::string* reason)
 {
 	std::string login;
 	std::vector<char> buffer(16384);
@@ -159,10 +207,19 @@ std::string default_sender()
 	} else if (const char* user = std::getenv("USER"); user != nullptr) {
 		login = user;
 	}
-	char host[256] = {};
-	if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
-		std::snprintf(host, sizeof host, "localhost");
-	return login + "@" + host;
+	std::string bare;
+	std::string domain = mail_domain();
+	if (domain.empty())
+		domain = qualified_host_name(&bare);
+	if (login.empty() || domain.empty()) {
+		*reason = "there is no sender address: neither /etc/mailname nor the host's name"
+			+ (bare.empty() ? std::string() : " (" + bare + ")")
+			+ " gives a mail domain; set From in " + MailSettingsFile::DefaultPath()
+			+ " (or VEXOMAT_MAIL_FROM)";
+		return false;
+	}
+	*sender = login + "@" + domain;
+	return true;
 }
 
 // A Message-ID of 128 random bits from the kernel, never from rand.
@@ -407,13 +464,25 @@ AddressCheck check_address_list(const std::string& text)
 	return AddressReader(text).Read();
 }
 
-status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason)
+// The From text: the setting, or the default sender.
+bool mail_sender_text(const MailSettings& settings, std::string* text, std::string* reason)
 {
-	const MailSettings settings = MailSettings::FromEnvironment();
+	if (!settings.from.empty()) {
+		*text = settings.from;
+		return true;
+	}
+	return default_sender(text, reason);
+}
+
+status_t compose_mail_with(const MailSettings& settings, const MailFields& fields,
+	OutgoingMail* mail, std::string* reason)
+{
 	OutgoingMail result;
 
 	// The sender: one full address.
-	const std::string fromText = settings.from.empty() ? default_sender() : settings.from;
+	std::string fromText;
+	if (!mail_sender_text(settings, &fromText, reason))
+		return B_BAD_VALUE;
 	std::vector<std::string> senders;
 	GPtr<InternetAddressList> from;
 	if (fromText.size() <= kMaxAddressFieldBytes && check_address_list(fromText) == AddressCheck::Valid
@@ -421,8 +490,9 @@ status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string*
 		from = parse_addresses(fromText, &senders);
 	if (!from || senders.size() != 1) {
 		*reason = settings.from.empty()
-			? "the login and host name give no valid sender address; set VEXOMAT_MAIL_FROM"
-			: "VEXOMAT_MAIL_FROM is not one valid address";
+			? "the login and mail domain give no valid sender address; set From in "
+				+ MailSettingsFile::DefaultPath() + " (or VEXOMAT_MAIL_FROM)"
+			: settings.fromSource + " is not one valid address";
 		return B_BAD_VALUE;
 	}
 	result.sender = senders.front();
@@ -554,4 +624,12 @@ status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string*
 
 	*mail = std::move(result);
 	return B_OK;
+}
+
+status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason)
+{
+	MailSettings settings;
+	if (!MailSettings::Resolve(&settings, reason))
+		return B_BAD_VALUE;
+	return compose_mail_with(settings, fields, mail, reason);
 }

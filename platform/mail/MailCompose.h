@@ -15,6 +15,7 @@
 #include <SupportDefs.h>
 
 #include "MailService.h"
+#include "MailSettings.h"
 #include "OutgoingMail.h"
 
 // An address list of a thousand long addresses fits.
@@ -30,7 +31,13 @@ constexpr std::size_t kMaxLineBytes = 998;
 // So that "RCPT TO:<address>" fits one line.
 constexpr std::size_t kMaxEnvelopeAddressBytes = kMaxLineBytes - std::char_traits<char>::length("RCPT TO:<>");
 
+// With the account as the settings file and the variables give it.
 status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason);
+// With the given account (a test mail from the settings window).
+status_t compose_mail_with(const MailSettings& settings, const MailFields& fields,
+	OutgoingMail* mail, std::string* reason);
+// The account's From, or the default sender: the login at the mail domain.
+bool mail_sender_text(const MailSettings& settings, std::string* text, std::string* reason);
 
 // Our own check of an address list, made before GMime may parse it: the forms of
 // RFC 5322 (mailboxes, "Name <addr>", quoted strings, comments, domain literals,

@@ -1,26 +1,116 @@
 // The mail service module: builds a message with GMime (MailCompose.h) and
-// delivers it with libcurl (SMTP) or the sendmail program. Loaded by the mail kit
-// on the first Compose or Send (MailService.h); nothing here runs before that.
+// delivers it with libcurl (SMTP) or the sendmail program, with the account of the
+// settings file and the variables (MailSettings.h); also sends the settings
+// window's test mail. Loaded by the mail kit on the first Compose or Send
+// (MailService.h); nothing here runs before that.
 #include <gmime/gmime.h>
 
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
 #include "MailCompose.h"
+#include "MailKeyring.h"
 #include "MailService.h"
 #include "MailSettings.h"
 #include "MailTransport.h"
+#include "SmtpAccount.h"
 
 namespace {
 
 const MailServiceHost* sHost = nullptr;
 
-status_t send_mail(const OutgoingMail& mail)
+// While a test mail is sent on a thread, that thread's failure reports are
+// collected for the settings window instead of going to the program's report.
+// A map under a lock, not a thread_local: TLS of a module loaded with dlopen is
+// allocated lazily by the dynamic loader, out of sight of the thread sanitizer.
+std::mutex sCaptureLock;
+std::map<std::thread::id, std::string*> sCaptures;
+
+std::string* capture_of_this_thread()
 {
-	const MailSettings settings = MailSettings::FromEnvironment();
-	if (!settings.smtpUrl.empty())
-		return send_by_smtp(mail, settings);
-	return send_by_sendmail(mail, settings);
+	const std::lock_guard<std::mutex> hold(sCaptureLock);
+	const auto found = sCaptures.find(std::this_thread::get_id());
+	return found != sCaptures.end() ? found->second : nullptr;
 }
 
-const MailService kService = {compose_mail, send_mail};
+status_t deliver(const OutgoingMail& mail, MailSettings& settings)
+{
+	if (settings.smtpUrl.empty())
+		return send_by_sendmail(mail, settings);
+	find_mail_credentials(&settings, mail_cancelled);
+	return send_by_smtp(mail, settings);
+}
+
+status_t send_mail(const OutgoingMail& mail)
+{
+	MailSettings settings;
+	std::string reason;
+	if (!MailSettings::Resolve(&settings, &reason)) {
+		report_mail_failure("not sent: " + reason);
+		return B_BAD_VALUE;
+	}
+	return deliver(mail, settings);
+}
+
+status_t send_test(const MailAccount& account, const MailPassword& password,
+	MailTestResult* result)
+{
+	std::string captured;
+	{
+		const std::lock_guard<std::mutex> hold(sCaptureLock);
+		sCaptures[std::this_thread::get_id()] = &captured;
+	}
+	struct Release {
+		~Release()
+		{
+			const std::lock_guard<std::mutex> hold(sCaptureLock);
+			sCaptures.erase(std::this_thread::get_id());
+		}
+	} release;
+	*result = MailTestResult();
+
+	MailSettings settings;
+	std::string reason;
+	if (!MailSettings::FromAccount(account, MailSettingsFile::DefaultPath(), &settings, &reason)) {
+		result->status = B_BAD_VALUE;
+		result->reason = reason;
+		return result->status;
+	}
+	MailFields fields;
+	if (!mail_sender_text(settings, &fields.to, &reason)) {
+		result->status = B_BAD_VALUE;
+		result->reason = reason;
+		return result->status;
+	}
+	fields.subject = "Vexomat test mail";
+	fields.hasSubject = true;
+	fields.body = "This is a test mail from Vexomat's mail settings.\n"
+		"Your flames can go out this way.\n";
+	OutgoingMail mail;
+	result->status = compose_mail_with(settings, fields, &mail, &reason);
+	if (result->status != B_OK) {
+		result->reason = reason;
+		return result->status;
+	}
+	settings.credentials.password = password;
+	ServerKey stale;
+	take_untrusted_key(&stale);	// one an earlier send on this thread met
+	result->status = deliver(mail, settings);
+	if (result->status != B_OK) {
+		result->reason = captured;
+		ServerKey key;
+		if (take_untrusted_key(&key)) {
+			result->untrustedCertificate = true;
+			result->fingerprint = key.fingerprint;
+			result->pin = key.pin;
+		}
+	}
+	return result->status;
+}
+
+const MailService kService = {compose_mail, send_mail, send_test};
 
 }	// namespace
 
@@ -33,11 +123,14 @@ bool mail_cancelled()
 
 void report_mail_failure(const std::string& what)
 {
-	sHost->report(what);
+	if (std::string* capture = capture_of_this_thread(); capture != nullptr)
+		*capture += (capture->empty() ? "" : "; ") + what;
+	else
+		sHost->report(what);
 }
 
 extern "C" __attribute__((visibility("default"))) const MailService*
-vexomat_mail_service_v1(const MailServiceHost* host)
+vexomat_mail_service_v2(const MailServiceHost* host)
 {
 	// Called once, by the loader, which keeps g_mime_init's seeding of the C
 	// library's rand from reaching the flame engine's random state.

@@ -10,6 +10,7 @@ every message text sent, whatever the answer, is kept in DIR/transmitted (comman
 lines, texts as sent), so a test can see what went over the wire. With --no-greeting
 it takes connections and never says a word.
 It ends when its standard input closes, so it never outlives the test that started it.
+With --tls-cert and --tls-key it offers STARTTLS and takes no mail before it.
 """
 import argparse
 import asyncio
@@ -18,6 +19,7 @@ import email.policy
 import logging
 import os
 import signal
+import ssl
 import sys
 import warnings
 
@@ -109,6 +111,8 @@ def main():
     parser.add_argument("--stall", action="store_true", help="never answer DATA")
     parser.add_argument("--no-greeting", action="store_true", help="never greet")
     parser.add_argument("--auth", help="USER:PASSWORD that clients must log in with")
+    parser.add_argument("--tls-cert", help="PEM certificate (chain) for STARTTLS")
+    parser.add_argument("--tls-key", help="PEM key of --tls-cert")
     args = parser.parse_args()
 
     handler = Handler(args.dir, args.refuse, args.refuse_later, args.reject_data, args.stall)
@@ -117,6 +121,10 @@ def main():
         user, password = args.auth.split(":", 1)
         options = dict(authenticator=Authenticator(user, password),
                        auth_required=True, auth_require_tls=False)
+    if args.tls_cert:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(args.tls_cert, args.tls_key)
+        options.update(tls_context=context, require_starttls=True)
 
     connections = os.path.join(args.dir, "connections")
 
