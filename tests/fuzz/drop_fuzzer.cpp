@@ -223,16 +223,18 @@ int TestOneInput(const uint8_t* data, size_t size)
 	return 0;
 }
 
+}	// namespace
+
 // libFuzzer ends the run with exit() on its own thread while the application's
-// loop still runs on the main thread; end the process right there instead of
-// tearing Qt down under that loop.
-void EndAtOnce(int status, void*)
+// loop still runs on the main thread: this program is linked with --wrap=exit, so
+// that the process ends right there instead of tearing Qt's statics down under
+// that loop.
+extern "C" [[noreturn]] void __wrap_exit(int status)
 {
+	std::fflush(stdout);
 	std::fflush(stderr);
 	_exit(status);
 }
-
-}	// namespace
 
 int main(int argc, char** argv)
 {
@@ -257,7 +259,6 @@ int main(int argc, char** argv)
 
 	std::atomic<int> result = 1;
 	std::thread fuzzing([&] {
-		on_exit(EndAtOnce, nullptr);
 		result = LLVMFuzzerRunDriver(&argc, &argv, TestOneInput);
 		be_app->PostMessage(B_QUIT_REQUESTED);
 	});
