@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -73,10 +74,14 @@ bool AskToActivate(int fd)
 {
 	if (send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) < 0)
 		return false;
+	const auto deadline = std::chrono::steady_clock::now()
+		+ std::chrono::milliseconds(kAnswerMilliseconds);
 	std::string reply;
 	for (;;) {
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+			deadline - std::chrono::steady_clock::now()).count();
 		pollfd waiting{fd, POLLIN, 0};
-		const int ready = poll(&waiting, 1, kAnswerMilliseconds);
+		const int ready = left > 0 ? poll(&waiting, 1, int(left)) : 0;
 		if (ready < 0 && errno == EINTR)
 			continue;
 		if (ready <= 0)

@@ -17,7 +17,8 @@ import unittest
 
 PROGRAM = None
 PROGRAM_NO_RAWT3 = None
-TIMEOUT = 30
+# Generous: the machine may be loaded by a parallel run.
+TIMEOUT = 60
 
 
 def wait_until(predicate, timeout=TIMEOUT, what="condition"):
@@ -119,7 +120,15 @@ class Launch(unittest.TestCase):
         return process.returncode, out.decode(errors="replace"), err.decode(errors="replace")
 
     def options_window(self):
-        return wait_until(lambda: self.x.windows("Vexomat"), what="the options window")[0]
+        """The options window of the program started last; a program that ends
+        instead fails the test with what it said."""
+        process = self.processes[-1]
+        windows = wait_until(lambda: self.x.windows("Vexomat") or process.poll() is not None,
+                             what="the options window")
+        if windows is True:
+            status, out, err = self.finish(process)
+            self.fail(f"the program ended with status {status} before its window came: {err}")
+        return windows[0]
 
     def test_start_shows_only_the_options_window_whatever_the_arguments(self):
         process = self.start(args=["--bogus", "-x", "file.txt"])

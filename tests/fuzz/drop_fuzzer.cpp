@@ -1,11 +1,13 @@
-// Fuzzes the options window's handling of a drop: B_SIMPLE_DATA and B_MIME_DATA
-// messages with any fields (names, types, sizes, several values, a view id or
-// none), handled the way the window's loop handles a message, with the names,
-// titles, style and check boxes set from the input as well. The real application
-// object runs on Qt's offscreen platform on the main thread; libFuzzer runs on a
-// second thread, as the program's own input would come from another thread.
-// Checks: a composition leaves no name copies behind, and a flame replaces the
-// composer's text exactly when the drop carries MIME-typed "text/plain" data.
+// Fuzzes the options window's handling of a drop, two ways: B_SIMPLE_DATA and
+// B_MIME_DATA messages with any fields (names, types, sizes, several values, a
+// view id or none), handled the way the window's loop handles a message; and drops
+// of any MIME types and bytes at any point of the window, through the display as
+// another program's drag arrives. The names, titles, style and check boxes are set
+// from the input as well. The real application object runs on Qt's offscreen
+// platform on the main thread; libFuzzer runs on a second thread.
+// Checks: a composition leaves no name copies behind, the window takes its next
+// message afterwards, and a message composes a flame exactly when it carries
+// MIME-typed "text/plain" data.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,8 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -133,6 +137,49 @@ BMessage DropMessage(FuzzedDataProvider& input)
 	return drop;
 }
 
+// A drop through the display: up to four MIME types with their bytes, anywhere on
+// the window (the name fields included, which take text themselves).
+void DropOnScreen(FuzzedDataProvider& input, MyWindow* window)
+{
+	const char* types[] = {"text/plain", "text/plain;charset=utf-8", "text/uri-list",
+		"text/html", "application/x-color", "UTF8_STRING"};
+	const BPoint where(input.ConsumeIntegralInRange(0, 200), input.ConsumeIntegralInRange(0, 350));
+	std::vector<std::pair<std::string, std::string>> offered;
+	const int count = input.ConsumeIntegralInRange(0, 4);
+	for (int i = 0; i < count; i++) {
+		const int which = input.ConsumeIntegralInRange(0, int(std::size(types)));
+		std::string type = which < int(std::size(types)) ? types[which]
+			: input.ConsumeRandomLengthString(64);
+		offered.emplace_back(std::move(type),
+			i == count - 1 ? input.ConsumeRemainingBytesAsString()
+				: input.ConsumeRandomLengthString());
+	}
+	display::testing::Drop(window->DisplayId(), where, offered);
+}
+
+// Once a marker posted now has come through, the window's queue holds nothing of
+// this input any more.
+void WaitForTheWindow(MyWindow* window, int titles)
+{
+	static int32 marker = 1000;
+	marker = marker == 1 << 30 ? 1000 : marker + 1;
+	BMessage sync(kMsgTitles);
+	sync.AddInt32("count", marker);
+	window->PostMessage(&sync);
+	for (bool through = false; !through;) {
+		if (!window->Lock())
+			Fail("the options window cannot be locked");
+		through = vPHD == marker;
+		if (through)
+			vPHD = titles;
+		if (name != nullptr || target != nullptr)
+			Fail("a copy of a name outlived its composition");
+		window->Unlock();
+		if (!through)
+			std::this_thread::yield();
+	}
+}
+
 int TestOneInput(const uint8_t* data, size_t size)
 {
 	FuzzedDataProvider input(data, size);
@@ -143,6 +190,13 @@ int TestOneInput(const uint8_t* data, size_t size)
 	if (!window->Lock())
 		Fail("the options window cannot be locked");
 	SetControls(input, window);
+	const int chosenTitles = vPHD;
+	if (input.ConsumeIntegralInRange(0, 3) == 0) {
+		window->Unlock();
+		DropOnScreen(input, window);
+		WaitForTheWindow(window, chosenTitles);
+		return 0;
+	}
 	BMessage drop = DropMessage(input);
 	const void* text = nullptr;
 	ssize_t textSize = 0;
@@ -156,25 +210,8 @@ int TestOneInput(const uint8_t* data, size_t size)
 		Fail("a copy of a name outlived its composition");
 	const int titles = vPHD;
 	window->Unlock();
-
-	// A message for a view may have posted one to the window (a button's click):
-	// once a marker posted now has come through, the window's queue has nothing of
-	// this input left.
-	static int32 marker = 1000;
-	marker = marker == 1 << 30 ? 1000 : marker + 1;
-	BMessage sync(kMsgTitles);
-	sync.AddInt32("count", marker);
-	window->PostMessage(&sync);
-	for (bool through = false; !through;) {
-		if (!window->Lock())
-			Fail("the options window cannot be locked");
-		through = vPHD == marker;
-		if (through)
-			vPHD = titles;
-		window->Unlock();
-		if (!through)
-			std::this_thread::yield();
-	}
+	// A message for a view may have posted one to the window (a button's click).
+	WaitForTheWindow(window, titles);
 
 	// Whatever the handler had drawn is on the screen before the next input.
 	display::testing::OnMain([] {});
@@ -186,16 +223,18 @@ int TestOneInput(const uint8_t* data, size_t size)
 	return 0;
 }
 
+}	// namespace
+
 // libFuzzer ends the run with exit() on its own thread while the application's
-// loop still runs on the main thread; end the process right there instead of
-// tearing Qt down under that loop.
-void EndAtOnce(int status, void*)
+// loop still runs on the main thread: this program is linked with --wrap=exit, so
+// that the process ends right there instead of tearing Qt's statics down under
+// that loop.
+extern "C" [[noreturn]] void __wrap_exit(int status)
 {
+	std::fflush(stdout);
 	std::fflush(stderr);
 	_exit(status);
 }
-
-}	// namespace
 
 int main(int argc, char** argv)
 {
@@ -220,7 +259,6 @@ int main(int argc, char** argv)
 
 	std::atomic<int> result = 1;
 	std::thread fuzzing([&] {
-		on_exit(EndAtOnce, nullptr);
 		result = LLVMFuzzerRunDriver(&argc, &argv, TestOneInput);
 		be_app->PostMessage(B_QUIT_REQUESTED);
 	});
