@@ -32,6 +32,8 @@
 #include <RadioButton.h>
 #include <TestInput.h>
 #include <TextControl.h>
+#include <TextView.h>
+#include <WindowInput.h>
 
 #include "MessageCodes.h"
 #include "MyApplication.h"
@@ -71,12 +73,26 @@ Control* Find(BWindow* window, const char* name)
 	return control;
 }
 
+// The text of the first text view under view, "" when it has none.
+std::string BodyOf(BView* view)
+{
+	if (auto* text = dynamic_cast<BTextView*>(view))
+		return text->Text();
+	for (int32 i = 0; i < view->CountChildren(); i++) {
+		if (std::string found = BodyOf(view->ChildAt(i)); !found.empty())
+			return found;
+	}
+	return "";
+}
+
 std::string ComposerText()
 {
 	MyTWindow* composer = MyApplicationTestAccess::Composer();
 	if (!composer->Lock())
 		Fail("the composer window cannot be locked");
-	std::string text = composer->Body();
+	std::string text;
+	for (int32 i = 0; i < composer->CountChildren() && text.empty(); i++)
+		text = BodyOf(composer->ChildAt(i));
 	composer->Unlock();
 	return text;
 }
@@ -106,7 +122,7 @@ BMessage DropMessage(FuzzedDataProvider& input)
 			case 0: case 1: case 2: name = "text/plain"; break;
 			case 3: name = "text/uri-list"; break;
 			case 4: name = "text/plain;charset=utf-8"; break;
-			case 5: name = display::kViewField; break;
+			case 5: name = BPrivate::kViewField; break;
 			default: name = input.ConsumeRandomLengthString(64); break;
 		}
 		type_code type;
@@ -121,7 +137,7 @@ BMessage DropMessage(FuzzedDataProvider& input)
 		const int values = input.ConsumeIntegralInRange(1, 3);
 		for (int v = 0; v < values; v++) {
 			std::string bytes;
-			if (name == display::kViewField && type == B_INT32_TYPE) {
+			if (name == BPrivate::kViewField && type == B_INT32_TYPE) {
 				int32 id = input.ConsumeIntegral<int32>();
 				if (input.ConsumeBool())
 					id = int32(gViewIds[std::size_t(uint32(id) % gViewIds.size())]);
@@ -201,7 +217,7 @@ int TestOneInput(const uint8_t* data, size_t size)
 	const void* text = nullptr;
 	ssize_t textSize = 0;
 	int32 view = 0;
-	const bool composes = drop.FindInt32(display::kViewField, &view) != B_OK
+	const bool composes = drop.FindInt32(BPrivate::kViewField, &view) != B_OK
 		&& drop.FindData("text/plain", B_MIME_TYPE, &text, &textSize) == B_OK
 		&& text != nullptr && textSize > 0;
 	// What the window's loop does with a message it takes from its queue.

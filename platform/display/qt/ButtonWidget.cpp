@@ -13,6 +13,8 @@ namespace {
 class ButtonWidget : public QPushButton, public ControlWidget,
 	public Takes<SetButtonDefault> {
 public:
+	// The control commands stay taken by ControlWidget.
+	using ControlWidget::Apply;
 	ButtonWidget(const ViewSpec& desc, const QString& label)
 		:
 		QPushButton(label)

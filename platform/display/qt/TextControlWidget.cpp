@@ -19,6 +19,8 @@ namespace {
 class TextControlWidget : public QWidget, public ControlWidget,
 	public Takes<SetTextControlText>, public Takes<SetTextControlDivider> {
 public:
+	// The control commands stay taken by ControlWidget.
+	using ControlWidget::Apply;
 	TextControlWidget(const ViewSpec& desc, const QString& label, const QString& text,
 		uint32 generation, float divider)
 		:
