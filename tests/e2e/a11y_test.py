@@ -91,9 +91,10 @@ class Desktop:
         os.makedirs(runtime, mode=0o700)
         self.env.update(DISPLAY=":" + number, HOME=home, XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                        QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                        NO_AT_BRIDGE="0", GTK_MODULES="")
+                        QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.env.pop("WAYLAND_DISPLAY", None)
+        # The program finds the bus through the session bus, as on a desktop (Qt
+        # takes a bus given in the environment too early to register with it).
         self.env.pop("AT_SPI_BUS_ADDRESS", None)
         self._spawn(["openbox", "--sm-disable"], "openbox")
         wait_until(lambda: self.run(["wmctrl", "-m"]).returncode == 0, what="openbox")
@@ -293,24 +294,201 @@ class Program:
 
 
 def dump(node, depth=0):
-    try:
-        extra = []
-        rel = node.relations()
-        if rel:
-            extra.append("relations=%r" % rel)
-        if node.description:
-            extra.append("description=%r" % node.description)
-        try:
-            extra.append("actions=%r" % node.actions())
-        except Exception:
-            pass
-        print("%s%s %r states=%s %s" % ("  " * depth, node.role, node.name,
-                                         sorted(node.states()), " ".join(extra)))
-    except Exception as error:
-        print("  " * depth, "error", error)
-        return
+    """Prints the accessible tree under node, one object a line."""
+    extra = []
+    relations = node.relations()
+    if relations:
+        extra.append("relations=%r" % relations)
+    if node.description:
+        extra.append("description=%r" % node.description)
+    print("%s%s %r %s %s" % ("  " * depth, node.role, node.name, sorted(node.states()),
+                              " ".join(extra)))
     for child in node.children():
         dump(child, depth + 1)
+
+
+def k12_tables():
+    """The K-12 intros and ends, as patterns a composed text is checked by."""
+    with open(PHRASES, encoding="utf-8") as f:
+        source = f.read()
+
+    def table(name):
+        block = re.search(r"FlameData::%s\[\] = \{(.*?)\n\};" % name, source, re.S).group(1)
+        return [bytes(text, "utf-8").decode("unicode_escape")
+                for text in re.findall(r'"((?:[^"\\]|\\.)*)"', block)]
+    return table("K12_Intro"), table("K12_End")
+
+
+def phrase_pattern(phrase, target, sender):
+    parts = re.split(r"(%[TFI])", phrase)
+    pattern = ""
+    for part in parts:
+        pattern += {"%T": re.escape(target), "%F": re.escape(sender), "%I": r".+?"}.get(
+            part, re.escape(part))
+    return re.compile(pattern)
+
+
+class Accessible(unittest.TestCase):
+    # One desktop for every test: libatspi stays on the first accessibility bus
+    # it found. Each test has a program of its own.
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        self.program = Program(self.desktop)
+        self.addCleanup(self.program.close)
+        self.options = self.program.window("frame", "Vexomat")
+
+    def find(self, window, role, name):
+        return self.program.control(window, role, name)
+
+    def flame(self):
+        """Presses the flame button and returns the composer and its body's text."""
+        before = self.composer_body() if self.has_composer() else None
+        self.find(self.options, "push button", "Flame that asshole").do("Press")
+        composer = self.program.window("frame", "VivadOvizid")
+        body = self.find(composer, "text", "Message body")
+        # Each flame differs from the one before (it has another end or body).
+        wait_until(lambda: body.text() and body.text() != before, what="a new flame")
+        return composer, body.text()
+
+    def has_composer(self):
+        return any(w.name == "VivadOvizid" for w in self.program.windows())
+
+    def composer_body(self):
+        composer = self.program.window("frame", "VivadOvizid")
+        return self.find(composer, "text", "Message body").text()
+
+    def alert(self, text):
+        alert = self.program.window("alert", text)
+        self.assertIn("modal", alert.states())
+        return alert
+
+    def test_controls_report_the_role_and_name_a_screen_reader_expects(self):
+        table = [
+            # window, role, name, labelled by
+            ("Vexomat", "text", "Your name", "label Your name"),
+            ("Vexomat", "text", "Recipient's name", "label Recipient's name"),
+            ("Vexomat", "combo box", "0", "label Virtual PhDs"),
+            ("Vexomat", "radio button", "Educated", "panel Flame Style"),
+            ("Vexomat", "radio button", "K-12", "panel Flame Style"),
+            ("Vexomat", "radio button", "Cold Fusion", "panel Flame Style"),
+            ("Vexomat", "check box", "Putz! trailer", None),
+            ("Vexomat", "check box", "Disbelief footnote", None),
+            ("Vexomat", "check box", "AOL compatability", None),
+            ("Vexomat", "push button", "Flame that asshole", None),
+            ("Vexomat", "push button", "?", None),
+            ("Vexomat", "panel", "Flame Style", None),
+            ("VivadOvizid", "text", "To:", "label To:"),
+            ("VivadOvizid", "text", "Subject:", "label Subject:"),
+            ("VivadOvizid", "text", "Cc:", "label Cc:"),
+            ("VivadOvizid", "text", "Bcc:", "label Bcc:"),
+            ("VivadOvizid", "push button", "Send", None),
+            ("VivadOvizid", "text", "Message body", None),
+            ("About Vexomat", "image", "Vexomat", None),
+        ]
+        self.flame()
+        self.find(self.options, "push button", "?").do("Press")
+        windows = {title: self.program.window("frame", title)
+                   for title in ("Vexomat", "VivadOvizid", "About Vexomat")}
+        for title, role, name, label in table:
+            with self.subTest(window=title, role=role, name=name):
+                node = self.find(windows[title], role, name)
+                if label is not None:
+                    self.assertIn(label, node.relations().get("labelled by", []))
+        self.assertIn("checked", self.find(self.options, "radio button", "Educated").states())
+        self.assertEqual(
+            sorted(self.find(self.options, "panel", "Flame Style").relations()["label for"]),
+            ["radio button Cold Fusion", "radio button Educated", "radio button K-12"])
+        banner = self.find(windows["About Vexomat"], "image", "Vexomat")
+        self.assertIn("flames", banner.description)
+
+    def test_what_assistive_technology_sets_is_what_is_composed(self):
+        sender, target = "Ada Speakwell", "Bob Deafear"
+        name = self.find(self.options, "text", "Your name")
+        self.assertTrue(name.set_text(sender))
+        self.assertTrue(self.find(self.options, "text", "Recipient's name").set_text(target))
+        self.find(self.options, "check box", "Putz! trailer").do("Toggle")
+        # Toggled on and off again: no capitals.
+        caps = self.find(self.options, "check box", "AOL compatability")
+        caps.do("Toggle")
+        wait_until(lambda: "checked" in caps.states(), what="capitals on")
+        caps.do("Toggle")
+        k12 = self.find(self.options, "radio button", "K-12")
+        k12.do("Toggle")
+        # A radio button that is on stays on when toggled again.
+        k12.do("Toggle")
+        educated = self.find(self.options, "radio button", "Educated")
+        fusion = self.find(self.options, "radio button", "Cold Fusion")
+        wait_until(lambda: "checked" in k12.states() and "checked" not in educated.states(),
+                   what="K-12 alone on")
+        self.assertNotIn("checked", fusion.states())
+        self.assertNotIn("checked", caps.states())
+        self.assertEqual(name.text(), sender)
+
+        intros, ends = k12_tables()
+        intro_patterns = [phrase_pattern(p, target, sender) for p in intros]
+        end_patterns = [phrase_pattern(p, target, sender) for p in ends]
+        trailer = "\n\n...PUTZ!\n\n"
+        seen_target = seen_sender = False
+        for _ in range(20):
+            _, body = self.flame()
+            self.assertNotIn("Yours truly", body)
+            self.assertNotIn("Mr. Bozo", body)
+            self.assertIn(trailer, body, "no putz trailer")
+            first_line = body.split("\n", 1)[0]
+            self.assertTrue(any(p.fullmatch(first_line) for p in intro_patterns),
+                            "not a K-12 intro: %r" % first_line)
+            end = body.rsplit(trailer, 1)[1]
+            self.assertTrue(any(p.fullmatch(end) for p in end_patterns),
+                            "not a K-12 end: %r" % end)
+            self.assertNotEqual(body, body.upper(), "in capitals")
+            seen_target |= target in first_line
+            seen_sender |= sender in end
+            if seen_target and seen_sender:
+                break
+        self.assertTrue(seen_target, "the target never appeared in an intro")
+        self.assertTrue(seen_sender, "the sender never signed")
+
+    def test_the_mail_carries_what_the_composer_shows(self):
+        composer, _ = self.flame()
+        to = self.find(composer, "text", "To:")
+        subject = self.find(composer, "text", "Subject:")
+        cc = self.find(composer, "text", "Cc:")
+        body = self.find(composer, "text", "Message body")
+        send = self.find(composer, "push button", "Send")
+
+        # An empty To, set through assistive technology, is empty to the program too.
+        self.assertTrue(to.set_text(""))
+        send.do("Press")
+        stop = self.alert('Hey Asshole(tm) - try entering a "To" address.')
+        self.find(stop, "push button", "Ok").do("Press")
+        wait_until(lambda: not any(w.role == "alert" for w in self.program.windows()),
+                   what="the alert to close")
+
+        self.assertTrue(to.set_text("victim@example.org"))
+        self.assertTrue(subject.set_text("Heard you the first time"))
+        self.assertTrue(cc.set_text("witness@example.org"))
+        self.assertTrue(body.set_text(body.text() + "\nP.S. Said aloud.\n"))
+        shown = body.text()
+        send.do("Press")
+        confirm = self.alert("Are you SURE you want to send this?")
+        self.find(confirm, "push button", "Yes").do("Press")
+        wait_until(lambda: self.desktop.mails(), what="the mail at the SMTP server")
+
+        n = self.desktop.mails()[0]
+        self.assertEqual(self.desktop.mail_file(n, "rcpt").split(),
+                         ["victim@example.org", "witness@example.org"])
+        headers = self.desktop.mail_file(n, "eml").split("\r\n\r\n", 1)[0]
+        self.assertRegex(headers, r"(?m)^Subject: Heard you the first time\r?$")
+        self.assertRegex(headers, r"(?m)^To: victim@example.org\r?$")
+        self.assertEqual(self.desktop.mail_file(n, "body"), shown)
+        self.assertIn("P.S. Said aloud.", shown)
 
 
 def main():

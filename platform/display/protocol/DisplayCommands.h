@@ -38,6 +38,10 @@ struct ViewSpec {
 	std::shared_ptr<const PixelBuffer> bitmap;
 	// Tiled over the view, else drawn once at its own size from the top-left corner.
 	bool tileBitmap = false;
+	// What assistive technology calls the view and says of it; empty: what the
+	// widget itself says (a control's label, for one).
+	std::string accessibleName;
+	std::string accessibleDescription;
 };
 
 struct WindowSpec {
@@ -132,6 +136,12 @@ struct ShowView {
 };
 struct FocusView {
 	uint32 view;
+};
+// Empty texts: what the widget itself says.
+struct SetViewAccessibleText {
+	uint32 view;
+	std::string name;
+	std::string description;
 };
 
 // Every control (BControl and what derives from it). A press or change by the
@@ -358,7 +368,7 @@ using CommandVariant = std::variant<
 	CreateWindow, ShowWindow, DestroyWindow, SetWindowTitle, SetWindowFrame, SetSizeLimits,
 	SetWorkspaces, ActivateWindow, SetDefaultView,
 	CreateView, RemoveView, SetViewFrame, SetViewColors, SetViewFontSize, SetViewBitmap,
-	InvalidateView, ShowView, FocusView,
+	InvalidateView, ShowView, FocusView, SetViewAccessibleText,
 	SetControlLabel, SetControlValue, SetControlEnabled,
 	CreateButton, SetButtonDefault,
 	CreateCheckBox,

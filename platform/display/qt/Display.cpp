@@ -192,6 +192,7 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	loop.application = new QApplication(argc, argv);
 	QApplication::setQuitOnLastWindowClosed(false);
 	QApplication::setWindowIcon(IconOf(icons));
+	InstallAccessibility();
 	loop.wakeNotifier = std::make_unique<QSocketNotifier>(loop.wakeFd, QSocketNotifier::Read);
 	QObject::connect(loop.wakeNotifier.get(), &QSocketNotifier::activated, [] { OnWake(); });
 	loop.stopRequested = false;

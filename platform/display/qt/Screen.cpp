@@ -201,6 +201,11 @@ void ViewWidget::SetBitmap(std::shared_ptr<const PixelBuffer> pixels, bool tiled
 	update();
 }
 
+QAccessible::Role ViewWidget::AccessibleRole(QAccessible::Role qtRole) const
+{
+	return fPixels != nullptr && fPixels->Bits() != nullptr ? QAccessible::Graphic : qtRole;
+}
+
 void ViewWidget::paintEvent(QPaintEvent*)
 {
 	QPainter painter(this);
@@ -268,6 +273,10 @@ void Screen::AddView(const ViewSpec& desc, QWidget* widget)
 	font.setPixelSize(std::max(1, int(desc.fontSize + 0.5f)));
 	widget->setFont(font);
 	widget->setVisible(!desc.hidden);
+	if (!desc.accessibleName.empty())
+		widget->setAccessibleName(QString::fromUtf8(desc.accessibleName.c_str()));
+	if (!desc.accessibleDescription.empty())
+		widget->setAccessibleDescription(QString::fromUtf8(desc.accessibleDescription.c_str()));
 	fViews[desc.id] = widget;
 }
 
@@ -448,6 +457,14 @@ void Apply(Screen& screen, const FocusView& command)
 {
 	if (QWidget* widget = screen.Widget(command.view))
 		widget->setFocus(Qt::OtherFocusReason);
+}
+
+void Apply(Screen& screen, const SetViewAccessibleText& command)
+{
+	if (QWidget* widget = screen.Widget(command.view)) {
+		widget->setAccessibleName(QString::fromUtf8(command.name.c_str()));
+		widget->setAccessibleDescription(QString::fromUtf8(command.description.c_str()));
+	}
 }
 
 }

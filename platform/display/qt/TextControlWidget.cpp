@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <limits>
 
 #include "ControlWidget.h"
 #include "Screen.h"
@@ -45,7 +44,11 @@ public:
 		fEdit->setAccessibleName(label);
 		setFocusProxy(fEdit);
 		setFocusPolicy(Qt::StrongFocus);
-		connect(fEdit, &QLineEdit::textEdited, this, [this](const QString& now) {
+		// Every change of the text on screen but the program's own: typing, pasting,
+		// dropping, undoing, an input method, assistive technology setting the text.
+		connect(fEdit, &QLineEdit::textChanged, this, [this](const QString& now) {
+			if (fApplying)
+				return;
 			fChanged = true;
 			Screen::Get().PostToWindow(fWindow,
 				TextControlEdited{fView, fGeneration, now.toUtf8().toStdString()});
@@ -60,7 +63,9 @@ public:
 	void SetText(const QString& text, uint32 generation)
 	{
 		fGeneration = generation;
+		fApplying = true;
 		fEdit->setText(text);
+		fApplying = false;
 		fChanged = false;
 	}
 
@@ -117,6 +122,8 @@ private:
 	uint32 fGeneration;
 	float fDivider;
 	bool fChanged = false;
+	// The program's text is being shown: not reported back.
+	bool fApplying = false;
 };
 
 }
