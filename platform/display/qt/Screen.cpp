@@ -238,14 +238,23 @@ WindowWidget* Screen::Window(uint32 id) const
 	return it == fWindows.end() ? nullptr : it->second.get();
 }
 
+// A window leaves the table before it is deleted: its widgets may still report
+// input while they go (a field that loses the focus), and that input must find
+// no window instead of one half destroyed.
 void Screen::DestroyWindow(uint32 id)
 {
-	fWindows.erase(id);
+	auto it = fWindows.find(id);
+	if (it == fWindows.end())
+		return;
+	const std::unique_ptr<WindowWidget> window = std::move(it->second);
+	fWindows.erase(it);
 }
 
 void Screen::DestroyAll()
 {
+	auto windows = std::move(fWindows);
 	fWindows.clear();
+	windows.clear();
 	fViews.clear();
 }
 
