@@ -250,8 +250,14 @@ class Program:
 
     def __init__(self, desktop):
         self.desktop = desktop
-        self.process = subprocess.Popen([PROGRAM], env=desktop.env, stdout=desktop._log("app"),
-                                        stderr=desktop._log("app-stderr"))
+        # A sanitizer build reports leaks in its exit status.
+        env = dict(desktop.env, ASAN_OPTIONS="detect_leaks=1:exitcode=23",
+                   LSAN_OPTIONS="suppressions=" + os.path.join(
+                       os.path.dirname(os.path.abspath(__file__)), "..", "app", "lsan.supp"))
+        self.stderr = os.path.join(desktop.tmp, "app-stderr-%d.log" % len(desktop.processes))
+        with open(self.stderr, "wb") as stderr:
+            self.process = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL,
+                                            stderr=stderr)
         self.app = wait_until(self._find, what="the program on the accessibility bus")
 
     def _find(self):
@@ -341,28 +347,28 @@ class Accessible(unittest.TestCase):
 
     def setUp(self):
         self.program = Program(self.desktop)
-        self.addCleanup(self.program.close)
+        self.addCleanup(self.ends_cleanly)
         self.options = self.program.window("frame", "Vexomat")
+
+    def ends_cleanly(self):
+        status = self.program.close()
+        with open(self.program.stderr, errors="replace") as f:
+            errors = f.read()
+        self.assertEqual(status, 0, "the program's status when asked to end:\n" + errors[-4000:])
 
     def find(self, window, role, name):
         return self.program.control(window, role, name)
 
     def flame(self):
         """Presses the flame button and returns the composer and its body's text."""
-        before = self.composer_body() if self.has_composer() else None
+        if any(w.name == "VivadOvizid" for w in self.program.windows()):
+            # Emptied first, so that the next text there is the new flame.
+            composer = self.program.window("frame", "VivadOvizid")
+            self.assertTrue(self.find(composer, "text", "Message body").set_text(""))
         self.find(self.options, "push button", "Flame that asshole").do("Press")
         composer = self.program.window("frame", "VivadOvizid")
         body = self.find(composer, "text", "Message body")
-        # Each flame differs from the one before (it has another end or body).
-        wait_until(lambda: body.text() and body.text() != before, what="a new flame")
-        return composer, body.text()
-
-    def has_composer(self):
-        return any(w.name == "VivadOvizid" for w in self.program.windows())
-
-    def composer_body(self):
-        composer = self.program.window("frame", "VivadOvizid")
-        return self.find(composer, "text", "Message body").text()
+        return composer, wait_until(body.text, what="a flame in the composer")
 
     def alert(self, text):
         alert = self.program.window("alert", text)
@@ -476,12 +482,13 @@ class Accessible(unittest.TestCase):
         self.assertTrue(cc.set_text("witness@example.org"))
         self.assertTrue(body.set_text(body.text() + "\nP.S. Said aloud.\n"))
         shown = body.text()
+        sent = len(self.desktop.mails())
         send.do("Press")
         confirm = self.alert("Are you SURE you want to send this?")
         self.find(confirm, "push button", "Yes").do("Press")
-        wait_until(lambda: self.desktop.mails(), what="the mail at the SMTP server")
+        wait_until(lambda: len(self.desktop.mails()) > sent, what="the mail at the SMTP server")
 
-        n = self.desktop.mails()[0]
+        n = self.desktop.mails()[sent]
         self.assertEqual(self.desktop.mail_file(n, "rcpt").split(),
                          ["victim@example.org", "witness@example.org"])
         headers = self.desktop.mail_file(n, "eml").split("\r\n\r\n", 1)[0]
