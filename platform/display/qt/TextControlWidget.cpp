@@ -1,6 +1,9 @@
 // A BTextControl on screen: a label in the first `divider` pixels and a line edit
 // in the rest, both the full height of the control. The line edit has a thin frame
 // and no inner margins so that a 12-pixel font shows whole in a field 16 pixels high.
+// Whatever changes the text on screen (typing, pasting, an input method, assistive
+// technology) reaches the control with the generation of the text it changed; the
+// program's own texts are not sent back.
 #include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
@@ -30,8 +33,6 @@ public:
 	{
 		fLabel->setTextFormat(Qt::PlainText);
 		fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-		// The label names the field to assistive technology.
-		fLabel->setBuddy(fEdit);
 		fEdit->setStyleSheet(QStringLiteral(
 			"QLineEdit { border: 1px solid rgb(128, 128, 128); padding: 0px 2px;"
 			" margin: 0px; background: white; color: black; }"
