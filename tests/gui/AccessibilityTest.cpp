@@ -2,7 +2,8 @@
 // Qt's accessibility interfaces (what a screen reader or voice control uses over
 // AT-SPI) reaches the control once, in order with the rest, and the program's own
 // changes come back as nothing. Radio buttons stay exclusive however they are
-// toggled, and present themselves as radio buttons labelled by their box.
+// toggled, and present themselves as radio buttons labelled by their box; a
+// choice made to a value the program replaced since gives way to what it holds.
 #include <Box.h>
 #include <CheckBox.h>
 #include <RadioButton.h>
@@ -203,6 +204,15 @@ TEST(Accessibility, RadioButtonsStayExclusiveHoweverTheyAreToggledAndSayWhatThey
 				Locked(window, [&] { radios[0]->SetValue(B_CONTROL_ON); return 0; }); }, "1001"},
 			{"and the check box off", [&] {
 				Locked(window, [&] { check->SetValue(B_CONTROL_OFF); return 0; }); }, "1000"},
+			// Two choices before the window takes the first: taking K-12 switches
+			// Educated off, so the choice of Educated was made to a value replaced
+			// since. The screen is shown the group as the controls hold it.
+			{"K-12 and then Educated while the window is busy", [&] {
+				window->Lock();
+				Toggle(radios[1]);
+				Toggle(radios[0]);
+				window->Unlock();
+			}, "0100"},
 		};
 		for (const auto& c : cases) {
 			c.change();
@@ -211,8 +221,8 @@ TEST(Accessibility, RadioButtonsStayExclusiveHoweverTheyAreToggledAndSayWhatThey
 		}
 		// One report per change the user made (the click on a button that was on
 		// included), none for the program's.
-		EXPECT_EQ(radios[0]->reports.load(), 0);
-		EXPECT_EQ(radios[1]->reports.load(), 1);
+		EXPECT_EQ(radios[0]->reports.load(), 1);
+		EXPECT_EQ(radios[1]->reports.load(), 2);
 		EXPECT_EQ(radios[2]->reports.load(), 1);
 		EXPECT_EQ(check->reports.load(), 1);
 

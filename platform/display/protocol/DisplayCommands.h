@@ -150,10 +150,13 @@ struct SetControlLabel {
 	uint32 view;
 	std::string label;
 };
-// Shown; not reported back as the user's input.
+// Shown; not reported back as the user's input. Each value the program sets has
+// a new generation; a change the user makes is reported with the generation of the
+// value it changed.
 struct SetControlValue {
 	uint32 view;
 	int32 value;
+	uint32 generation;
 };
 struct SetControlEnabled {
 	uint32 view;
@@ -179,6 +182,7 @@ struct CreateCheckBox {
 	ViewSpec desc;
 	std::string label;
 	int32 value;
+	uint32 generation;
 	bool enabled;
 	bool radio;
 };

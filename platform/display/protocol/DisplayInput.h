@@ -48,6 +48,8 @@ struct Dropped {
 struct ControlChanged {
 	uint32 view;
 	std::optional<int32> value;
+	// Of the value set by the program that the change was made to.
+	uint32 generation = 0;
 };
 // A text field's whole text after a change on screen the program did not make
 // (typing, pasting, an input method, assistive technology), with the generation of

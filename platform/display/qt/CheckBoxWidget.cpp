@@ -102,7 +102,8 @@ private:
 
 	void Report()
 	{
-		Screen::Get().PostToWindow(fWindow, ControlChanged{fView, this->isChecked() ? 1 : 0});
+		Screen::Get().PostToWindow(fWindow,
+			ControlChanged{fView, this->isChecked() ? 1 : 0, this->fValueGeneration});
 	}
 
 	void SwitchSiblingsOff()
@@ -131,11 +132,11 @@ void Apply(Screen& screen, const CreateCheckBox& command)
 	QAbstractButton* button;
 	if (command.radio) {
 		auto* widget = new TwoStateWidget<QRadioButton>(command.desc, text);
-		widget->SetControlValue(command.value);
+		widget->Apply(SetControlValue{command.desc.id, command.value, command.generation});
 		button = widget;
 	} else {
 		auto* widget = new TwoStateWidget<QCheckBox>(command.desc, text);
-		widget->SetControlValue(command.value);
+		widget->Apply(SetControlValue{command.desc.id, command.value, command.generation});
 		button = widget;
 	}
 	button->setEnabled(command.enabled);
