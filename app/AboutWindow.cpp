@@ -40,6 +40,9 @@ AboutWindow::AboutWindow(BBitmap** b)
 
 	back = new BView(BRect(0, 0, 443, 99), "hey-ho", B_FOLLOW_LEFT | B_FOLLOW_TOP,
 		B_WILL_DRAW);
+	// A screen reader names the banner by the word it shows and tells what it is.
+	back->SetAccessibleName("Vexomat");
+	back->SetAccessibleDescription("The program's name in white letters over moving flames");
 	legal = new BView(Bounds(), "foo", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
 	legal->SetViewColor(0, 0, 0, 255);
 

@@ -53,6 +53,8 @@ MyTWindow::MyTWindow(BRect frame, const char* title, window_type type, uint32 fl
 	Txt_Ctl = new BTextView(BRect(0, 150, 286, 600), "text", BRect(0, 0, 0, 0), B_FOLLOW_ALL,
 		B_WILL_DRAW | B_NAVIGABLE);
 	Scroll_Ctl = new BScrollView("", Txt_Ctl, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER);
+	// No label names the body on screen; a screen reader says what it is for.
+	Txt_Ctl->SetAccessibleName("Message body");
 	Txt_Ctl->SetStylable(false);
 
 	BFont font;

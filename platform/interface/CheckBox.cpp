@@ -21,5 +21,5 @@ display::Command BCheckBox::CreateCommand() const
 	display::ViewSpec desc;
 	FillSpec(desc);
 	return display::CreateCheckBox{std::move(desc),
-		Label() != nullptr ? Label() : "", Value(), IsEnabled(), false};
+		Label() != nullptr ? Label() : "", Value(), ValueGeneration(), IsEnabled(), false};
 }

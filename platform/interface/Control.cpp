@@ -23,8 +23,13 @@ void BControl::MessageReceived(BMessage* message)
 {
 	if (message->what == BPrivate::kControlChanged) {
 		int32 value;
-		if (message->FindInt32(BPrivate::kControlValueField, &value) == B_OK)
+		if (message->FindInt32(BPrivate::kControlValueField, &value) == B_OK) {
+			if (IsStaleReport(message)) {
+				ShowValueAgain();
+				return;
+			}
 			SetValueFromDisplay(value);
+		}
 		if (fEnabled)
 			Invoke();
 		return;
@@ -42,7 +47,20 @@ void BControl::SetLabel(const char* label)
 void BControl::SetValue(int32 value)
 {
 	fValue = value;
-	SendCommand(display::SetControlValue{DisplayId(), value});
+	++fValueGeneration;
+	SendCommand(display::SetControlValue{DisplayId(), value, fValueGeneration});
+}
+
+bool BControl::IsStaleReport(const BMessage* message) const
+{
+	return message->what == BPrivate::kControlChanged
+		&& message->HasData(BPrivate::kControlValueField, B_INT32_TYPE)
+		&& uint32(message->FindInt32(BPrivate::kControlGenerationField)) != fValueGeneration;
+}
+
+void BControl::ShowValueAgain()
+{
+	BControl::SetValue(fValue);
 }
 
 void BControl::SetEnabled(bool enabled)

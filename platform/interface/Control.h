@@ -9,8 +9,10 @@
 // For subclasses: the display reports what the user did as a kControlChanged
 // message for the view (see WindowInput.h) with an int32 "be:value" field;
 // MessageReceived takes that value as the control's own (without sending it back to
-// the screen) and invokes the control. Subclasses that need more override
-// MessageReceived and call this one for the rest.
+// the screen) and invokes the control. A value reported against one the program
+// has replaced since (SetValue) is stale: it is dropped, and the screen is shown
+// the control's values again, so that it shows what the control holds. Subclasses
+// that need more override MessageReceived and call this one for the rest.
 #pragma once
 
 #include <memory>
@@ -40,6 +42,8 @@ public:
 
 	virtual void SetValue(int32 value);
 	int32 Value() const { return fValue; }
+	// Kit-internal: the generation of the value the program set last.
+	uint32 ValueGeneration() const { return fValueGeneration; }
 
 	virtual void SetEnabled(bool enabled);
 	bool IsEnabled() const { return fEnabled; }
@@ -61,11 +65,17 @@ public:
 protected:
 	// The value the user gave the control on screen: kept, not sent back.
 	void SetValueFromDisplay(int32 value) { fValue = value; }
+	// A kControlChanged message whose value was made to a value replaced since.
+	bool IsStaleReport(const BMessage* message) const;
+	// After a stale report: shows the screen the values this control holds (a
+	// radio button: those of its group).
+	virtual void ShowValueAgain();
 
 private:
 	BString fLabel;
 	bool fHasLabel;
 	int32 fValue = B_CONTROL_OFF;
+	uint32 fValueGeneration = 0;
 	bool fEnabled = true;
 	std::unique_ptr<BMessage> fMessage;
 	BLooper* fTarget = nullptr;

@@ -15,7 +15,7 @@ BRadioButton::~BRadioButton() = default;
 
 void BRadioButton::MessageReceived(BMessage* message)
 {
-	if (message->what == BPrivate::kControlChanged
+	if (message->what == BPrivate::kControlChanged && !IsStaleReport(message)
 		&& message->FindInt32(BPrivate::kControlValueField) != B_CONTROL_OFF)
 		SwitchSiblingsOff();
 	BControl::MessageReceived(message);
@@ -40,10 +40,23 @@ void BRadioButton::SwitchSiblingsOff()
 	}
 }
 
+void BRadioButton::ShowValueAgain()
+{
+	BView* parent = Parent();
+	if (parent == nullptr) {
+		BControl::ShowValueAgain();
+		return;
+	}
+	for (int32 i = 0; i < parent->CountChildren(); i++) {
+		if (auto* radio = dynamic_cast<BRadioButton*>(parent->ChildAt(i)))
+			radio->BControl::SetValue(radio->Value());
+	}
+}
+
 display::Command BRadioButton::CreateCommand() const
 {
 	display::ViewSpec desc;
 	FillSpec(desc);
 	return display::CreateCheckBox{std::move(desc),
-		Label() != nullptr ? Label() : "", Value(), IsEnabled(), true};
+		Label() != nullptr ? Label() : "", Value(), ValueGeneration(), IsEnabled(), true};
 }

@@ -20,6 +20,7 @@ public:
 
 protected:
 	display::Command CreateCommand() const override;
+	void ShowValueAgain() override;
 
 private:
 	void SwitchSiblingsOff();

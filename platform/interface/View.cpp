@@ -229,6 +229,18 @@ void BView::MakeFocus(bool focus)
 		SendCommand(display::FocusView{fId});
 }
 
+void BView::SetAccessibleName(const char* name)
+{
+	fAccessibleName = name != nullptr ? name : "";
+	SendCommand(display::SetViewAccessibleText{fId, fAccessibleName, fAccessibleDescription});
+}
+
+void BView::SetAccessibleDescription(const char* description)
+{
+	fAccessibleDescription = description != nullptr ? description : "";
+	SendCommand(display::SetViewAccessibleText{fId, fAccessibleName, fAccessibleDescription});
+}
+
 display::Command BView::CreateCommand() const
 {
 	display::ViewSpec desc;
@@ -252,6 +264,8 @@ void BView::FillSpec(display::ViewSpec& desc) const
 	desc.hidden = fHiddenLevel > 0;
 	desc.bitmap = fPixels;
 	desc.tileBitmap = (fBitmapOptions & B_TILE_BITMAP) != 0;
+	desc.accessibleName = fAccessibleName;
+	desc.accessibleDescription = fAccessibleDescription;
 }
 
 void BView::SendCommand(display::Command command) const

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <GraphicsDefs.h>
@@ -93,6 +94,11 @@ public:
 	bool IsHidden() const { return fHiddenLevel > 0; }
 	void MakeFocus(bool focus = true);
 
+	// What assistive technology (a screen reader) calls the view and says of it,
+	// for views whose purpose no label tells; null or empty: nothing of its own.
+	void SetAccessibleName(const char* name);
+	void SetAccessibleDescription(const char* description);
+
 	// Kit-internal: the view's id on the display.
 	uint32 DisplayId() const { return fId; }
 
@@ -129,4 +135,6 @@ private:
 	std::shared_ptr<const PixelBuffer> fPixels;
 	uint32 fBitmapOptions = 0;
 	int32 fHiddenLevel = 0;
+	std::string fAccessibleName;
+	std::string fAccessibleDescription;
 };

@@ -58,8 +58,10 @@ BMessage ToMessage(display::ControlChanged& input)
 {
 	BMessage message(kControlChanged);
 	message.AddInt32(kViewField, int32(input.view));
-	if (input.value.has_value())
+	if (input.value.has_value()) {
 		message.AddInt32(kControlValueField, *input.value);
+		message.AddInt32(kControlGenerationField, int32(input.generation));
+	}
 	return message;
 }
 

@@ -18,9 +18,11 @@ class LooperPort;
 constexpr const char* kViewField = "_view";
 
 // To a control: the user changed or pressed it; int32 kControlValueField holds the
-// value it shows now, for controls that have one.
+// value it shows now, for controls that have one, and int32 kControlGenerationField
+// the generation of the value the change was made to.
 constexpr uint32 kControlChanged = FourCC("_CCH");
 constexpr const char* kControlValueField = "be:value";
+constexpr const char* kControlGenerationField = "_generation";
 // To a text control: string "text", the field's whole text after the user's edit,
 // and int32 "generation", that of the text the edit was made to. Enter, or leaving
 // a changed field, comes as kControlChanged.

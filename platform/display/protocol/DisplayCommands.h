@@ -38,6 +38,10 @@ struct ViewSpec {
 	std::shared_ptr<const PixelBuffer> bitmap;
 	// Tiled over the view, else drawn once at its own size from the top-left corner.
 	bool tileBitmap = false;
+	// What assistive technology calls the view and says of it; empty: what the
+	// widget itself says (a control's label, for one).
+	std::string accessibleName;
+	std::string accessibleDescription;
 };
 
 struct WindowSpec {
@@ -133,6 +137,12 @@ struct ShowView {
 struct FocusView {
 	uint32 view;
 };
+// Empty texts: what the widget itself says.
+struct SetViewAccessibleText {
+	uint32 view;
+	std::string name;
+	std::string description;
+};
 
 // Every control (BControl and what derives from it). A press or change by the
 // user comes back as ControlChanged.
@@ -140,10 +150,13 @@ struct SetControlLabel {
 	uint32 view;
 	std::string label;
 };
-// Shown; not reported back as the user's input.
+// Shown; not reported back as the user's input. Each value the program sets has
+// a new generation; a change the user makes is reported with the generation of the
+// value it changed.
 struct SetControlValue {
 	uint32 view;
 	int32 value;
+	uint32 generation;
 };
 struct SetControlEnabled {
 	uint32 view;
@@ -169,6 +182,7 @@ struct CreateCheckBox {
 	ViewSpec desc;
 	std::string label;
 	int32 value;
+	uint32 generation;
 	bool enabled;
 	bool radio;
 };
@@ -358,7 +372,7 @@ using CommandVariant = std::variant<
 	CreateWindow, ShowWindow, DestroyWindow, SetWindowTitle, SetWindowFrame, SetSizeLimits,
 	SetWorkspaces, ActivateWindow, SetDefaultView,
 	CreateView, RemoveView, SetViewFrame, SetViewColors, SetViewFontSize, SetViewBitmap,
-	InvalidateView, ShowView, FocusView,
+	InvalidateView, ShowView, FocusView, SetViewAccessibleText,
 	SetControlLabel, SetControlValue, SetControlEnabled,
 	CreateButton, SetButtonDefault,
 	CreateCheckBox,

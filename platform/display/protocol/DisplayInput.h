@@ -46,14 +46,18 @@ struct Dropped {
 };
 
 // Views.
-// The user pressed or changed a control; `value` is what it shows now, for
-// controls that have one (check boxes and radio buttons).
+// The user pressed or changed a control (with the mouse, the keys or assistive
+// technology); `value` is what it shows now, for controls that have one (check
+// boxes and radio buttons).
 struct ControlChanged {
 	uint32 view;
 	std::optional<int32> value;
+	// Of the value set by the program that the change was made to.
+	uint32 generation = 0;
 };
-// A text field's whole text after the user's edit, with the generation of the
-// text the edit was made to.
+// A text field's whole text after a change on screen the program did not make
+// (typing, pasting, an input method, assistive technology), with the generation of
+// the text the change was made to.
 struct TextControlEdited {
 	uint32 view;
 	uint32 generation;

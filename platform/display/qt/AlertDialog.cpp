@@ -3,7 +3,8 @@
 // with an empty title has none at all, not the application's name. Enter and
 // Escape press the rightmost button, which has the focus first; Tab and Shift+Tab
 // move between the buttons and Space presses the focused one. A press answers the
-// waiting window thread and closes the dialog.
+// waiting window thread and closes the dialog. To assistive technology it is an
+// alert named by its text and modal, as a message box of Qt's is announced.
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -22,12 +23,13 @@ namespace display {
 
 namespace {
 
-class AlertDialog : public QDialog {
+class AlertDialog : public QDialog, public AccessibleSelf {
 public:
 	AlertDialog(const ShowAlert& alert, QWidget* parent)
 		:
 		QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-		fAnswer(alert.answer)
+		fAnswer(alert.answer),
+		fText(QString::fromUtf8(alert.text.c_str()))
 	{
 		setObjectName(QStringLiteral("vexomatAlert"));
 		setWindowTitle(QString::fromUtf8(alert.title.c_str()));
@@ -42,7 +44,7 @@ public:
 			picture->setAlignment(Qt::AlignTop);
 			top->addWidget(picture);
 		}
-		auto* text = new QLabel(QString::fromUtf8(alert.text.c_str()));
+		auto* text = new QLabel(fText);
 		text->setObjectName(QStringLiteral("alertText"));
 		text->setTextFormat(Qt::PlainText);
 		text->setWordWrap(true);
@@ -82,6 +84,19 @@ public:
 		raise();
 		activateWindow();
 		fButtons.back()->setFocus(Qt::OtherFocusReason);
+	}
+
+	QAccessible::Role AccessibleRole(QAccessible::Role) const override
+	{
+		return QAccessible::AlertMessage;
+	}
+	QString AccessibleText(QAccessible::Text which) const override
+	{
+		return which == QAccessible::Name ? fText : QString();
+	}
+	void AddAccessibleState(QAccessible::State& state) const override
+	{
+		state.modal = windowModality() != Qt::NonModal;
 	}
 
 	void Answer(int32 index)
@@ -129,6 +144,7 @@ private:
 	}
 
 	std::shared_ptr<AlertAnswer> fAnswer;
+	const QString fText;
 	std::vector<QPushButton*> fButtons;
 };
 

@@ -10,7 +10,10 @@ namespace display {
 
 namespace {
 
-class BoxWidget : public QWidget, public Takes<SetBoxLabel>, public Takes<SetBoxBorder> {
+// To assistive technology a group named by its label, which labels the radio
+// buttons inside its frame (Accessibility.cpp).
+class BoxWidget : public QWidget, public AccessibleSelf, public Takes<SetBoxLabel>,
+	public Takes<SetBoxBorder> {
 public:
 	BoxWidget(const QString& label, Border border)
 		: fLabel(label), fBorder(border)
@@ -46,6 +49,11 @@ public:
 		SetLabel(QString::fromUtf8(command.label.c_str()));
 	}
 	void Apply(const SetBoxBorder& command) override { SetBorder(command.border); }
+
+	QAccessible::Role AccessibleRole(QAccessible::Role) const override
+	{
+		return QAccessible::Grouping;
+	}
 
 protected:
 	void paintEvent(QPaintEvent*) override

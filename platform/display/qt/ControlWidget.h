@@ -25,11 +25,19 @@ public:
 	{
 		SetControlLabel(QString::fromUtf8(command.label.c_str()));
 	}
-	void Apply(const display::SetControlValue& command) final { SetControlValue(command.value); }
+	void Apply(const display::SetControlValue& command) final
+	{
+		fValueGeneration = command.generation;
+		SetControlValue(command.value);
+	}
 	void Apply(const display::SetControlEnabled& command) final
 	{
 		SetControlEnabled(command.enabled);
 	}
+
+protected:
+	// Of the value the program set last; a change the user makes is reported with it.
+	uint32 fValueGeneration = 0;
 };
 
 }

@@ -193,6 +193,7 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	QApplication::setQuitOnLastWindowClosed(false);
 	QApplication::setWindowIcon(IconOf(icons));
 	X11WatchDrops();
+	InstallAccessibility();
 	loop.wakeNotifier = std::make_unique<QSocketNotifier>(loop.wakeFd, QSocketNotifier::Read);
 	QObject::connect(loop.wakeNotifier.get(), &QSocketNotifier::activated, [] { OnWake(); });
 	loop.stopRequested = false;

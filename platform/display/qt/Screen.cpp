@@ -205,6 +205,11 @@ void ViewWidget::SetBitmap(std::shared_ptr<const PixelBuffer> pixels, bool tiled
 	update();
 }
 
+QAccessible::Role ViewWidget::AccessibleRole(QAccessible::Role qtRole) const
+{
+	return fPixels != nullptr && fPixels->Bits() != nullptr ? QAccessible::Graphic : qtRole;
+}
+
 void ViewWidget::paintEvent(QPaintEvent*)
 {
 	QPainter painter(this);
@@ -237,14 +242,23 @@ WindowWidget* Screen::Window(uint32 id) const
 	return it == fWindows.end() ? nullptr : it->second.get();
 }
 
+// A window leaves the table before it is deleted: its widgets may still report
+// input while they go (a field that loses the focus), and that input must find
+// no window instead of one half destroyed.
 void Screen::DestroyWindow(uint32 id)
 {
-	fWindows.erase(id);
+	auto it = fWindows.find(id);
+	if (it == fWindows.end())
+		return;
+	const std::unique_ptr<WindowWidget> window = std::move(it->second);
+	fWindows.erase(it);
 }
 
 void Screen::DestroyAll()
 {
+	auto windows = std::move(fWindows);
 	fWindows.clear();
+	windows.clear();
 	fViews.clear();
 }
 
@@ -272,6 +286,10 @@ void Screen::AddView(const ViewSpec& desc, QWidget* widget)
 	font.setPixelSize(std::max(1, int(desc.fontSize + 0.5f)));
 	widget->setFont(font);
 	widget->setVisible(!desc.hidden);
+	if (!desc.accessibleName.empty())
+		widget->setAccessibleName(QString::fromUtf8(desc.accessibleName.c_str()));
+	if (!desc.accessibleDescription.empty())
+		widget->setAccessibleDescription(QString::fromUtf8(desc.accessibleDescription.c_str()));
 	fViews[desc.id] = widget;
 }
 
@@ -455,6 +473,14 @@ void Apply(Screen& screen, const FocusView& command)
 {
 	if (QWidget* widget = screen.Widget(command.view))
 		widget->setFocus(Qt::OtherFocusReason);
+}
+
+void Apply(Screen& screen, const SetViewAccessibleText& command)
+{
+	if (QWidget* widget = screen.Widget(command.view)) {
+		widget->setAccessibleName(QString::fromUtf8(command.name.c_str()));
+		widget->setAccessibleDescription(QString::fromUtf8(command.description.c_str()));
+	}
 }
 
 }

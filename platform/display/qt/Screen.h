@@ -12,14 +12,16 @@
 #include <memory>
 #include <variant>
 
+#include "Accessible.h"
 #include "Display.h"
 #include "DisplayInput.h"
 
 namespace display {
 
 // A window's content area. Close boxes, resizes, moves, activation and drops
-// become messages to the window; Enter triggers the default view.
-class WindowWidget : public QWidget {
+// become messages to the window; Enter triggers the default view. To assistive
+// technology it is a frame named by its title.
+class WindowWidget : public QWidget, public AccessibleSelf {
 public:
 	explicit WindowWidget(const WindowSpec& desc);
 
@@ -29,6 +31,11 @@ public:
 	void SetFrame(BRect frame);
 	void ApplySizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
 	void SetDefaultView(uint32 view) { fDefaultView = view; }
+
+	QAccessible::Role AccessibleRole(QAccessible::Role) const override
+	{
+		return QAccessible::Window;
+	}
 
 protected:
 	void closeEvent(QCloseEvent* event) override;
@@ -50,12 +57,15 @@ private:
 };
 
 // A plain view: filled with its view colour, with its background bitmap on top.
-class ViewWidget : public QWidget {
+// While it shows a picture, it is a picture to assistive technology.
+class ViewWidget : public QWidget, public AccessibleSelf {
 public:
 	ViewWidget(const ViewSpec& desc, QWidget* parent);
 
 	void SetColors(rgb_color viewColor, bool hasViewColor);
 	void SetBitmap(std::shared_ptr<const PixelBuffer> pixels, bool tiled);
+
+	QAccessible::Role AccessibleRole(QAccessible::Role qtRole) const override;
 
 protected:
 	void paintEvent(QPaintEvent* event) override;
@@ -142,6 +152,7 @@ void Apply(Screen& screen, const SetViewBitmap& command);
 void Apply(Screen& screen, const InvalidateView& command);
 void Apply(Screen& screen, const ShowView& command);
 void Apply(Screen& screen, const FocusView& command);
+void Apply(Screen& screen, const SetViewAccessibleText& command);
 // Each control's widget is made in its own file (ButtonWidget.cpp, ...).
 void Apply(Screen& screen, const CreateButton& command);
 void Apply(Screen& screen, const CreateCheckBox& command);

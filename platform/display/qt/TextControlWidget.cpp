@@ -1,12 +1,14 @@
 // A BTextControl on screen: a label in the first `divider` pixels and a line edit
 // in the rest, both the full height of the control. The line edit has a thin frame
 // and no inner margins so that a 12-pixel font shows whole in a field 16 pixels high.
+// Whatever changes the text on screen (typing, pasting, an input method, assistive
+// technology) reaches the control with the generation of the text it changed; the
+// program's own texts are not sent back.
 #include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
 
 #include <algorithm>
-#include <limits>
 #include <limits>
 
 #include "ControlWidget.h"
@@ -33,8 +35,6 @@ public:
 	{
 		fLabel->setTextFormat(Qt::PlainText);
 		fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-		// The label names the field to assistive technology.
-		fLabel->setBuddy(fEdit);
 		fEdit->setStyleSheet(QStringLiteral(
 			"QLineEdit { border: 1px solid rgb(128, 128, 128); padding: 0px 2px;"
 			" margin: 0px; background: white; color: black; }"
@@ -47,7 +47,11 @@ public:
 		fEdit->setAccessibleName(label);
 		setFocusProxy(fEdit);
 		setFocusPolicy(Qt::StrongFocus);
-		connect(fEdit, &QLineEdit::textEdited, this, [this](const QString& now) {
+		// Every change of the text on screen but the program's own: typing, pasting,
+		// dropping, undoing, an input method, assistive technology setting the text.
+		connect(fEdit, &QLineEdit::textChanged, this, [this](const QString& now) {
+			if (fApplying)
+				return;
 			fChanged = true;
 			Screen::Get().PostToWindow(fWindow,
 				TextControlEdited{fView, fGeneration, now.toUtf8().toStdString()});
@@ -62,7 +66,9 @@ public:
 	void SetText(const QString& text, uint32 generation)
 	{
 		fGeneration = generation;
+		fApplying = true;
 		fEdit->setText(text);
+		fApplying = false;
 		fChanged = false;
 	}
 
@@ -119,6 +125,8 @@ private:
 	uint32 fGeneration;
 	float fDivider;
 	bool fChanged = false;
+	// The program's text is being shown: not reported back.
+	bool fApplying = false;
 };
 
 }

@@ -622,8 +622,10 @@ std::string AccessibleName(uint32 view)
 		QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
 		if (face == nullptr)
 			return;
-		for (const auto& [other, relation] : face->relations(QAccessible::Label | QAccessible::Labelled)) {
-			if (other != nullptr && !other->text(QAccessible::Name).isEmpty()) {
+		// A label names the control; a group box that labels it too is its context.
+		for (const auto& [other, relation] : face->relations(QAccessible::Label)) {
+			if (other != nullptr && other->role() == QAccessible::StaticText
+				&& !other->text(QAccessible::Name).isEmpty()) {
 				name = other->text(QAccessible::Name).toStdString();
 				return;
 			}

@@ -1,0 +1,527 @@
+#!/usr/bin/python3
+"""The real program as assistive technology sees and drives it: a private D-Bus
+session with its own accessibility bus (at-spi-bus-launcher, at-spi2-registryd),
+a private Xvfb with openbox, the program with Qt's AT-SPI bridge on, and a
+loopback SMTP server. Controls are found, read and operated through AT-SPI only,
+as a screen reader or voice control would: what they set is what the program
+composes and sends, and every control reports the role and name a user hears.
+
+Usage: a11y_test.py PROGRAM SMTP-SERVER PHRASES
+  PROGRAM      the program to test
+  SMTP-SERVER  tests/unit/mail/smtp_server.py
+  PHRASES      engine/FlamePhrases.cpp (the K-12 tables the flames are checked by)
+With --dump instead of the tests, prints the program's accessible tree.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = SMTP_SERVER = PHRASES = None
+TIMEOUT = 60
+SESSION_MARK = "VEXOMAT_A11Y_SESSION"
+
+
+def wait_until(predicate, timeout=TIMEOUT, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        pump()
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def pump():
+    """Lets libatspi take the events that keep its cache current."""
+    if "pyatspi" in sys.modules:
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+
+class Desktop:
+    """Everything the program runs on, started in order and stopped in reverse:
+    Xvfb, openbox, the accessibility bus and its registry, the SMTP server."""
+
+    def __init__(self):
+        self.tmp = tempfile.mkdtemp(prefix="vexomat-a11y-")
+        self.processes = []
+        self.logs = []
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+
+    def _log(self, name):
+        log = open(os.path.join(self.tmp, name + ".log"), "wb")
+        self.logs.append(log)
+        return log
+
+    def _spawn(self, argv, name, **kwargs):
+        log = self._log(name)
+        process = subprocess.Popen(argv, env=kwargs.pop("env", self.env), stdout=log,
+                                   stderr=subprocess.STDOUT, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def _start(self):
+        read_fd, write_fd = os.pipe()
+        self.env = dict(os.environ)
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(xvfb)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        home = os.path.join(self.tmp, "home")
+        runtime = os.path.join(self.tmp, "runtime")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        self.env.update(DISPLAY=":" + number, HOME=home, XDG_RUNTIME_DIR=runtime,
+                        XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                        QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        # The program finds the bus through the session bus, as on a desktop (Qt
+        # takes a bus given in the environment too early to register with it).
+        self.env.pop("AT_SPI_BUS_ADDRESS", None)
+        self._spawn(["openbox", "--sm-disable"], "openbox")
+        wait_until(lambda: self.run(["wmctrl", "-m"]).returncode == 0, what="openbox")
+
+        # The accessibility bus of this session: the launcher owns org.a11y.Bus on
+        # the session bus and says where the bus is; the registry joins it.
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], "bus-launcher")
+        address = wait_until(self._a11y_address, what="the accessibility bus")
+        self.a11y_bus = address
+        self._spawn(["/usr/libexec/at-spi2-registryd"], "registryd",
+                    env=dict(self.env, AT_SPI_BUS_ADDRESS=address))
+
+        self.mail = os.path.join(self.tmp, "mail")
+        os.makedirs(self.mail)
+        self.smtp = subprocess.Popen(["/usr/bin/python3", SMTP_SERVER, "--dir", self.mail],
+                                     stdin=subprocess.PIPE, stdout=self._log("smtp"),
+                                     stderr=subprocess.STDOUT, env=self.env)
+        self.processes.append(self.smtp)
+        port_file = os.path.join(self.mail, "port")
+        wait_until(lambda: os.path.exists(port_file), what="the SMTP server")
+        with open(port_file) as f:
+            self.env["VEXOMAT_SMTP_URL"] = "smtp://127.0.0.1:" + f.read().strip()
+        self.env["VEXOMAT_MAIL_FROM"] = "a11y-test@example.invalid"
+        # libatspi in this process finds the same bus.
+        os.environ.update(DISPLAY=self.env["DISPLAY"], AT_SPI_BUS_ADDRESS=address)
+
+    def _a11y_address(self):
+        # Asked only once the launcher owns the name, so that the session bus does
+        # not start a second one.
+        owner = self.run(["dbus-send", "--session", "--print-reply=literal",
+                          "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                          "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"])
+        if "true" not in owner.stdout:
+            return None
+        result = self.run(["dbus-send", "--session", "--print-reply=literal",
+                           "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"])
+        address = result.stdout.strip()
+        return address if result.returncode == 0 and address.startswith("unix:") else None
+
+    def run(self, argv):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True)
+
+    def mails(self):
+        return sorted(int(name[:-5]) for name in os.listdir(self.mail) if name.endswith(".done"))
+
+    def mail_file(self, n, kind):
+        with open(os.path.join(self.mail, "%d.%s" % (n, kind)), encoding="utf-8") as f:
+            return f.read()
+
+    def close(self):
+        if getattr(self, "smtp", None) is not None and self.smtp.stdin:
+            self.smtp.stdin.close()
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        for log in self.logs:
+            log.close()
+        if os.environ.get("VEXOMAT_E2E_KEEP") == "1":
+            print("work folder kept:", self.tmp, file=sys.stderr)
+        else:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def a11y():
+    import gi
+    gi.require_version("Atspi", "2.0")
+    import pyatspi
+    return pyatspi
+
+
+class Node:
+    """One accessible object, read afresh each time (nothing cached)."""
+
+    def __init__(self, accessible):
+        self.acc = accessible
+
+    def fresh(self):
+        self.acc.clear_cache()
+        return self.acc
+
+    @property
+    def role(self):
+        return self.fresh().getRoleName()
+
+    @property
+    def name(self):
+        return self.fresh().name or ""
+
+    @property
+    def description(self):
+        return self.fresh().description or ""
+
+    def states(self):
+        pyatspi = a11y()
+        state_set = self.fresh().getState()
+        return {pyatspi.stateToString(s) for s in state_set.getStates()}
+
+    def children(self):
+        acc = self.fresh()
+        return [Node(acc.getChildAtIndex(i)) for i in range(acc.childCount)]
+
+    def walk(self):
+        yield self
+        for child in self.children():
+            yield from child.walk()
+
+    def find(self, role, name):
+        for node in self.walk():
+            if node.role == role and node.name == name:
+                return node
+        return None
+
+    def relations(self):
+        """{relation name: [target names]}"""
+        pyatspi = a11y()
+        result = {}
+        for relation in self.fresh().getRelationSet():
+            kind = pyatspi.relationToString(relation.getRelationType())
+            targets = [Node(relation.getTarget(i)) for i in range(relation.getNTargets())]
+            result.setdefault(kind, []).extend("%s %s" % (t.role, t.name) for t in targets)
+        return result
+
+    def text(self):
+        text = self.fresh().queryText()
+        return text.getText(0, -1)
+
+    def set_text(self, value):
+        return self.fresh().queryEditableText().setTextContents(value)
+
+    def actions(self):
+        action = self.fresh().queryAction()
+        return [action.getName(i) for i in range(action.nActions)]
+
+    def do(self, name):
+        action = self.fresh().queryAction()
+        for i in range(action.nActions):
+            if action.getName(i) == name:
+                return action.doAction(i)
+        raise AssertionError("%s %r has no action %r (has %r)"
+                             % (self.role, self.name, name, self.actions()))
+
+    def __repr__(self):
+        return "<%s %r>" % (self.role, self.name)
+
+
+class Program:
+    """The program under test, found on the accessibility bus by its process id."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        # A sanitizer build reports leaks in its exit status.
+        env = dict(desktop.env, ASAN_OPTIONS="detect_leaks=1:exitcode=23",
+                   LSAN_OPTIONS="suppressions=" + os.path.join(
+                       os.path.dirname(os.path.abspath(__file__)), "..", "app", "lsan.supp"))
+        self.stderr = os.path.join(desktop.tmp, "app-stderr-%d.log" % len(desktop.processes))
+        with open(self.stderr, "wb") as stderr:
+            self.process = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL,
+                                            stderr=stderr)
+        self.app = wait_until(self._find, what="the program on the accessibility bus")
+
+    def _find(self):
+        pyatspi = a11y()
+        desktop = pyatspi.Registry.getDesktop(0)
+        desktop.clear_cache()
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            try:
+                if app is not None and app.get_process_id() == self.process.pid:
+                    return Node(app)
+            except Exception:
+                continue
+        return None
+
+    def window(self, role, name, timeout=TIMEOUT):
+        """The top-level window (frame, dialog, alert) with that role and name."""
+        def look():
+            for child in self.app.children():
+                if child.role == role and child.name == name and "showing" in child.states():
+                    return child
+            return None
+        return wait_until(look, timeout, "%s %r" % (role, name))
+
+    def windows(self):
+        return [c for c in self.app.children() if "showing" in c.states()]
+
+    def control(self, window, role, name):
+        return wait_until(lambda: window.find(role, name), what="%s %r in %r" % (role, name, window))
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        return self.process.returncode
+
+
+def dump(node, depth=0):
+    """Prints the accessible tree under node, one object a line."""
+    extra = []
+    relations = node.relations()
+    if relations:
+        extra.append("relations=%r" % relations)
+    if node.description:
+        extra.append("description=%r" % node.description)
+    print("%s%s %r %s %s" % ("  " * depth, node.role, node.name, sorted(node.states()),
+                              " ".join(extra)))
+    for child in node.children():
+        dump(child, depth + 1)
+
+
+def k12_tables():
+    """The K-12 intros and ends, as patterns a composed text is checked by."""
+    with open(PHRASES, encoding="utf-8") as f:
+        source = f.read()
+
+    def table(name):
+        block = re.search(r"FlameData::%s\[\] = \{(.*?)\n\};" % name, source, re.S).group(1)
+        return [bytes(text, "utf-8").decode("unicode_escape")
+                for text in re.findall(r'"((?:[^"\\]|\\.)*)"', block)]
+    return table("K12_Intro"), table("K12_End")
+
+
+def phrase_pattern(phrase, target, sender):
+    parts = re.split(r"(%[TFI])", phrase)
+    pattern = ""
+    for part in parts:
+        pattern += {"%T": re.escape(target), "%F": re.escape(sender), "%I": r".+?"}.get(
+            part, re.escape(part))
+    return re.compile(pattern)
+
+
+class Accessible(unittest.TestCase):
+    # One desktop for every test: libatspi stays on the first accessibility bus
+    # it found. Each test has a program of its own.
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        self.program = Program(self.desktop)
+        self.addCleanup(self.ends_cleanly)
+        self.options = self.program.window("frame", "Vexomat")
+
+    def ends_cleanly(self):
+        status = self.program.close()
+        with open(self.program.stderr, errors="replace") as f:
+            errors = f.read()
+        self.assertEqual(status, 0, "the program's status when asked to end:\n" + errors[-4000:])
+
+    def find(self, window, role, name):
+        return self.program.control(window, role, name)
+
+    def flame(self):
+        """Presses the flame button and returns the composer and its body's text."""
+        if any(w.name == "VivadOvizid" for w in self.program.windows()):
+            # Emptied first, so that the next text there is the new flame.
+            composer = self.program.window("frame", "VivadOvizid")
+            self.assertTrue(self.find(composer, "text", "Message body").set_text(""))
+        self.find(self.options, "push button", "Flame that asshole").do("Press")
+        composer = self.program.window("frame", "VivadOvizid")
+        body = self.find(composer, "text", "Message body")
+        return composer, wait_until(body.text, what="a flame in the composer")
+
+    def alert(self, text):
+        alert = self.program.window("alert", text)
+        self.assertIn("modal", alert.states())
+        return alert
+
+    def test_controls_report_the_role_and_name_a_screen_reader_expects(self):
+        table = [
+            # window, role, name, labelled by
+            ("Vexomat", "text", "Your name", "label Your name"),
+            ("Vexomat", "text", "Recipient's name", "label Recipient's name"),
+            ("Vexomat", "combo box", "0", "label Virtual PhDs"),
+            ("Vexomat", "radio button", "Educated", "panel Flame Style"),
+            ("Vexomat", "radio button", "K-12", "panel Flame Style"),
+            ("Vexomat", "radio button", "Cold Fusion", "panel Flame Style"),
+            ("Vexomat", "check box", "Putz! trailer", None),
+            ("Vexomat", "check box", "Disbelief footnote", None),
+            ("Vexomat", "check box", "AOL compatability", None),
+            ("Vexomat", "push button", "Flame that asshole", None),
+            ("Vexomat", "push button", "?", None),
+            ("Vexomat", "panel", "Flame Style", None),
+            ("VivadOvizid", "text", "To:", "label To:"),
+            ("VivadOvizid", "text", "Subject:", "label Subject:"),
+            ("VivadOvizid", "text", "Cc:", "label Cc:"),
+            ("VivadOvizid", "text", "Bcc:", "label Bcc:"),
+            ("VivadOvizid", "push button", "Send", None),
+            ("VivadOvizid", "text", "Message body", None),
+            ("About Vexomat", "image", "Vexomat", None),
+        ]
+        self.flame()
+        self.find(self.options, "push button", "?").do("Press")
+        windows = {title: self.program.window("frame", title)
+                   for title in ("Vexomat", "VivadOvizid", "About Vexomat")}
+        for title, role, name, label in table:
+            with self.subTest(window=title, role=role, name=name):
+                node = self.find(windows[title], role, name)
+                if label is not None:
+                    self.assertIn(label, node.relations().get("labelled by", []))
+        self.assertIn("checked", self.find(self.options, "radio button", "Educated").states())
+        self.assertEqual(
+            sorted(self.find(self.options, "panel", "Flame Style").relations()["label for"]),
+            ["radio button Cold Fusion", "radio button Educated", "radio button K-12"])
+        banner = self.find(windows["About Vexomat"], "image", "Vexomat")
+        self.assertIn("flames", banner.description)
+
+    def test_what_assistive_technology_sets_is_what_is_composed(self):
+        sender, target = "Ada Speakwell", "Bob Deafear"
+        name = self.find(self.options, "text", "Your name")
+        self.assertTrue(name.set_text(sender))
+        self.assertTrue(self.find(self.options, "text", "Recipient's name").set_text(target))
+        self.find(self.options, "check box", "Putz! trailer").do("Toggle")
+        # Toggled on and off again: no capitals.
+        caps = self.find(self.options, "check box", "AOL compatability")
+        caps.do("Toggle")
+        wait_until(lambda: "checked" in caps.states(), what="capitals on")
+        caps.do("Toggle")
+        k12 = self.find(self.options, "radio button", "K-12")
+        k12.do("Toggle")
+        # A radio button that is on stays on when toggled again.
+        k12.do("Toggle")
+        educated = self.find(self.options, "radio button", "Educated")
+        fusion = self.find(self.options, "radio button", "Cold Fusion")
+        wait_until(lambda: "checked" in k12.states() and "checked" not in educated.states(),
+                   what="K-12 alone on")
+        self.assertNotIn("checked", fusion.states())
+        self.assertNotIn("checked", caps.states())
+        self.assertEqual(name.text(), sender)
+
+        intros, ends = k12_tables()
+        intro_patterns = [phrase_pattern(p, target, sender) for p in intros]
+        end_patterns = [phrase_pattern(p, target, sender) for p in ends]
+        trailer = "\n\n...PUTZ!\n\n"
+        seen_target = seen_sender = False
+        for _ in range(20):
+            _, body = self.flame()
+            self.assertNotIn("Yours truly", body)
+            self.assertNotIn("Mr. Bozo", body)
+            self.assertIn(trailer, body, "no putz trailer")
+            first_line = body.split("\n", 1)[0]
+            self.assertTrue(any(p.fullmatch(first_line) for p in intro_patterns),
+                            "not a K-12 intro: %r" % first_line)
+            end = body.rsplit(trailer, 1)[1]
+            self.assertTrue(any(p.fullmatch(end) for p in end_patterns),
+                            "not a K-12 end: %r" % end)
+            self.assertNotEqual(body, body.upper(), "in capitals")
+            seen_target |= target in first_line
+            seen_sender |= sender in end
+            if seen_target and seen_sender:
+                break
+        self.assertTrue(seen_target, "the target never appeared in an intro")
+        self.assertTrue(seen_sender, "the sender never signed")
+
+    def test_the_mail_carries_what_the_composer_shows(self):
+        composer, _ = self.flame()
+        to = self.find(composer, "text", "To:")
+        subject = self.find(composer, "text", "Subject:")
+        cc = self.find(composer, "text", "Cc:")
+        body = self.find(composer, "text", "Message body")
+        send = self.find(composer, "push button", "Send")
+
+        # An empty To, set through assistive technology, is empty to the program too.
+        self.assertTrue(to.set_text(""))
+        send.do("Press")
+        stop = self.alert('Hey Asshole(tm) - try entering a "To" address.')
+        self.find(stop, "push button", "Ok").do("Press")
+        wait_until(lambda: not any(w.role == "alert" for w in self.program.windows()),
+                   what="the alert to close")
+
+        self.assertTrue(to.set_text("victim@example.org"))
+        self.assertTrue(subject.set_text("Heard you the first time"))
+        self.assertTrue(cc.set_text("witness@example.org"))
+        self.assertTrue(body.set_text(body.text() + "\nP.S. Said aloud.\n"))
+        shown = body.text()
+        sent = len(self.desktop.mails())
+        send.do("Press")
+        confirm = self.alert("Are you SURE you want to send this?")
+        self.find(confirm, "push button", "Yes").do("Press")
+        wait_until(lambda: len(self.desktop.mails()) > sent, what="the mail at the SMTP server")
+
+        n = self.desktop.mails()[sent]
+        self.assertEqual(self.desktop.mail_file(n, "rcpt").split(),
+                         ["victim@example.org", "witness@example.org"])
+        headers = self.desktop.mail_file(n, "eml").split("\r\n\r\n", 1)[0]
+        self.assertRegex(headers, r"(?m)^Subject: Heard you the first time\r?$")
+        self.assertRegex(headers, r"(?m)^To: victim@example.org\r?$")
+        self.assertEqual(self.desktop.mail_file(n, "body"), shown)
+        self.assertIn("P.S. Said aloud.", shown)
+
+
+def main():
+    global PROGRAM, SMTP_SERVER, PHRASES
+    args = sys.argv[1:]
+    dumping = "--dump" in args
+    args = [a for a in args if a != "--dump"]
+    PROGRAM, SMTP_SERVER, PHRASES = args[:3]
+    if os.environ.get(SESSION_MARK) != "1":
+        # A D-Bus session of our own, which ends with this test.
+        env = dict(os.environ, **{SESSION_MARK: "1"})
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        os.execvpe("dbus-run-session", ["dbus-run-session", "--", sys.executable,
+                                        os.path.abspath(__file__)] + sys.argv[1:], env)
+    if dumping:
+        desktop = Desktop()
+        try:
+            program = Program(desktop)
+            time.sleep(1)
+            dump(program.app)
+            program.close()
+        finally:
+            desktop.close()
+        return
+    unittest.main(argv=[sys.argv[0], "-v"])
+
+
+if __name__ == "__main__":
+    main()

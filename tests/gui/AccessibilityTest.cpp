@@ -1,0 +1,247 @@
+// What assistive technology sets is what the controls hold: a change made through
+// Qt's accessibility interfaces (what a screen reader or voice control uses over
+// AT-SPI) reaches the control once, in order with the rest, and the program's own
+// changes come back as nothing. Radio buttons stay exclusive however they are
+// toggled, and present themselves as radio buttons labelled by their box; a
+// choice made to a value the program replaced since gives way to what it holds.
+#include <Box.h>
+#include <CheckBox.h>
+#include <RadioButton.h>
+#include <TextControl.h>
+#include <View.h>
+#include <Window.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QLineEdit>
+#include <QMetaEnum>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "KitAppFixture.h"
+#include "Screen.h"
+#include "WindowInput.h"
+
+namespace {
+
+QWidget* WidgetOf(BView* view)
+{
+	return display::Screen::Get().Widget(view->DisplayId());
+}
+
+QAccessibleInterface* InterfaceOf(BView* view)
+{
+	QWidget* widget = WidgetOf(view);
+	if (widget != nullptr && widget->focusProxy() != nullptr)
+		widget = widget->focusProxy();
+	return widget != nullptr ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+}
+
+// What a screen reader does to set a field's text over AT-SPI.
+void SetTextAsAssistiveTechnology(BView* view, const QString& text)
+{
+	OnDisplay<bool>([&] {
+		QAccessibleInterface* iface = InterfaceOf(view);
+		iface->editableTextInterface()->replaceText(0, iface->textInterface()->characterCount(),
+			text);
+		return true;
+	});
+}
+
+void Toggle(BView* view)
+{
+	OnDisplay<bool>([&] {
+		QAccessibleInterface* iface = InterfaceOf(view);
+		iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+		return true;
+	});
+}
+
+// Counts the display's reports that reach it.
+template<class Control>
+class Counting : public Control {
+public:
+	using Control::Control;
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == BPrivate::kTextControlEdited
+			|| message->what == BPrivate::kControlChanged)
+			++reports;
+		Control::MessageReceived(message);
+	}
+
+	std::atomic<int> reports{0};
+};
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (!condition()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return true;
+}
+
+template<class Read>
+auto Locked(BWindow* window, Read read)
+{
+	window->Lock();
+	auto value = read();
+	window->Unlock();
+	return value;
+}
+
+}
+
+TEST(Accessibility, EveryChangeOfAFieldReachesItOnceAndTheProgramsOwnComeBackAsNothing)
+{
+	TestApp app;
+	auto* window = new BWindow(BRect(100, 100, 300, 200), "Fields", B_TITLED_WINDOW, 0);
+	auto* field = new Counting<BTextControl>(BRect(10, 10, 190, 25), "name", "Your name",
+		"Yours truly", nullptr);
+	window->AddChild(field);
+	app.RunScript([&] {
+		window->Show();
+		auto text = [&] { return Locked(window, [&] { return std::string(field->Text()); }); };
+		// Each change, then what the control holds and how many reports it has had.
+		const struct {
+			const char* how;
+			std::function<void()> change;
+			std::string expected;
+			int reports;
+		} cases[] = {
+			{"assistive technology sets the text",
+				[&] { SetTextAsAssistiveTechnology(field, "Ada Speakwell"); }, "Ada Speakwell", 1},
+			{"the program sets the text: no echo",
+				[&] { Locked(window, [&] { field->SetText("Set by the program"); return 0; }); },
+				"Set by the program", 1},
+			{"text comes in by another way than typing (an input method's commit)",
+				[&] { OnDisplay<bool>([&] {
+					static_cast<QLineEdit*>(WidgetOf(field)->focusProxy())->insert(" & co");
+					return true; }); },
+				"Set by the program & co", 2},
+			{"assistive technology empties the field",
+				[&] { SetTextAsAssistiveTechnology(field, ""); }, "", 3},
+		};
+		for (const auto& c : cases) {
+			c.change();
+			// A last change through assistive technology marks the end of the queue:
+			// an echo or a second report would come before it.
+			SetTextAsAssistiveTechnology(field, "marker");
+			ASSERT_TRUE(WaitFor([&] { return text() == "marker"; })) << c.how;
+			EXPECT_EQ(field->reports.load(), c.reports + 1) << c.how;
+			field->reports -= 1;
+			SetTextAsAssistiveTechnology(field, QString::fromStdString(c.expected));
+			ASSERT_TRUE(WaitFor([&] { return text() == c.expected; })) << c.how;
+			field->reports -= 1;
+			EXPECT_EQ(OnDisplay<QString>([&] {
+				return static_cast<QLineEdit*>(WidgetOf(field)->focusProxy())->text(); }),
+				QString::fromStdString(c.expected)) << c.how;
+		}
+	});
+}
+
+TEST(Accessibility, RadioButtonsStayExclusiveHoweverTheyAreToggledAndSayWhatTheyAre)
+{
+	TestApp app;
+	auto* window = new BWindow(BRect(100, 100, 300, 300), "Styles", B_TITLED_WINDOW, 0);
+	auto* back = new BView(BRect(0, 0, 200, 200), "back", B_FOLLOW_ALL, B_WILL_DRAW);
+	auto* box = new BBox(BRect(5, 5, 195, 90));
+	box->SetLabel("Flame Style");
+	Counting<BRadioButton>* radios[] = {
+		new Counting<BRadioButton>(BRect(10, 20, 190, 35), "Pro", "Educated", nullptr),
+		new Counting<BRadioButton>(BRect(10, 40, 190, 55), "K12", "K-12", nullptr),
+		new Counting<BRadioButton>(BRect(10, 60, 190, 75), "Fusion", "Cold Fusion", nullptr),
+	};
+	auto* check = new Counting<BCheckBox>(BRect(10, 100, 190, 115), "Putz", "Putz! trailer",
+		nullptr);
+	window->AddChild(back);
+	for (auto* radio : radios)
+		back->AddChild(radio);
+	back->AddChild(check);
+	back->AddChild(box);
+	radios[0]->SetValue(B_CONTROL_ON);
+	app.RunScript([&] {
+		window->Show();
+		// The values the controls hold and the screen shows, as "100" and so on.
+		auto held = [&] {
+			return Locked(window, [&] {
+				std::string values;
+				for (auto* radio : radios)
+					values += radio->Value() != 0 ? '1' : '0';
+				return values + (check->Value() != 0 ? '1' : '0');
+			});
+		};
+		auto shown = [&] {
+			return OnDisplay<std::string>([&] {
+				std::string values;
+				for (BView* view : {static_cast<BView*>(radios[0]), static_cast<BView*>(radios[1]),
+						static_cast<BView*>(radios[2]), static_cast<BView*>(check)})
+					values += static_cast<QAbstractButton*>(WidgetOf(view))->isChecked() ? '1' : '0';
+				return values;
+			});
+		};
+		const struct {
+			const char* how;
+			std::function<void()> change;
+			std::string expected;
+		} cases[] = {
+			{"assistive technology toggles K-12", [&] { Toggle(radios[1]); }, "0100"},
+			{"toggling the one that is on leaves it on", [&] { Toggle(radios[1]); }, "0100"},
+			{"a click on Cold Fusion", [&] { OnDisplay<bool>([&] {
+				static_cast<QAbstractButton*>(WidgetOf(radios[2]))->click(); return true; }); },
+				"0010"},
+			{"assistive technology toggles the check box", [&] { Toggle(check); }, "0011"},
+			{"the program switches Educated on", [&] {
+				Locked(window, [&] { radios[0]->SetValue(B_CONTROL_ON); return 0; }); }, "1001"},
+			{"and the check box off", [&] {
+				Locked(window, [&] { check->SetValue(B_CONTROL_OFF); return 0; }); }, "1000"},
+			// Two choices before the window takes the first: taking K-12 switches
+			// Educated off, so the choice of Educated was made to a value replaced
+			// since. The screen is shown the group as the controls hold it.
+			{"K-12 and then Educated while the window is busy", [&] {
+				window->Lock();
+				Toggle(radios[1]);
+				Toggle(radios[0]);
+				window->Unlock();
+			}, "0100"},
+		};
+		for (const auto& c : cases) {
+			c.change();
+			ASSERT_TRUE(WaitFor([&] { return held() == c.expected; })) << c.how << ": " << held();
+			EXPECT_EQ(shown(), c.expected) << c.how;
+		}
+		// One report per change the user made (the click on a button that was on
+		// included), none for the program's.
+		EXPECT_EQ(radios[0]->reports.load(), 1);
+		EXPECT_EQ(radios[1]->reports.load(), 2);
+		EXPECT_EQ(radios[2]->reports.load(), 1);
+		EXPECT_EQ(check->reports.load(), 1);
+
+		const auto described = OnDisplay<std::string>([&] {
+			std::string result;
+			for (BView* view : {static_cast<BView*>(radios[1]), static_cast<BView*>(check),
+					static_cast<BView*>(box)}) {
+				QAccessibleInterface* iface = InterfaceOf(view);
+				result += QAccessible::staticMetaObject.enumerator(
+					QAccessible::staticMetaObject.indexOfEnumerator("Role"))
+					.valueToKey(iface->role());
+				result += " '" + iface->text(QAccessible::Name).toStdString() + "'";
+				for (const auto& [other, relation] : iface->relations(QAccessible::Label))
+					result += " labelled by '" + other->text(QAccessible::Name).toStdString() + "'";
+				result += "; ";
+			}
+			return result;
+		});
+		EXPECT_EQ(described, "RadioButton 'K-12' labelled by 'Flame Style'; "
+			"CheckBox 'Putz! trailer'; Grouping 'Flame Style'; ");
+	});
+}
