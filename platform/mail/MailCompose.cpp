@@ -2,26 +2,47 @@
 // libcurl (SMTP) or the sendmail program. Loaded by the mail kit on the first
 // Compose or Send (MailService.h); nothing here runs before that.
 #include <gmime/gmime.h>
+#include <netdb.h>
 #include <pwd.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "MailKeyring.h"
 #include "MailService.h"
 #include "MailSettings.h"
 #include "MailTransport.h"
+#include "SmtpAccount.h"
 #include "TextEncoding.h"
 
 namespace {
 
 const MailServiceHost* sHost = nullptr;
+
+// While a test mail is sent on a thread, that thread's failure reports are
+// collected for the settings window instead of going to the program's report.
+// A map under a lock, not a thread_local: TLS of a module loaded with dlopen is
+// allocated lazily by the dynamic loader, out of sight of the thread sanitizer.
+std::mutex sCaptureLock;
+std::map<std::thread::id, std::string*> sCaptures;
+
+std::string* capture_of_this_thread()
+{
+	const std::lock_guard<std::mutex> hold(sCaptureLock);
+	const auto found = sCaptures.find(std::this_thread::get_id());
+	return found != sCaptures.end() ? found->second : nullptr;
+}
 
 template<typename T>
 struct GObjectDeleter {
@@ -92,7 +113,53 @@ GPtr<InternetAddressList> parse_addresses(const std::string& text,
 	return list;
 }
 
-std::string default_sender()
+// Debian's convention: the mail domain of this machine, alone on the first line of
+// /etc/mailname. VEXOMAT_MAILNAME_FILE names another file (for tests).
+std::string mail_domain()
+{
+	const char* override = std::getenv("VEXOMAT_MAILNAME_FILE");
+	const std::string path = override != nullptr && *override != '\0' ? override : "/etc/mailname";
+	FILE* file = std::fopen(path.c_str(), "re");
+	if (file == nullptr)
+		return {};
+	char line[256] = {};
+	const bool read = std::fgets(line, sizeof line, file) != nullptr;
+	std::fclose(file);
+	if (!read)
+		return {};
+	std::string domain = line;
+	while (!domain.empty() && (domain.back() == '\n' || domain.back() == '\r'
+			|| domain.back() == ' ' || domain.back() == '\t'))
+		domain.pop_back();
+	const bool name = !domain.empty() && std::all_of(domain.begin(), domain.end(),
+		[](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.'; });
+	return name ? domain : std::string();
+}
+
+// The host's fully qualified name: its name when that has a dot, else the
+// canonical name the resolver gives it when that has one.
+std::string qualified_host_name(std::string* bare)
+{
+	char host[256] = {};
+	if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
+		return {};
+	*bare = host;
+	if (std::strchr(host, '.') != nullptr)
+		return host;
+	addrinfo hints{};
+	hints.ai_flags = AI_CANONNAME;
+	hints.ai_socktype = SOCK_STREAM;
+	addrinfo* found = nullptr;
+	if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr)
+		return {};
+	std::string name = found->ai_canonname != nullptr ? found->ai_canonname : "";
+	freeaddrinfo(found);
+	return name.find('.') != std::string::npos ? name : std::string();
+}
+
+// login@domain with the domain from /etc/mailname or else the host's fully
+// qualified name; a bare host name would be refused by most servers.
+bool default_sender(std::string* sender, std::string* reason)
 {
 	std::string login;
 	std::vector<char> buffer(16384);
@@ -104,10 +171,19 @@ std::string default_sender()
 	} else if (const char* user = std::getenv("USER"); user != nullptr) {
 		login = user;
 	}
-	char host[256] = {};
-	if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
-		std::snprintf(host, sizeof host, "localhost");
-	return login + "@" + host;
+	std::string bare;
+	std::string domain = mail_domain();
+	if (domain.empty())
+		domain = qualified_host_name(&bare);
+	if (login.empty() || domain.empty()) {
+		*reason = "there is no sender address: neither /etc/mailname nor the host's name"
+			+ (bare.empty() ? std::string() : " (" + bare + ")")
+			+ " gives a mail domain; set From in " + MailSettingsFile::DefaultPath()
+			+ " (or VEXOMAT_MAIL_FROM)";
+		return false;
+	}
+	*sender = login + "@" + domain;
+	return true;
 }
 
 // A Message-ID of 128 random bits from the kernel, never from rand.
@@ -134,20 +210,32 @@ bool random_message_id(const std::string& domain, std::string* id)
 	return true;
 }
 
-status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason)
+// The From text: the setting, or the default sender.
+bool sender_text(const MailSettings& settings, std::string* text, std::string* reason)
 {
+	if (!settings.from.empty()) {
+		*text = settings.from;
+		return true;
+	}
+	return default_sender(text, reason);
+}
 
-	const MailSettings settings = MailSettings::FromEnvironment();
+status_t compose_with(const MailSettings& settings, const MailFields& fields, OutgoingMail* mail,
+	std::string* reason)
+{
 	OutgoingMail result;
 
 	// The sender: one full address.
-	const std::string fromText = settings.from.empty() ? default_sender() : settings.from;
+	std::string fromText;
+	if (!sender_text(settings, &fromText, reason))
+		return B_BAD_VALUE;
 	std::vector<std::string> senders;
 	GPtr<InternetAddressList> from = parse_addresses(fromText, &senders);
 	if (!from || senders.size() != 1 || std::strpbrk(fromText.c_str(), "\r\n") != nullptr) {
 		*reason = settings.from.empty()
-			? "the login and host name give no valid sender address; set VEXOMAT_MAIL_FROM"
-			: "VEXOMAT_MAIL_FROM is not one valid address";
+			? "the login and mail domain give no valid sender address; set From in "
+				+ MailSettingsFile::DefaultPath() + " (or VEXOMAT_MAIL_FROM)"
+			: settings.fromSource + " is not one valid address";
 		return B_BAD_VALUE;
 	}
 	result.sender = senders.front();
@@ -237,15 +325,90 @@ status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string*
 }
 
 
-status_t send_mail(const OutgoingMail& mail)
+status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason)
 {
-	const MailSettings settings = MailSettings::FromEnvironment();
-	if (!settings.smtpUrl.empty())
-		return send_by_smtp(mail, settings);
-	return send_by_sendmail(mail, settings);
+	MailSettings settings;
+	if (!MailSettings::Resolve(&settings, reason))
+		return B_BAD_VALUE;
+	return compose_with(settings, fields, mail, reason);
 }
 
-const MailService kService = {compose_mail, send_mail};
+status_t deliver(const OutgoingMail& mail, MailSettings& settings)
+{
+	if (settings.smtpUrl.empty())
+		return send_by_sendmail(mail, settings);
+	find_mail_credentials(&settings, mail_cancelled);
+	return send_by_smtp(mail, settings);
+}
+
+status_t send_mail(const OutgoingMail& mail)
+{
+	MailSettings settings;
+	std::string reason;
+	if (!MailSettings::Resolve(&settings, &reason)) {
+		report_mail_failure("not sent: " + reason);
+		return B_BAD_VALUE;
+	}
+	return deliver(mail, settings);
+}
+
+status_t send_test(const MailAccount& account, const MailPassword& password,
+	MailTestResult* result)
+{
+	std::string captured;
+	{
+		const std::lock_guard<std::mutex> hold(sCaptureLock);
+		sCaptures[std::this_thread::get_id()] = &captured;
+	}
+	struct Release {
+		~Release()
+		{
+			const std::lock_guard<std::mutex> hold(sCaptureLock);
+			sCaptures.erase(std::this_thread::get_id());
+		}
+	} release;
+	*result = MailTestResult();
+
+	MailSettings settings;
+	std::string reason;
+	if (!MailSettings::FromAccount(account, MailSettingsFile::DefaultPath(), &settings, &reason)) {
+		result->status = B_BAD_VALUE;
+		result->reason = reason;
+		return result->status;
+	}
+	MailFields fields;
+	if (!sender_text(settings, &fields.to, &reason)) {
+		result->status = B_BAD_VALUE;
+		result->reason = reason;
+		return result->status;
+	}
+	fields.subject = "Vexomat test mail";
+	fields.hasSubject = true;
+	fields.body = "This is a test mail from Vexomat's mail settings.\n"
+		"Your flames can go out this way.\n";
+	OutgoingMail mail;
+	result->status = compose_with(settings, fields, &mail, &reason);
+	if (result->status != B_OK) {
+		result->reason = reason;
+		return result->status;
+	}
+	settings.credentials.password = password;
+	ServerKey stale;
+	take_untrusted_key(&stale);	// one an earlier send on this thread met
+	result->status = deliver(mail, settings);
+	if (result->status != B_OK) {
+		result->reason = captured;
+		ServerKey key;
+		if (take_untrusted_key(&key)) {
+			result->untrustedCertificate = true;
+			result->fingerprint = key.fingerprint;
+			result->pin = key.pin;
+		}
+	}
+	return result->status;
+}
+
+const MailService kService = {compose_mail, send_mail, send_test};
 
 }	// namespace
 
@@ -258,11 +421,14 @@ bool mail_cancelled()
 
 void report_mail_failure(const std::string& what)
 {
-	sHost->report(what);
+	if (std::string* capture = capture_of_this_thread(); capture != nullptr)
+		*capture += (capture->empty() ? "" : "; ") + what;
+	else
+		sHost->report(what);
 }
 
 extern "C" __attribute__((visibility("default"))) const MailService*
-vexomat_mail_service_v1(const MailServiceHost* host)
+vexomat_mail_service_v2(const MailServiceHost* host)
 {
 	// Called once, by the loader, which keeps g_mime_init's seeding of the C
 	// library's rand from reaching the flame engine's random state.

@@ -5,13 +5,16 @@
 // the sendmail program accepted the message, and on CancelAll when it quits. It is
 // not a mail reader and keeps no outgoing queue: Send delivers at once or fails.
 //
-// Settings (environment; a variable set to the empty string counts as unset):
-//   VEXOMAT_SMTP_URL      smtp:// or smtps:// server; when unset, sendmail is used
-//   VEXOMAT_MAIL_FROM     sender address (From and envelope sender); default
-//                         login@hostname
-//   VEXOMAT_SMTP_TIMEOUT  whole seconds a send may take (default 30), both transports
-//   VEXOMAT_SENDMAIL      sendmail program (default /usr/sbin/sendmail)
-// The SMTP user name and password come from ~/.netrc; they are never printed.
+// Settings: the account in $XDG_CONFIG_HOME/vexomat/mail.conf, group [Mail], and
+// the VEXOMAT_* variables over it (MailSettings.h), read at each send:
+//   Server / VEXOMAT_SMTP_URL      smtp:// or smtps:// server; when unset, sendmail
+//   From / VEXOMAT_MAIL_FROM       sender address (From and envelope sender); default
+//                                  login at /etc/mailname's domain or the host's FQDN
+//   Timeout / VEXOMAT_SMTP_TIMEOUT whole seconds a send may take (default 30)
+//   Sendmail / VEXOMAT_SENDMAIL    sendmail program (default /usr/sbin/sendmail)
+//   User, CAFile, PinnedKey        the login and the trust in the server's certificate
+// A bad value fails the send with its reason. The password comes from the Secret
+// Service or a private ~/.netrc; it is never printed.
 #pragma once
 
 #include <string>
@@ -44,11 +47,11 @@ public:
 	status_t AddContent(const char* text, int32 length,
 		uint32 encoding = B_ISO1_CONVERSION, bool clobber = false);
 
-	// Builds the message and delivers it on the calling thread, by SMTP when
-	// VEXOMAT_SMTP_URL is set and by sendmail otherwise. Returns B_OK only when the
+	// Builds the message and delivers it on the calling thread, by SMTP when a
+	// server is set and by sendmail otherwise. Returns B_OK only when the
 	// message was accepted. The flags are accepted for compatibility: every send is
-	// immediate and the object stays as it is. Any failure also writes one line to
-	// standard error naming it.
+	// immediate and the object stays as it is. Any failure also writes one line
+	// naming it to standard error and to the mail log (MailTransport.h).
 	status_t Send(bool send_now = false, bool remove_when_sent = false);
 
 	// Builds what Send would transmit, without sending it: the envelope and the

@@ -10,6 +10,8 @@
 
 #include <SupportDefs.h>
 
+#include "MailSettings.h"
+#include "MailTest.h"
 #include "OutgoingMail.h"
 
 // What BMailMessage collected, already checked for line breaks and made valid UTF-8.
@@ -33,14 +35,17 @@ struct MailService {
 	// Builds the message: the envelope and the text with CRLF line ends. On failure
 	// *reason says why, for the failure report.
 	status_t (*compose)(const MailFields& fields, OutgoingMail* mail, std::string* reason);
-	// Delivers a composed message by SMTP or sendmail, as the settings in the
+	// Delivers a composed message by SMTP or sendmail, as the settings file and the
 	// environment say; reports its own failures.
 	status_t (*send)(const OutgoingMail& mail);
+	// Sends a test mail by the given account (MailTest.h), collecting its reasons.
+	status_t (*test)(const MailAccount& account, const MailPassword& password,
+		MailTestResult* result);
 };
 
 // The module's one entry point, looked up by name.
-#define VEXOMAT_MAIL_SERVICE_ENTRY "vexomat_mail_service_v1"
-extern "C" const MailService* vexomat_mail_service_v1(const MailServiceHost* host);
+#define VEXOMAT_MAIL_SERVICE_ENTRY "vexomat_mail_service_v2"
+extern "C" const MailService* vexomat_mail_service_v2(const MailServiceHost* host);
 
 // Program side: the loaded service, or null (with *error saying why) when the module
 // cannot be loaded. Loads it on the first call; thread-safe.

@@ -1,5 +1,6 @@
 // The two ways a composed message leaves this process, and what they share: the
-// process-wide cancel flag and the one-line failure report on standard error.
+// process-wide cancel flag and the one-line failure report on standard error and
+// in the mail log.
 // Both transports honour the settings' time-out and return within a tenth of a
 // second or so of a cancel.
 #pragma once
@@ -25,6 +26,11 @@ bool is_loopback_host(std::string host);
 void cancel_all_mail();
 bool mail_cancelled();
 
-// Writes "vexomat: mail: <what>" and a newline to standard error. Callers never
-// pass a URL, user name or password.
+// Writes "vexomat: mail: <what>" and a newline to standard error, and appends the
+// same line after a time stamp to the mail log (mail_log_path, mode 0600), where
+// someone who started the program from a menu can read it. Callers never pass a
+// password, nor a URL with credentials in it.
 void report_mail_failure(const std::string& what);
+
+// $XDG_STATE_HOME/vexomat/mail.log, by default ~/.local/state/vexomat/mail.log.
+std::string mail_log_path();

@@ -1,6 +1,7 @@
 // SMTP submission through libcurl's multi interface, so the wait for the server can
-// be cut short by a cancel. Credentials come only from ~/.netrc (or the URL itself)
-// and are never printed; failures name the server as scheme://host:port only.
+// be cut short by a cancel. Credentials come from the keyring, ~/.netrc or the URL
+// itself (SmtpAccount.cpp) and are never printed; failures name the server as
+// scheme://host:port only.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
@@ -12,6 +13,7 @@
 #include <mutex>
 
 #include "MailTransport.h"
+#include "SmtpAccount.h"
 
 namespace {
 
@@ -101,14 +103,14 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
 	// scheme, host and port may ever be shown.
 	std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
 	if (!url || curl_url_set(url.get(), CURLUPART_URL, settings.smtpUrl.c_str(), 0) != CURLUE_OK) {
-		report_mail_failure("VEXOMAT_SMTP_URL is not a valid URL");
+		report_mail_failure("the server URL is not a valid URL");
 		return B_BAD_VALUE;
 	}
 	const CurlText scheme = url_part(url.get(), CURLUPART_SCHEME);
 	const CurlText host = url_part(url.get(), CURLUPART_HOST);
 	const std::string schemeText = scheme ? scheme.get() : "";
 	if ((schemeText != "smtp" && schemeText != "smtps") || !host) {
-		report_mail_failure("VEXOMAT_SMTP_URL must be an smtp:// or smtps:// URL");
+		report_mail_failure("the server URL must be an smtp:// or smtps:// URL");
 		return B_BAD_VALUE;
 	}
 	std::string server = schemeText + "://" + host.get();
@@ -144,7 +146,6 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
 	curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
 	curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
 	curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
-	curl_easy_setopt(e, CURLOPT_NETRC, long(CURL_NETRC_OPTIONAL));
 	// Off loopback a plain smtp:// server must offer STARTTLS or nothing is sent.
 	curl_easy_setopt(e, CURLOPT_USE_SSL, long(loopback ? CURLUSESSL_TRY : CURLUSESSL_ALL));
 	curl_easy_setopt(e, CURLOPT_TIMEOUT, long(settings.timeout));
@@ -161,6 +162,10 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
 	curl_easy_setopt(e, CURLOPT_READFUNCTION, read_upload);
 	curl_easy_setopt(e, CURLOPT_READDATA, &upload);
 	curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(mail.text.size()));
+	if (std::string why; !set_smtp_account_options(e, settings, &why)) {
+		report_mail_failure("not sent to " + server + ": " + why);
+		return B_BAD_VALUE;
+	}
 
 	curl_multi_add_handle(multi.get(), e);
 	CURLcode result = CURLE_OK;
@@ -203,7 +208,11 @@ status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
 		return B_TIMED_OUT;
 	}
 	if (result != CURLE_OK) {
-		const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+		std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+		if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_PINNEDPUBKEYNOTMATCH)
+			detail += explain_untrusted_server(server, settings);
+		if (!settings.credentials.note.empty())
+			detail += " (" + settings.credentials.note + ")";
 		report_mail_failure("sending to " + server + " failed: " + detail);
 		return result == CURLE_OPERATION_TIMEDOUT ? B_TIMED_OUT : B_ERROR;
 	}

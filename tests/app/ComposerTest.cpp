@@ -19,6 +19,7 @@
 
 #include "AppTest.h"
 #include "ComposerTestSupport.h"
+#include "MailSettings.h"
 #include "MailTestSupport.h"
 #include "OptionState.h"
 
@@ -306,6 +307,43 @@ TEST(Composer, TheConfirmationSendsOnlyOnYes)
 		"copy@example.org", "hidden@example.org"}));
 	EXPECT_TRUE(IsOnScreen(ComposerId()));
 	EXPECT_EQ(Body(), body);
+}
+
+TEST(Composer, WithoutVariablesAFlameGoesOutThroughTheAccountInTheFile)
+{
+	// As started from the menu: no VEXOMAT_* variables, the account in the file.
+	SmtpServer server;
+	ASSERT_TRUE(server.Running());
+	TempDir home;
+	ScopedEnv env;
+	use_private_home(env, home.Path());
+	for (const char* name : {"VEXOMAT_SMTP_URL", "VEXOMAT_MAIL_FROM", "VEXOMAT_SMTP_TIMEOUT",
+			"VEXOMAT_SENDMAIL"})
+		env.Set(name, std::nullopt);
+	env.Set("XDG_CONFIG_HOME", home.Path() + "/config");
+	MailAccount account;
+	account.server = server.Url();
+	account.from = "Menu Flamer <menu@example.org>";
+	account.timeout = "20";
+	account.sendmail = "/bin/false";	// must not be used
+	std::vector<MailSettingError> errors;
+	ASSERT_TRUE(MailSettingsFile::Save(home.Path() + "/config/vexomat/mail.conf", account,
+		&errors));
+
+	ShowComposer();
+	SetField(&MyTWindow::To, "victim@example.org");
+	const std::string body = Body();
+	PressSend();
+	ASSERT_TRUE(WaitForAlert());
+	ASSERT_TRUE(ClickAlertButton(ComposerId(), 0));
+	ASSERT_TRUE(WaitFor([&] { return server.Received().size() == 1; }));
+	WaitUntilIdle();
+	EXPECT_FALSE(HasAlert(ComposerId())) << "success is silent";
+	const ReceivedMail received = server.Received().front();
+	EXPECT_EQ(received.sender, "menu@example.org");
+	EXPECT_EQ(header_value(received.data, "From"), "Menu Flamer <menu@example.org>");
+	EXPECT_EQ(received.recipients, std::vector<std::string>{"victim@example.org"});
+	EXPECT_EQ(received.body, body);
 }
 
 TEST(Composer, AFailingSendShowsOneAlertAndChangesNothing)

@@ -114,6 +114,7 @@ class Launch(unittest.TestCase):
             mapped = maps.read()
         self.assertNotIn("libgmime", mapped)
         self.assertNotIn("libcurl", mapped)
+        self.assertNotIn("libsecret", mapped)
         self.assertEqual(self.x.windows("VivadOvizid"), [])
         self.assertEqual(self.x.windows("About Vexomat"), [])
         self.x.run(["wmctrl", "-c", "Vexomat"])

@@ -96,6 +96,7 @@ start_x() {
 	# A home of its own: no settings, no ~/.netrc, no clipboard manager of the user's.
 	export HOME="$E2E_WORK/home"
 	mkdir -p "$HOME"
+	unset XDG_CONFIG_HOME XDG_STATE_HOME
 	export XDG_RUNTIME_DIR="$E2E_WORK/runtime"
 	mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 	openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
@@ -105,7 +106,8 @@ start_x() {
 }
 
 # The mail developer's SMTP server on 127.0.0.1 and a free port; it ends when
-# its standard input (held open on fd 7) closes.
+# its standard input (held open on fd 7) closes. The program reaches it through
+# the account in ~/.config/vexomat/mail.conf, as one started from the menu does.
 start_smtp() {
 	step "starting the SMTP server"
 	: "${VEXOMAT_SMTP_SERVER:?the SMTP server script}"
@@ -118,7 +120,11 @@ start_smtp() {
 	exec 7>"$E2E_WORK/smtp.in"
 	wait_until 60 test -s "$SMTP_DIR/port" || fail "the SMTP server did not start"
 	SMTP_PORT=$(cat "$SMTP_DIR/port")
-	export VEXOMAT_SMTP_URL="smtp://127.0.0.1:$SMTP_PORT"
+	unset VEXOMAT_SMTP_URL VEXOMAT_MAIL_FROM VEXOMAT_SMTP_TIMEOUT VEXOMAT_SENDMAIL
+	mkdir -p -m 700 "$HOME/.config/vexomat"
+	printf '[Mail]\nServer=smtp://127.0.0.1:%s\nFrom=Mail Sender <sender@example.invalid>\n' \
+		"$SMTP_PORT" >"$HOME/.config/vexomat/mail.conf"
+	chmod 600 "$HOME/.config/vexomat/mail.conf"
 }
 
 # The program, with its standard output kept for the "Insert Text" lines.

@@ -30,6 +30,7 @@ press space
 wait_until 60 test -e "$SMTP_DIR/0.done" || fail "no message reached the SMTP server"
 
 step "reading the mailbox"
+grep -qx "sender@example.invalid" "$SMTP_DIR/0.from" || fail "the sender is not the account's in mail.conf"
 grep -qx "victim@example.org" "$SMTP_DIR/0.rcpt" || fail "To is not a recipient"
 grep -qx "hidden@example.org" "$SMTP_DIR/0.rcpt" || fail "Bcc is not a recipient"
 header=$(sed '/^\r\?$/q' "$SMTP_DIR/0.eml")

@@ -72,8 +72,8 @@ class MailDelivery : public testing::TestWithParam<Transport> {
 protected:
 	void SetUp() override
 	{
-		// A home of its own: no ~/.netrc of the machine's user is read.
-		fEnv.Set("HOME", fHome.Path());
+		// A home of its own: no ~/.netrc or settings of the machine's user are read.
+		use_private_home(fEnv, fHome.Path());
 		fEnv.Set("VEXOMAT_MAIL_FROM", "Flame Sender <sender@example.invalid>");
 		fEnv.Set("VEXOMAT_SMTP_TIMEOUT", std::nullopt);
 		fEnv.Set("VEXOMAT_SMTP_URL", std::nullopt);
@@ -241,7 +241,7 @@ class SmtpOnly : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		fEnv.Set("HOME", fHome.Path());
+		use_private_home(fEnv, fHome.Path());
 		fEnv.Set("VEXOMAT_MAIL_FROM", "sender@example.invalid");
 		fEnv.Set("VEXOMAT_SMTP_TIMEOUT", std::nullopt);
 		fEnv.Set("VEXOMAT_SENDMAIL", "/bin/false");	// must not be used
@@ -301,7 +301,7 @@ class SendmailOnly : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		fEnv.Set("HOME", fHome.Path());
+		use_private_home(fEnv, fHome.Path());
 		fEnv.Set("VEXOMAT_MAIL_FROM", "sender@example.invalid");
 		fEnv.Set("VEXOMAT_SMTP_TIMEOUT", std::nullopt);
 		fEnv.Set("VEXOMAT_SMTP_URL", std::nullopt);

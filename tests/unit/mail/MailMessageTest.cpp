@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -77,6 +78,10 @@ protected:
 		fEnv.Set("VEXOMAT_SMTP_URL", std::nullopt);
 		fEnv.Set("VEXOMAT_SMTP_TIMEOUT", std::nullopt);
 		fEnv.Set("VEXOMAT_SENDMAIL", std::nullopt);
+		fEnv.Set("VEXOMAT_MAILNAME_FILE", std::nullopt);
+		// No settings file of the machine's user is read, no log of theirs written.
+		fEnv.Set("XDG_CONFIG_HOME", fConfig.Path());
+		fEnv.Set("XDG_STATE_HOME", fConfig.Path() + "/state");
 	}
 
 	static void Fill(BMailMessage& message, const std::string& to, const std::string& subject,
@@ -85,6 +90,7 @@ protected:
 		fill_as_the_composer(message, to, subject, cc, bcc, body);
 	}
 
+	TempDir fConfig;
 	ScopedEnv fEnv;
 };
 
@@ -113,17 +119,23 @@ TEST(ValidUtf8, KeepsValidTextAndTakesInvalidBytesAsLatin1)
 	}
 }
 
-TEST(MailSettingsTest, TimeoutIsWholeSecondsOrTheDefault)
+TEST(MailSettingsTest, TimeoutIsWholeSecondsFromOneToADay)
 {
 	const struct {
 		const char* text;
-		int seconds;
+		int seconds;	// 0: refused
 	} cases[] = {
-		{nullptr, 30}, {"", 30}, {"0", 30}, {"5", 5}, {"120", 120}, {"abc", 30}, {"-3", 30},
-		{"2.5", 30}, {" 5", 30}, {"5s", 30}, {"99999999999999999999", 30}, {"86400", 86400},
+		{"", 0}, {"0", 0}, {"5", 5}, {"120", 120}, {"abc", 0}, {"-3", 0}, {"+3", 0},
+		{"2.5", 0}, {" 5", 0}, {"5s", 0}, {"99999999999999999999", 0}, {"86400", 86400},
+		{"86401", 0},
 	};
-	for (const auto& c : cases)
-		EXPECT_EQ(MailSettings::ParseTimeout(c.text), c.seconds) << (c.text ? c.text : "null");
+	for (const auto& c : cases) {
+		int seconds = -1;
+		EXPECT_EQ(MailSettings::ParseTimeout(c.text, &seconds), c.seconds != 0) << c.text;
+		if (c.seconds != 0) {
+			EXPECT_EQ(seconds, c.seconds) << c.text;
+		}
+	}
 }
 
 TEST(MailTransportTest, OnlyLoopbackHostsMayGoWithoutTls)
@@ -202,18 +214,42 @@ TEST_F(MailMessageTest, HasDateSenderIdAndMimeHeaders)
 	EXPECT_EQ(first.text.find('\n'), first.text.find("\r\n") + 1) << "lines end in CRLF";
 }
 
-TEST_F(MailMessageTest, SenderDefaultsToLoginAtHost)
+TEST_F(MailMessageTest, SenderDefaultsToLoginAtTheMailDomain)
 {
 	fEnv.Set("VEXOMAT_MAIL_FROM", "");	// empty counts as unset
+	const std::string login = getpwuid(geteuid())->pw_name;
+	const std::string mailname = fConfig.Path() + "/mailname";
+	fEnv.Set("VEXOMAT_MAILNAME_FILE", mailname);
+
+	write_file(mailname, "mail.example.org\n");
 	BMailMessage message;
 	Fill(message, "someone@example.invalid", "", "", "", "Body\n");
 	OutgoingMail mail;
 	ASSERT_EQ(message.Compose(&mail), B_OK);
+	EXPECT_EQ(mail.sender, login + "@mail.example.org");
+	EXPECT_EQ(header_value(mail.text, "From"), login + "@mail.example.org");
+
+	// Without a mail domain the host's name is used only when it is fully
+	// qualified; a bare one fails, asking for From.
+	std::remove(mailname.c_str());
 	char host[256] = {};
 	gethostname(host, sizeof host - 1);
-	const std::string expected = std::string(getpwuid(geteuid())->pw_name) + "@" + host;
-	EXPECT_EQ(mail.sender, expected);
-	EXPECT_EQ(header_value(mail.text, "From"), expected);
+	testing::internal::CaptureStderr();
+	const status_t sent = message.Send();
+	const std::string said = testing::internal::GetCapturedStderr();
+	const status_t composed = message.Compose(&mail);
+	if (std::strchr(host, '.') != nullptr) {
+		ASSERT_EQ(composed, B_OK);
+		EXPECT_EQ(mail.sender, login + "@" + host);
+	} else if (composed != B_OK) {
+		EXPECT_NE(sent, B_OK);
+		EXPECT_NE(said.find("set From in " + fConfig.Path() + "/vexomat/mail.conf"),
+			std::string::npos) << said;
+		EXPECT_NE(said.find(std::string("(") + host + ")"), std::string::npos) << said;
+	} else {
+		// The resolver knows a fully qualified name for this host.
+		EXPECT_NE(mail.sender.find('.', mail.sender.find('@')), std::string::npos) << mail.sender;
+	}
 }
 
 TEST_F(MailMessageTest, AddressListsFillTheEnvelopeAndBccStaysOutOfTheText)

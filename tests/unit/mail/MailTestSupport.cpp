@@ -72,6 +72,16 @@ void ScopedEnv::Set(const std::string& name, std::optional<std::string> value)
 		unsetenv(name.c_str());
 }
 
+void use_private_home(ScopedEnv& env, const std::string& home)
+{
+	env.Set("HOME", home);
+	env.Set("XDG_CONFIG_HOME", std::nullopt);
+	env.Set("XDG_STATE_HOME", std::nullopt);
+	env.Set("XDG_RUNTIME_DIR", home + "/no-runtime");
+	env.Set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+	env.Set("VEXOMAT_MAILNAME_FILE", std::nullopt);
+}
+
 SmtpServer::SmtpServer(ServerOptions options)
 {
 	std::vector<std::string> arguments = {"/usr/bin/python3", MAIL_TEST_SERVER, "--dir", fDir.Path()};
@@ -84,6 +94,10 @@ SmtpServer::SmtpServer(ServerOptions options)
 	if (!options.auth.empty()) {
 		arguments.push_back("--auth");
 		arguments.push_back(options.auth);
+	}
+	if (!options.tlsCert.empty()) {
+		arguments.insert(arguments.end(), {"--tls-cert", options.tlsCert,
+			"--tls-key", options.tlsKey});
 	}
 	std::vector<char*> argv;
 	for (std::string& argument : arguments)
@@ -303,4 +317,40 @@ int run_in_child(const std::function<int()>& body, int timeout_seconds)
 		return -1;
 	}
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run_shell(const std::string& command)
+{
+	const int status = std::system(command.c_str());
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TestCertificates make_test_certificates(const std::string& dir)
+{
+	TestCertificates made;
+	made.caFile = dir + "/ca.pem";
+	made.otherCaFile = dir + "/other-ca.pem";
+	made.certFile = dir + "/server.pem";
+	made.keyFile = dir + "/server.key";
+	const std::string d = "'" + dir + "'";
+	const std::string script =
+		"set -e; cd " + d + "\n"
+		"openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Test-CA "
+		"-keyout ca.key -out ca.pem\n"
+		"openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Other-CA "
+		"-keyout other-ca.key -out other-ca.pem\n"
+		"openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout server.key "
+		"-out server.csr\n"
+		"printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > server.ext\n"
+		"openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+		"-days 2 -extfile server.ext -out server.pem\n"
+		"openssl x509 -in server.pem -pubkey -noout | openssl pkey -pubin -outform der "
+		"| openssl dgst -sha256 -binary | base64 > pin\n";
+	if (run_shell("(" + script + ") >" + d + "/openssl.log 2>&1") != 0)
+		return TestCertificates();
+	std::string pin = read_file(dir + "/pin");
+	while (!pin.empty() && (pin.back() == '\n' || pin.back() == '\r'))
+		pin.pop_back();
+	made.pin = "sha256//" + pin;
+	return made;
 }

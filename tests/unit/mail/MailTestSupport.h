@@ -39,6 +39,11 @@ private:
 	std::map<std::string, std::optional<std::string>> fSaved;
 };
 
+// A user of its own for the mail code: HOME (so ~/.netrc) is home, the settings
+// file and the mail log are under it, and there is no D-Bus session, so no keyring
+// of the machine's user is asked. No VEXOMAT_MAILNAME_FILE.
+void use_private_home(ScopedEnv& env, const std::string& home);
+
 struct ReceivedMail {
 	std::string sender;
 	std::vector<std::string> recipients;
@@ -51,7 +56,24 @@ struct ServerOptions {
 	std::vector<std::string> refuse;	// recipients answered with 550
 	bool stall = false;	// never answers DATA
 	std::string auth;	// "user:password" the client must log in with
+	std::string tlsCert;	// with tlsKey: STARTTLS offered and required
+	std::string tlsKey;
 };
+
+// A CA and a server certificate for 127.0.0.1 signed by it, and a second CA that
+// signed nothing, made by openssl in dir; pin is the server key's sha256//BASE64 as
+// openssl computes it.
+struct TestCertificates {
+	std::string caFile;
+	std::string otherCaFile;
+	std::string certFile;
+	std::string keyFile;
+	std::string pin;
+};
+TestCertificates make_test_certificates(const std::string& dir);
+
+// Runs a command line with /bin/sh; its exit status.
+int run_shell(const std::string& command);
 
 // The test server, running from construction to destruction.
 class SmtpServer {

@@ -6,6 +6,7 @@ as DIR/N.eml (the data as received), DIR/N.from (envelope sender), DIR/N.rcpt
 (envelope recipients, one a line), DIR/N.charset and DIR/N.body (the body decoded
 by Python's email package, as UTF-8 with LF line ends); DIR/N.done is written last.
 It ends when its standard input closes, so it never outlives the test that started it.
+With --tls-cert and --tls-key it offers STARTTLS and takes no mail before it.
 """
 import argparse
 import asyncio
@@ -14,6 +15,7 @@ import email.policy
 import logging
 import os
 import signal
+import ssl
 import sys
 import warnings
 
@@ -80,6 +82,8 @@ def main():
     parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--stall", action="store_true", help="never answer DATA")
     parser.add_argument("--auth", help="USER:PASSWORD that clients must log in with")
+    parser.add_argument("--tls-cert", help="PEM certificate (chain) for STARTTLS")
+    parser.add_argument("--tls-key", help="PEM key of --tls-cert")
     args = parser.parse_args()
 
     handler = Handler(args.dir, args.refuse, args.stall)
@@ -88,6 +92,10 @@ def main():
         user, password = args.auth.split(":", 1)
         options = dict(authenticator=Authenticator(user, password),
                        auth_required=True, auth_require_tls=False)
+    if args.tls_cert:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(args.tls_cert, args.tls_key)
+        options.update(tls_context=context, require_starttls=True)
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)

@@ -1,0 +1,22 @@
+#include "MailTest.h"
+
+#include "MailService.h"
+#include "MailTransport.h"
+
+MailTestResult send_test_mail(const MailAccount& account, const MailPassword& password)
+{
+	MailTestResult result;
+	if (mail_cancelled()) {
+		result.status = B_CANCELED;
+		result.reason = "sending was cancelled";
+		return result;
+	}
+	std::string error;
+	const MailService* service = mail_service(&error);
+	if (service == nullptr) {
+		result.reason = "the mail service cannot be loaded: " + error;
+		return result;
+	}
+	service->test(account, password, &result);
+	return result;
+}

@@ -1,0 +1,241 @@
+#include "SmtpAccount.h"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "MailTransport.h"
+
+namespace {
+
+struct GFree {
+	void operator()(void* p) const { g_free(p); }
+};
+using GText = std::unique_ptr<char, GFree>;
+
+bool read_whole(const std::string& path, std::string* text, std::string* why)
+{
+	gchar* contents = nullptr;
+	gsize length = 0;
+	GError* error = nullptr;
+	if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
+		*why = error->message;
+		g_error_free(error);
+		return false;
+	}
+	text->assign(contents, length);
+	g_free(contents);
+	return true;
+}
+
+// One DER element at data[*at]: its tag, and where its content starts and ends.
+// Lengths of up to four bytes, as certificates use.
+bool read_element(const std::string& der, std::size_t* at, unsigned char* tag,
+	std::size_t* start, std::size_t* end)
+{
+	std::size_t i = *at;
+	if (i + 2 > der.size())
+		return false;
+	*tag = (unsigned char)der[i++];
+	std::size_t length = (unsigned char)der[i++];
+	if (length & 0x80) {
+		const std::size_t bytes = length & 0x7F;
+		if (bytes == 0 || bytes > 4 || i + bytes > der.size())
+			return false;
+		length = 0;
+		for (std::size_t b = 0; b < bytes; b++)
+			length = (length << 8) | (unsigned char)der[i++];
+	}
+	if (length > der.size() - i)
+		return false;
+	*start = i;
+	*end = i + length;
+	*at = *end;
+	return true;
+}
+
+std::string sha256(const std::string& bytes)
+{
+	GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+	g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+	guint8 digest[32];
+	gsize length = sizeof digest;
+	g_checksum_get_digest(checksum, digest, &length);
+	g_checksum_free(checksum);
+	return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+// The last untrusted server key each thread met (no thread_local: see the
+// captures in MailCompose.cpp).
+std::mutex sUntrustedLock;
+std::map<std::thread::id, ServerKey> sUntrustedKeys;
+
+int stop_when_cancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+	return mail_cancelled() ? 1 : 0;
+}
+
+}	// namespace
+
+bool server_key_of_certificate(const std::string& der, ServerKey* key)
+{
+	// Certificate ::= SEQUENCE { tbsCertificate SEQUENCE { [0] version OPTIONAL,
+	// serialNumber, signature, issuer, validity, subject, subjectPublicKeyInfo, ...
+	std::size_t at = 0, start = 0, end = 0;
+	unsigned char tag = 0;
+	if (!read_element(der, &at, &tag, &start, &end) || tag != 0x30)
+		return false;
+	at = start;
+	if (!read_element(der, &at, &tag, &start, &end) || tag != 0x30)
+		return false;
+	at = start;
+	const std::size_t tbsEnd = end;
+	auto next = [&] { return at < tbsEnd && read_element(der, &at, &tag, &start, &end); };
+	if (!next())	// the version, or the serial number when there is no version
+		return false;
+	if (tag == 0xA0 && !next())
+		return false;
+	for (int skipped = 0; skipped < 4; skipped++) {	// signature, issuer, validity, subject
+		if (!next())
+			return false;
+	}
+	const std::size_t element = at;
+	if (!next() || tag != 0x30)
+		return false;
+	const std::string spki = der.substr(element, end - element);
+	const std::string keyDigest = sha256(spki);
+	GText base64(g_base64_encode(reinterpret_cast<const guchar*>(keyDigest.data()),
+		keyDigest.size()));
+	key->pin = std::string("sha256//") + base64.get();
+
+	const std::string certificateDigest = sha256(der);
+	key->fingerprint.clear();
+	for (const unsigned char byte : certificateDigest) {
+		char hex[4];
+		std::snprintf(hex, sizeof hex, "%02X", byte);
+		key->fingerprint += (key->fingerprint.empty() ? "" : ":") + std::string(hex);
+	}
+	return true;
+}
+
+bool set_smtp_account_options(CURL* easy, const MailSettings& settings, std::string* reason)
+{
+	const MailCredentials& credentials = settings.credentials;
+	if (!credentials.password.Empty()) {
+		curl_easy_setopt(easy, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
+		curl_easy_setopt(easy, CURLOPT_USERNAME, credentials.user.c_str());
+		curl_easy_setopt(easy, CURLOPT_PASSWORD, credentials.password.Text());
+	} else if (!credentials.netrcFile.empty()) {
+		curl_easy_setopt(easy, CURLOPT_NETRC, long(CURL_NETRC_OPTIONAL));
+		curl_easy_setopt(easy, CURLOPT_NETRC_FILE, credentials.netrcFile.c_str());
+		if (!credentials.user.empty())
+			curl_easy_setopt(easy, CURLOPT_USERNAME, credentials.user.c_str());
+	} else {
+		curl_easy_setopt(easy, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
+	}
+
+	if (settings.RequiresTls())
+		curl_easy_setopt(easy, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+	if (!settings.pinnedKey.empty()) {
+		// Exactly that key is trusted, whoever signed its certificate and whatever
+		// name it carries: that is how a self-signed server is trusted.
+		curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+		curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+		curl_easy_setopt(easy, CURLOPT_PINNEDPUBLICKEY, settings.pinnedKey.c_str());
+	} else if (!settings.caFile.empty()) {
+		// CURLOPT_CAINFO would replace the system's CAs; one bundle of both keeps them.
+		std::string extra;
+		std::string why;
+		if (!read_whole(settings.caFile, &extra, &why)) {
+			*reason = "the CAFile " + settings.caFile + " cannot be read: " + why;
+			return false;
+		}
+		std::string system;
+		char* systemPath = nullptr;
+		if (curl_easy_getinfo(easy, CURLINFO_CAINFO, &systemPath) == CURLE_OK
+			&& systemPath != nullptr && !read_whole(systemPath, &system, &why)) {
+			*reason = std::string("the system's CAs in ") + systemPath + " cannot be read: " + why;
+			return false;
+		}
+		std::string bundle = system + "\n" + extra + "\n";
+		curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
+		curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+	}
+	return true;
+}
+
+bool probe_server_key(const std::string& url, const MailSettings& settings, ServerKey* key)
+{
+	std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
+	if (!easy)
+		return false;
+	CURL* e = easy.get();
+	const long seconds = std::min(settings.timeout, 15);
+	curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+	curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+	curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+	curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+	curl_easy_setopt(e, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
+	curl_easy_setopt(e, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+	curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+	curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+	curl_easy_setopt(e, CURLOPT_PINNEDPUBLICKEY,
+		"sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+	curl_easy_setopt(e, CURLOPT_CERTINFO, 1L);
+	curl_easy_setopt(e, CURLOPT_TIMEOUT, seconds);
+	curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, seconds);
+	curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+	curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+	curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, stop_when_cancelled);
+	curl_easy_perform(e);
+
+	curl_certinfo* chain = nullptr;
+	if (curl_easy_getinfo(e, CURLINFO_CERTINFO, &chain) != CURLE_OK || chain == nullptr
+		|| chain->num_of_certs < 1)
+		return false;
+	for (curl_slist* item = chain->certinfo[0]; item != nullptr; item = item->next) {
+		const std::string field = item->data;
+		if (field.rfind("Cert:", 0) != 0)
+			continue;
+		const std::size_t begin = field.find("-----BEGIN CERTIFICATE-----");
+		const std::size_t end = field.find("-----END CERTIFICATE-----");
+		if (begin == std::string::npos || end == std::string::npos || end < begin)
+			return false;
+		const std::size_t bodyStart = begin + std::string("-----BEGIN CERTIFICATE-----").size();
+		const std::string base64 = field.substr(bodyStart, end - bodyStart);
+		gsize length = 0;
+		std::unique_ptr<guchar, GFree> der(g_base64_decode(base64.c_str(), &length));
+		return server_key_of_certificate(
+			std::string(reinterpret_cast<const char*>(der.get()), length), key);
+	}
+	return false;
+}
+
+std::string explain_untrusted_server(const std::string& url, const MailSettings& settings)
+{
+	ServerKey key;
+	if (!probe_server_key(url, settings, &key))
+		return "; set CAFile to the CA that signed the server's certificate";
+	{
+		const std::lock_guard<std::mutex> hold(sUntrustedLock);
+		sUntrustedKeys[std::this_thread::get_id()] = key;
+	}
+	return "; the server's certificate has the SHA-256 fingerprint " + key.fingerprint
+		+ ": if that is your server's, trust it with PinnedKey=" + key.pin
+		+ ", or set CAFile to the CA that signed it";
+}
+
+bool take_untrusted_key(ServerKey* key)
+{
+	const std::lock_guard<std::mutex> hold(sUntrustedLock);
+	const auto found = sUntrustedKeys.find(std::this_thread::get_id());
+	if (found == sUntrustedKeys.end())
+		return false;
+	*key = found->second;
+	sUntrustedKeys.erase(found);
+	return true;
+}
