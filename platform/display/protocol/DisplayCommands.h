@@ -238,6 +238,7 @@ struct SetMenuFieldLabel {
 
 // BTextControl. Its label and enabled state change through the control commands;
 // the user's edits come back as TextControlEdited, Enter as ControlChanged.
+// With hideTyping the field shows a mask for each character (a password).
 struct CreateTextControl {
 	ViewSpec desc;
 	std::string label;
@@ -245,6 +246,7 @@ struct CreateTextControl {
 	uint32 generation;
 	float divider;
 	bool enabled;
+	bool hideTyping = false;
 };
 struct SetTextControlText {
 	uint32 view;
@@ -254,6 +256,10 @@ struct SetTextControlText {
 struct SetTextControlDivider {
 	uint32 view;
 	float divider;
+};
+struct SetTextControlHideTyping {
+	uint32 view;
+	bool hide;
 };
 
 // BTextView. The text goes to the screen whole only when the program sets it, with
@@ -367,7 +373,7 @@ using CommandVariant = std::variant<
 	CreateStringView, SetStringViewText, SetStringViewAlignment,
 	CreateBox, SetBoxLabel, SetBoxBorder,
 	CreateMenuField, SetMenuFieldItems, SetMenuFieldLabel,
-	CreateTextControl, SetTextControlText, SetTextControlDivider,
+	CreateTextControl, SetTextControlText, SetTextControlDivider, SetTextControlHideTyping,
 	CreateTextView, SetTextViewText, SetTextViewTextRect, SetTextViewFontFamily,
 	SetTextViewEditable,
 	CreateScrollView,
