@@ -3,8 +3,8 @@
 #include <atomic>
 #include <memory>
 
-#include <Display.h>
 #include <AppPrivate.h>
+#include <Display.h>
 #include <Window.h>
 
 namespace {

@@ -1,7 +1,8 @@
-// Text helpers of the mail kit.
-// The composer keeps its body as valid UTF-8 and the mail kit sends what the body
-// shows: to_valid_utf8 turns any bytes (a dropped file, say) into valid UTF-8, and
-// the ISO-8859-1 helpers decide how a body goes out. They do not guess encodings.
+// Text helpers of the support kit.
+// Text views and fields keep their text as valid UTF-8, and the mail kit sends what
+// the composer's body shows: to_valid_utf8 turns any bytes (a dropped file, say)
+// into valid UTF-8, and the ISO-8859-1 helpers decide how a body goes out. They do
+// not guess encodings.
 #pragma once
 
 #include <cstddef>
