@@ -174,7 +174,7 @@ void MailSettingsWindow::MessageReceived(BMessage* message)
 		case kMsgMethod: {
 			int32 method = 0;
 			message->FindInt32("method", &method);
-			ChooseMethod(Method(std::clamp(method, int32(0), int32(2))));
+			EnableServerFields(Method(std::clamp(method, int32(0), int32(2))));
 			break;
 		}
 		case kMsgSave: {
@@ -227,12 +227,19 @@ void MailSettingsWindow::ShowAccount(const MailAccount& account)
 	}
 	Server_Ctl->SetText(server.c_str());
 	fMethodMenu->ItemAt(int32(method))->SetMarked(true);
-	ChooseMethod(method);
+	EnableServerFields(method);
 }
 
-void MailSettingsWindow::ChooseMethod(Method method)
+MailSettingsWindow::Method MailSettingsWindow::ChosenMethod() const
 {
-	fMethod = method;
+	// The menu's mark, which changes with the choice itself: a Save clicked right
+	// after a choice sees it even before the item's message arrives.
+	const int32 index = fMethodMenu->IndexOf(fMethodMenu->FindMarked());
+	return index >= 0 && index < 3 ? Method(index) : Method::Sendmail;
+}
+
+void MailSettingsWindow::EnableServerFields(Method method)
+{
 	const bool server = method != Method::Sendmail;
 	for (BTextControl* field : {Server_Ctl, User_Ctl, Password_Ctl})
 		field->SetEnabled(server);
@@ -250,8 +257,9 @@ bool MailSettingsWindow::AccountFromFields(MailAccount* account, std::string* pr
 	}
 	account->from = name.empty() ? address : QuotedName(name) + " <" + address + ">";
 
+	const Method method = ChosenMethod();
 	const std::string server = Trimmed(Server_Ctl->Text());
-	if (fMethod == Method::Sendmail) {
+	if (method == Method::Sendmail) {
 		account->server.clear();
 	} else if (server.empty()) {
 		*problem = "Which server? Write its name and port in \"Server\" (for example "
@@ -260,9 +268,9 @@ bool MailSettingsWindow::AccountFromFields(MailAccount* account, std::string* pr
 	} else if (server.find("://") != std::string::npos) {
 		account->server = server;
 	} else {
-		account->server = std::string(kMethods[int32(fMethod)].scheme) + server;
+		account->server = std::string(kMethods[int32(method)].scheme) + server;
 	}
-	account->user = fMethod == Method::Sendmail ? fSaved.user : Trimmed(User_Ctl->Text());
+	account->user = method == Method::Sendmail ? fSaved.user : Trimmed(User_Ctl->Text());
 	// A pinned key belongs to the server it was pinned for.
 	if (mail_server_key(account->server) != mail_server_key(fSaved.server))
 		account->pinnedKey.clear();
@@ -279,7 +287,7 @@ bool MailSettingsWindow::Save(const MailAccount& account)
 	fSaved = account;
 
 	const MailPassword password(Password_Ctl->Text());
-	if (password.Empty() || !Password_Ctl->IsEnabled())
+	if (password.Empty() || ChosenMethod() == Method::Sendmail)
 		return true;
 	if (account.user.empty()) {
 		Tell("The settings are saved, but not the password: a password needs the user "
@@ -313,7 +321,7 @@ void MailSettingsWindow::SendTestMail()
 	}
 	SetStatus("Sending a test mail...");
 	const MailTestResult result = send_test_mail(account,
-		MailPassword(Password_Ctl->IsEnabled() ? Password_Ctl->Text() : ""));
+		MailPassword(ChosenMethod() != Method::Sendmail ? Password_Ctl->Text() : ""));
 	if (result.status == B_OK) {
 		SetStatus("The test mail was sent.");
 		Tell("The test mail is on its way to your address. If it does not arrive, look in "

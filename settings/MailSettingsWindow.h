@@ -46,7 +46,9 @@ private:
 	// The account as the fields give it, on top of the keys the window does not
 	// show. False with *problem when the fields cannot make one.
 	bool AccountFromFields(MailAccount* account, std::string* problem) const;
-	void ChooseMethod(Method method);
+	Method ChosenMethod() const;
+	// The server, the user name and the password mean nothing for sendmail.
+	void EnableServerFields(Method method);
 	// Writes the file and stores a typed password; false after telling why.
 	bool Save(const MailAccount& account);
 	void SendTestMail();
@@ -58,6 +60,5 @@ private:
 	// show are kept from it.
 	MailAccount fSaved;
 	std::string fLoadProblems;
-	Method fMethod = Method::StartTls;
 	BPopUpMenu* fMethodMenu;
 };

@@ -82,6 +82,18 @@ public:
 
 	void Press(BButton* MailSettingsWindow::*button) { ASSERT_TRUE(Click(View(button))); }
 
+	// Chooses a way of sending; returns once the server fields are enabled or not as
+	// it asks (so that typing into them reaches them).
+	void ChooseMethod(const std::string& label)
+	{
+		ASSERT_TRUE(ChooseMenuItem(View(&MailSettingsWindow::Method_Ctl), label));
+		const bool server = label != "This machine's sendmail";
+		ASSERT_TRUE(WaitFor([&] {
+			return Locked([](MailSettingsWindow* w) { return w->Server_Ctl->IsEnabled(); })
+				== server;
+		}));
+	}
+
 	// The text of the alert that comes up; empty when none does.
 	std::string WaitAlert()
 	{
@@ -208,7 +220,7 @@ TEST(MailSettingsWindow, SaveWritesAPrivateFileAndKeepsTheKeysTheWindowDoesNotSh
 	run_shell("mkdir -p '" + dir.Path() + "/vexomat'");
 	write_file(path, "# mine\n[Mail]\nTimeout=12\nSendmail=/usr/sbin/sendmail\n[Other]\nKey=1\n", 0644);
 	SettingsWindow window(path);
-	ASSERT_TRUE(ChooseMenuItem(window.View(&MailSettingsWindow::Method_Ctl), "SMTP over TLS"));
+	window.ChooseMethod("SMTP over TLS");
 	window.Type(&MailSettingsWindow::Name_Ctl, "Doe, Jane");
 	window.Type(&MailSettingsWindow::Address_Ctl, "jane@example.org");
 	window.Type(&MailSettingsWindow::Server_Ctl, "Mail.Example.org:465");
@@ -222,7 +234,9 @@ TEST(MailSettingsWindow, SaveWritesAPrivateFileAndKeepsTheKeysTheWindowDoesNotSh
 			"From=\"Doe, Jane\" <jane@example.org>\n", "User=jane\n", "Timeout=12\n",
 			"Sendmail=/usr/sbin/sendmail\n", "[Other]\nKey=1\n", "# mine\n"})
 		EXPECT_EQ(Contains(file, line), "");
-	EXPECT_EQ(Contains(WidgetText(window.View(&MailSettingsWindow::Status_Ctl)), "Saved"), "");
+	const uint32 status = window.View(&MailSettingsWindow::Status_Ctl);
+	EXPECT_TRUE(WaitFor([&] { return WidgetText(status).rfind("Saved", 0) == 0; }))
+		<< WidgetText(status);
 }
 
 TEST(MailSettingsWindow, FieldsThatMakeNoAccountAreRefusedWithAReason)
@@ -243,8 +257,7 @@ TEST(MailSettingsWindow, FieldsThatMakeNoAccountAreRefusedWithAReason)
 		TempDir dir;
 		const std::string path = dir.Path() + "/mail.conf";
 		SettingsWindow window(path);
-		ASSERT_TRUE(ChooseMenuItem(window.View(&MailSettingsWindow::Method_Ctl),
-			"SMTP with STARTTLS"));
+		window.ChooseMethod("SMTP with STARTTLS");
 		window.Type(&MailSettingsWindow::Name_Ctl, row.name);
 		window.Type(&MailSettingsWindow::Address_Ctl, row.address);
 		window.Type(&MailSettingsWindow::Server_Ctl, row.server);
@@ -271,7 +284,7 @@ TEST(MailSettingsWindow, APasswordIsTypedHiddenAndGoesOnlyIntoTheKeyring)
 	ASSERT_TRUE(mail_keyring_clear(mail_server_key(serverUrl), "jane", &why)) << why;
 
 	SettingsWindow window(path);
-	ASSERT_TRUE(ChooseMenuItem(window.View(&MailSettingsWindow::Method_Ctl), "SMTP with STARTTLS"));
+	window.ChooseMethod("SMTP with STARTTLS");
 	window.Type(&MailSettingsWindow::Address_Ctl, "jane@example.org");
 	window.Type(&MailSettingsWindow::Server_Ctl, serverUrl.substr(7));
 	window.Type(&MailSettingsWindow::User_Ctl, "jane");
@@ -400,5 +413,5 @@ TEST(MailSettingsWindow, TheDisplayGoesOnWhileATestMailIsSent)
 	EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::Name_Ctl)), "J");
 	EXPECT_EQ(Contains(window.WaitAlert(), "The test mail was not sent"), "");
 	window.Answer(0);
-	EXPECT_EQ(window.Text(&MailSettingsWindow::Name_Ctl), "J");
+	EXPECT_TRUE(WaitFor([&] { return window.Text(&MailSettingsWindow::Name_Ctl) == "J"; }));
 }
