@@ -200,6 +200,26 @@ void MailSettingsWindow::MessageReceived(BMessage* message)
 
 bool MailSettingsWindow::QuitRequested()
 {
+	MailAccount account;
+	std::string problem;
+	const bool changed = !AccountFromFields(&account, &problem) || !(account == fSaved)
+		|| (Password_Ctl->TextLength() > 0 && ChosenMethod() != Method::Sendmail);
+	if (changed) {
+		// Enter and Escape answer Cancel: nothing typed is lost by a slip.
+		const int32 answer = (new BAlert("Vexomat Mail Settings",
+			"Save the changed settings before closing?", "Don't Save", "Save", "Cancel",
+			B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
+		if (answer == 1) {
+			if (!problem.empty()) {
+				Tell(problem, B_WARNING_ALERT);
+				return false;
+			}
+			if (!Save(account))
+				return false;
+		} else if (answer != 0) {
+			return false;
+		}
+	}
 	be_app->PostMessage(B_QUIT_REQUESTED);
 	return true;
 }

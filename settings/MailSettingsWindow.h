@@ -29,6 +29,8 @@ public:
 	~MailSettingsWindow() override;
 
 	void MessageReceived(BMessage* message) override;
+	// The close box: asks first whether to save what was changed; once closed, the
+	// program ends.
 	bool QuitRequested() override;
 
 	BTextControl* Name_Ctl;

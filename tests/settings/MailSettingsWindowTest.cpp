@@ -8,13 +8,16 @@
 // (keyring_session.sh).
 #include <sys/stat.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include <AlertTestInput.h>
 #include <Button.h>
+#include <LooperPort.h>
 #include <MailKeyring.h>
 #include <MailSettings.h>
 #include <MenuField.h>
@@ -40,11 +43,17 @@ public:
 	}
 	~SettingsWindow()
 	{
+		if (fClosed)
+			return;
 		while (HasAlert(fId))
 			ClickAlertButton(fId, int(AlertButtons(fId).size()) - 1);
 		if (fWindow->Lock())
 			fWindow->Quit();
 	}
+
+	// The window's port, to see it gone after its close box.
+	std::shared_ptr<BPrivate::LooperPort> Port() const { return fWindow->Port(); }
+	void Closed() { fClosed = true; }
 
 	uint32 Id() const { return fId; }
 
@@ -110,6 +119,7 @@ public:
 private:
 	MailSettingsWindow* fWindow;
 	uint32 fId = 0;
+	bool fClosed = false;
 };
 
 std::string Contains(const std::string& text, const std::string& part)
@@ -414,4 +424,46 @@ TEST(MailSettingsWindow, TheDisplayGoesOnWhileATestMailIsSent)
 	EXPECT_EQ(Contains(window.WaitAlert(), "The test mail was not sent"), "");
 	window.Answer(0);
 	EXPECT_TRUE(WaitFor([&] { return window.Text(&MailSettingsWindow::Name_Ctl) == "J"; }));
+}
+
+TEST(MailSettingsWindow, ClosingAsksToSaveWhatWasChanged)
+{
+	TempDir dir;
+	const std::string path = dir.Path() + "/mail.conf";
+	write_file(path, "[Mail]\nFrom=jane@example.org\n", 0600);
+	const std::string before = read_file(path);
+	SettingsWindow window(path);
+	window.Type(&MailSettingsWindow::Name_Ctl, "Jane");
+	// Enter answers Cancel, and the window stays as it was.
+	ASSERT_TRUE(CloseBox(window.Id()));
+	EXPECT_EQ(Contains(window.WaitAlert(), "Save the changed settings"), "");
+	EXPECT_EQ(AlertButtons(window.Id()),
+		(std::vector<std::string>{"Don't Save", "Save", "Cancel"}));
+	ASSERT_TRUE(PressAlertKey(window.Id(), Key::Enter));
+	ASSERT_TRUE(WaitFor([&] { return !HasAlert(window.Id()); }));
+	EXPECT_TRUE(IsOnScreen(window.Id()));
+	EXPECT_EQ(window.Text(&MailSettingsWindow::Name_Ctl), "Jane");
+	EXPECT_EQ(read_file(path), before);
+
+	// Save writes the change, and the window closes.
+	const auto port = window.Port();
+	ASSERT_TRUE(CloseBox(window.Id()));
+	EXPECT_NE(window.WaitAlert(), "");
+	window.Closed();
+	ASSERT_TRUE(ClickAlertButton(window.Id(), 1));
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!port->IsGone() && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	EXPECT_TRUE(port->IsGone());
+	EXPECT_EQ(Contains(read_file(path), "From=Jane <jane@example.org>\n"), "");
+
+	// Nothing changed: no question.
+	SettingsWindow again(path);
+	const auto againPort = again.Port();
+	again.Closed();
+	ASSERT_TRUE(CloseBox(again.Id()));
+	const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!againPort->IsGone() && std::chrono::steady_clock::now() < until)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	EXPECT_TRUE(againPort->IsGone());
 }

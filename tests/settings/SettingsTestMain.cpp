@@ -1,6 +1,7 @@
 // Runs a plain application object on the main thread, as vexomat-mail-settings'
 // main does, and the tests on a second thread; each test opens its own settings
 // window on a settings file of its own.
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -12,12 +13,18 @@
 
 namespace {
 
+std::atomic<bool> gTestsDone{false};
+
+// A window closed by a test asks the application to quit, as in the program; only
+// the end of the tests ends it here.
 class SettingsTestApp : public BApplication {
 public:
 	SettingsTestApp() : BApplication("application/x-vnd.Orvak-VXT-MailSettings-Test") {}
 
 	bool QuitRequested() override
 	{
+		if (!gTestsDone)
+			return false;
 		BMailMessage::CancelAll();
 		return true;
 	}
@@ -37,6 +44,7 @@ int main(int argc, char** argv)
 	int result = 1;
 	std::thread tests([&] {
 		result = RUN_ALL_TESTS();
+		gTestsDone = true;
 		be_app->PostMessage(B_QUIT_REQUESTED);
 	});
 	app->Run();
