@@ -158,6 +158,14 @@ grep -qx "jane@example.org" "$E2E_WORK/tls/0.rcpt" || fail "the test mail went e
 press Return
 wait_alert_gone
 
+step "a second start brings the first window forward and ends"
+"$VEXOMAT_MAIL_SETTINGS" >"$E2E_WORK/second.log" 2>&1 &
+second=$!
+wait_until 60 sh -c "! kill -0 $second" || { kill "$second"; fail "the second start did not end"; }
+wait "$second" || fail "the second start ended with status $?"
+[ "$(xdotool search --onlyvisible --name '^Vexomat Mail Settings$' | wc -l)" = 1 ] \
+	|| fail "there is more than one settings window"
+
 step "closing the window"
 close_window "$WINDOW"
 wait_app_exit 60
