@@ -69,30 +69,29 @@ void AboutWindow::MessageReceived(BMessage* msg)
 
 void AboutWindow::Show()
 {
-	// Lock() fails only once the window has quit: then there is nothing to show.
+	// The test and the change happen under one hold of the lock, so that no Show or
+	// Hide on another thread comes between them. Lock() fails only once the window
+	// has quit: then there is nothing to show.
 	if (!Lock())
 		return;
-	const bool hidden = IsHidden();
+	if (IsHidden()) {
+		if (t >= 0)
+			resume_thread(t);
+		BWindow::Show();
+	}
 	Unlock();
-	if (!hidden)
-		return;
-	if (t >= 0)
-		resume_thread(t);
-	BWindow::Show();
 }
 
 void AboutWindow::Hide()
 {
-	// Lock() fails only once the window has quit: then there is nothing to hide.
 	if (!Lock())
 		return;
-	const bool hidden = IsHidden();
+	if (!IsHidden()) {
+		if (t >= 0)
+			suspend_thread(t);
+		BWindow::Hide();
+	}
 	Unlock();
-	if (hidden)
-		return;
-	if (t >= 0)
-		suspend_thread(t);
-	BWindow::Hide();
 }
 
 bool AboutWindow::QuitRequested()

@@ -41,8 +41,10 @@ MyApplication::MyApplication()
 
 MyApplication::~MyApplication()
 {
-	// Run() has returned: every window has quit and its thread is joined, so no
-	// frame can be drawn from these images any more.
+	// Once Run() has returned every window has quit and its thread is joined; when
+	// it never ran to its end, the windows are quit here, before the images go, so
+	// that no frame can be drawn from them any more.
+	QuitRemainingWindows();
 	for (BBitmap*& picture : aboutpics) {
 		delete picture;
 		picture = nullptr;

@@ -66,10 +66,6 @@ MyTWindow::MyTWindow(BRect frame, const char* title, window_type type, uint32 fl
 	ResetTextRect();
 }
 
-MyTWindow::~MyTWindow()
-{
-}
-
 void MyTWindow::MessageReceived(BMessage* message)
 {
 	if (message->what == kMsgSend) {
@@ -77,11 +73,6 @@ void MyTWindow::MessageReceived(BMessage* message)
 		return;
 	}
 	BWindow::MessageReceived(message);
-}
-
-void MyTWindow::Quit()
-{
-	BWindow::Quit();
 }
 
 bool MyTWindow::QuitRequested()
@@ -106,11 +97,6 @@ void MyTWindow::InsertText(const char* text)
 	Txt_Ctl->SetText(text, nullptr);
 	ResetTextRect();
 	Unlock();
-}
-
-const char* MyTWindow::Body() const
-{
-	return Txt_Ctl->Text();
 }
 
 void MyTWindow::ResetTextRect()

@@ -15,17 +15,13 @@ class MyTWindow : public BWindow {
 public:
 	MyTWindow(BRect frame, const char* title, window_type type, uint32 flags,
 		uint32 workspace);
-	~MyTWindow() override;
 
 	void MessageReceived(BMessage* message) override;
-	void Quit() override;
 	bool QuitRequested() override;
 	void FrameResized(float width, float height) override;
 
 	// Replaces the whole body with a copy of text; takes the window's lock itself.
 	void InsertText(const char* text);
-	// The body as it stands; the caller holds the window's lock.
-	const char* Body() const;
 
 	BTextView* Txt_Ctl;
 	BScrollView* Scroll_Ctl;

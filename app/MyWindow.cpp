@@ -105,10 +105,6 @@ MyWindow::MyWindow(BRect frame, const char* title, window_type type, uint32 flag
 	back->AddChild(Box_Ctl);
 }
 
-MyWindow::~MyWindow()
-{
-}
-
 void MyWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {

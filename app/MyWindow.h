@@ -18,7 +18,6 @@ class MyWindow : public BWindow {
 public:
 	MyWindow(BRect frame, const char* title, window_type type, uint32 flags,
 		uint32 workspace);
-	~MyWindow() override;
 
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;

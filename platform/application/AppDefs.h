@@ -11,6 +11,8 @@ enum : uint32 {
 	B_WINDOW_RESIZED = FourCC("_WRS"),
 	B_WINDOW_MOVED = FourCC("_WMV"),
 	B_WINDOW_ACTIVATED = FourCC("_ACT"),
+	// The window was minimized or brought back (bool "minimize").
+	B_MINIMIZE = FourCC("_WMN"),
 	B_KEY_DOWN = FourCC("_KYD"),
 	B_MOUSE_DOWN = FourCC("_MDN"),
 	B_SIMPLE_DATA = FourCC("DATA"),

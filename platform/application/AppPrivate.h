@@ -16,11 +16,16 @@ namespace BPrivate {
 void AddWindow(BLooper* window);
 void RemoveWindow(BLooper* window);
 
-// Sticky from the moment the application agreed to quit.
-bool IsApplicationQuitting();
-// Runs once, on the application thread, when quitting starts (at once if it has
-// started already).
-void OnApplicationQuit(std::function<void()> hook);
+// Runs `hook` once, on the application thread, when quitting starts (at once,
+// returning 0, if it has started already). Returns an id for
+// RemoveApplicationQuitHook, which drops a hook that is no longer needed.
+int64 OnApplicationQuit(std::function<void()> hook);
+void RemoveApplicationQuitHook(int64 id);
+// The hooks waiting for the quit (for tests).
+int32 CountApplicationQuitHooks();
+
+// True on the application thread, the one that runs the display.
+bool IsApplicationThread();
 
 // The looper whose own thread is calling, or null (the main thread, a kernel
 // thread).

@@ -32,8 +32,10 @@ std::string gDesktopId = "org.vexomat.Vexomat";
 struct Windows {
 	std::mutex mutex;
 	std::vector<BLooper*> list;
-	std::vector<std::function<void()>> quitHooks;
+	std::vector<std::pair<int64, std::function<void()>>> quitHooks;
+	int64 nextHook = 1;
 	std::atomic<bool> quitting{false};
+	std::atomic<std::thread::id> applicationThread{};
 };
 
 Windows& AllWindows()
@@ -107,13 +109,13 @@ std::unique_ptr<BPrivate::SingleLaunch> gSingleLaunch;
 
 void RunQuitHooks()
 {
-	std::vector<std::function<void()>> hooks;
+	std::vector<std::pair<int64, std::function<void()>>> hooks;
 	{
 		std::lock_guard lock(AllWindows().mutex);
 		AllWindows().quitting.store(true);
 		hooks.swap(AllWindows().quitHooks);
 	}
-	for (auto& hook : hooks)
+	for (auto& [id, hook] : hooks)
 		hook();
 }
 
@@ -149,21 +151,36 @@ void RemoveWindow(BLooper* window)
 	std::erase(AllWindows().list, window);
 }
 
-bool IsApplicationQuitting()
-{
-	return AllWindows().quitting.load();
-}
-
-void OnApplicationQuit(std::function<void()> hook)
+int64 OnApplicationQuit(std::function<void()> hook)
 {
 	{
 		std::lock_guard lock(AllWindows().mutex);
 		if (!AllWindows().quitting.load()) {
-			AllWindows().quitHooks.push_back(std::move(hook));
-			return;
+			const int64 id = AllWindows().nextHook++;
+			AllWindows().quitHooks.emplace_back(id, std::move(hook));
+			return id;
 		}
 	}
 	hook();
+	return 0;
+}
+
+void RemoveApplicationQuitHook(int64 id)
+{
+	std::lock_guard lock(AllWindows().mutex);
+	std::erase_if(AllWindows().quitHooks, [id](const auto& entry) { return entry.first == id; });
+}
+
+int32 CountApplicationQuitHooks()
+{
+	std::lock_guard lock(AllWindows().mutex);
+	return int32(AllWindows().quitHooks.size());
+}
+
+bool IsApplicationThread()
+{
+	return be_app != nullptr
+		&& AllWindows().applicationThread.load() == std::this_thread::get_id();
 }
 
 }
@@ -197,6 +214,7 @@ void BApplication::Init(const char* signature, status_t* error)
 {
 	be_app = this;
 	fApplicationThread = std::this_thread::get_id();
+	AllWindows().applicationThread.store(fApplicationThread);
 	fSignature.SetTo(signature != nullptr ? signature : "");
 	AllWindows().quitting.store(false);
 	BPrivate::EventLoop& loop = BPrivate::TheEventLoop();
@@ -238,6 +256,19 @@ void BApplication::Init(const char* signature, status_t* error)
 
 BApplication::~BApplication()
 {
+	QuitRemainingWindows();
+	if (BPrivate::TheEventLoop().IsOpen()) {
+		RemoveQuitSignals();
+		gSingleLaunch.reset();
+		BPrivate::TheEventLoop().Close();
+	}
+	gSingleLaunch.reset();
+	if (be_app == this)
+		be_app = nullptr;
+}
+
+void BApplication::QuitRemainingWindows()
+{
 	if (fState != State::Done && !WindowList().empty()) {
 		// Run() never ran to its end: quit what is left without the display's loop.
 		RunQuitHooks();
@@ -248,14 +279,6 @@ BApplication::~BApplication()
 			delete window;
 	}
 	fState = State::Done;
-	if (BPrivate::TheEventLoop().IsOpen()) {
-		RemoveQuitSignals();
-		gSingleLaunch.reset();
-		BPrivate::TheEventLoop().Close();
-	}
-	gSingleLaunch.reset();
-	if (be_app == this)
-		be_app = nullptr;
 }
 
 thread_id BApplication::Run()
@@ -340,7 +363,7 @@ void BApplication::FinishQuitIfDone()
 		return;
 	const std::vector<BLooper*> windows = WindowList();
 	for (BLooper* window : windows) {
-		if (window->Thread() >= 0 && !window->fLoopEnded.load())
+		if (window->Thread() >= 0 && !window->LoopEnded())
 			return;
 	}
 	// Every window thread has ended: join them, then delete the windows here, on

@@ -40,8 +40,6 @@ public:
 	void DispatchMessage(BMessage* message, BHandler* target) override;
 
 	status_t InitCheck() const { return fInitStatus; }
-	const char* Signature() const { return fSignature.String(); }
-	uint32 LaunchFlags() const { return fLaunchFlags; }
 
 	// Where the launch flags come from: the executable's 'APPF' resource once a
 	// lookup is registered (before the application object is made); without one,
@@ -52,6 +50,12 @@ public:
 	// desktop entry's name, its windows' class); set before the application object
 	// is made. Default: org.vexomat.Vexomat.
 	static void SetDesktopId(const char* id);
+
+protected:
+	// Ends every window that is left, as the destructor would: each is quit on its
+	// own thread, joined and deleted. Nothing when Run() has done that already. A
+	// subclass whose destructor releases what its windows borrow calls it first.
+	void QuitRemainingWindows();
 
 private:
 	void Init(const char* signature, status_t* error);

@@ -1,11 +1,18 @@
 #include "Handler.h"
 
+#include "LooperPort.h"
+
 BHandler::BHandler(const char* name)
+	:
+	fToken(BPrivate::RegisterHandler(this))
 {
 	SetName(name);
 }
 
-BHandler::~BHandler() = default;
+BHandler::~BHandler()
+{
+	BPrivate::UnregisterHandler(fToken);
+}
 
 void BHandler::MessageReceived(BMessage*)
 {

@@ -1,6 +1,8 @@
 #include "Looper.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 
 #include <Application.h>
 #include <KernelPrivate.h>
@@ -22,37 +24,38 @@ BLooper::BLooper(const char* name)
 	BHandler(name),
 	fPort(std::make_shared<BPrivate::LooperPort>())
 {
-	fLooper = this;
-	BPrivate::RegisterLooper(this, fPort);
+	SetLooper(this);
+	BPrivate::SetPort(Token(), fPort);
 }
 
 BLooper::~BLooper()
 {
 	if (fThread.joinable()) {
 		if (fThread.get_id() == std::this_thread::get_id()) {
+			// A handler deletes its own looper: the loop ends when it returns.
+			fPort->MarkDeleted();
 			fThread.detach();
 		} else {
-			// Ends the loop without calling anything of the (already destroyed)
-			// subclass.
-			fDestroying = true;
+			fState.store(State::Destroying);
 			fPort->PostQuitAhead();
 			JoinThread();
 		}
 	}
-	BPrivate::UnregisterLooper(this);
 	fPort->Close();
 	fPort->MarkGone();
 }
 
 thread_id BLooper::Run()
 {
-	if (fThread.joinable() || fQuitting)
+	if (fState.load() != State::Created || fThread.joinable())
 		return B_ERROR;
 	fThreadId = gNextLooperThread++;
+	fState.store(State::Running);
 	try {
 		fThread = std::thread(&BLooper::Loop, this);
 	} catch (const std::system_error&) {
 		fThreadId = -1;
+		fState.store(State::Created);
 		return B_NO_MORE_THREADS;
 	}
 	return fThreadId;
@@ -65,38 +68,54 @@ BLooper* BPrivate::LooperOfCallingThread()
 
 void BLooper::Loop()
 {
+	// A handler may delete this looper; the port, held here, says so.
+	const std::shared_ptr<BPrivate::LooperPort> port = fPort;
 	tLooperOfThread = this;
 	for (;;) {
-		BPrivate::QueuedMessage next = fPort->Next();
-		if (!HandleQueued(next))
+		BPrivate::QueuedMessage next = port->Next();
+		if (!HandleQueued(*port, next))
 			break;
 	}
-	fLoopEnded.store(true);
+	tLooperOfThread = nullptr;
+	const bool deleted = port->IsDeleted();
+	if (!deleted)
+		fState.store(State::Ended);
 	if (be_app != nullptr && be_app != this)
 		be_app->PostMessage(BPrivate::kLooperEnded);
 }
 
-bool BLooper::HandleQueued(BPrivate::QueuedMessage& queued)
+bool BLooper::HandleQueued(BPrivate::LooperPort& port, BPrivate::QueuedMessage& queued)
 {
-	if (!fPort->Lock())
+	if (!port.Lock())
 		return false;
-	fCurrentMessage = &queued.message;
 	if (queued.internalQuit) {
-		if (fDestroying)
-			fQuitting = true;
-		else
+		if (fState.load() != State::Destroying)
 			Quit();
-	} else {
-		DispatchMessage(&queued.message, queued.target != nullptr ? queued.target : this);
+	} else if (BHandler* target = TargetOf(queued.target)) {
+		DispatchMessage(&queued.message, target);
 	}
-	fCurrentMessage = nullptr;
-	const bool end = fQuitting;
+	if (port.IsDeleted()) {
+		port.Close();
+		port.MarkGone();
+		port.Unlock();
+		return false;
+	}
+	const State state = fState.load();
+	const bool end = state == State::Quitting || state == State::Destroying;
 	if (end) {
-		fPort->Close();
-		fPort->MarkGone();
+		port.Close();
+		port.MarkGone();
 	}
-	fPort->Unlock();
+	port.Unlock();
 	return !end;
+}
+
+BHandler* BLooper::TargetOf(int64 token)
+{
+	if (token == 0 || token == Token())
+		return this;
+	BHandler* handler = BPrivate::FindHandler(token);
+	return handler != nullptr && handler->Looper() == this ? handler : nullptr;
 }
 
 bool BLooper::HandleNextMessage()
@@ -104,7 +123,7 @@ bool BLooper::HandleNextMessage()
 	BPrivate::QueuedMessage next;
 	if (!fPort->TryNext(&next))
 		return false;
-	HandleQueued(next);
+	HandleQueued(*fPort, next);
 	return true;
 }
 
@@ -112,18 +131,27 @@ void BLooper::Quit()
 {
 	const bool ownThread = IsLooperThread();
 	if (ownThread || !fThread.joinable()) {
-		fQuitting = true;
 		fPort->Close();
-		if (!ownThread) {
+		if (ownThread) {
+			State running = State::Running;
+			fState.compare_exchange_strong(running, State::Quitting);
+		} else {
 			// No thread ever ran: the looper is gone at once.
-			fPort->Lock();
-			fPort->MarkGone();
-			fPort->Unlock();
+			fState.store(State::Ended);
+			if (fPort->Lock()) {
+				fPort->MarkGone();
+				fPort->Unlock();
+			}
 		}
 		return;
 	}
-	while (fPort->IsLocked())
-		fPort->Unlock();
+	if (const int32 levels = fPort->CountLocks(); levels > 0) {
+		std::fprintf(stderr, "%s: BLooper::Quit called by another thread that holds the "
+			"looper's lock; its %d level(s) are released\n", program_invocation_short_name,
+			int(levels));
+		while (fPort->IsLocked())
+			fPort->Unlock();
+	}
 	fPort->PostQuitAhead();
 	JoinThread();
 }
@@ -171,41 +199,21 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* target)
 {
 	if (message == nullptr)
 		return B_BAD_VALUE;
-	// Found by address, so that a post to a looper that is gone fails cleanly.
-	std::shared_ptr<BPrivate::LooperPort> port = BPrivate::FindPort(this);
-	if (port == nullptr)
-		return B_BAD_PORT_ID;
-	return BPrivate::RunAsPausePoint([&] { return port->Post(BMessage(*message), target); });
+	const int64 token = target != nullptr && target != this ? target->Token() : 0;
+	return BPrivate::RunAsPausePoint([&] { return fPort->Post(BMessage(*message), token); });
 }
 
 bool BLooper::Lock()
 {
-	std::shared_ptr<BPrivate::LooperPort> port = BPrivate::FindPort(this);
-	return port != nullptr && port->Lock();
+	return fPort->Lock();
 }
 
 void BLooper::Unlock()
 {
-	if (std::shared_ptr<BPrivate::LooperPort> port = BPrivate::FindPort(this))
-		port->Unlock();
+	fPort->Unlock();
 }
 
 bool BLooper::IsLocked() const
 {
-	std::shared_ptr<BPrivate::LooperPort> port = BPrivate::FindPort(this);
-	return port != nullptr && port->IsLocked();
-}
-
-void BLooper::AddHandler(BHandler* handler)
-{
-	if (handler != nullptr)
-		handler->fLooper = this;
-}
-
-bool BLooper::RemoveHandler(BHandler* handler)
-{
-	if (handler == nullptr || handler->fLooper != this || handler == this)
-		return false;
-	handler->fLooper = nullptr;
-	return true;
+	return fPort->IsLocked();
 }

@@ -4,7 +4,7 @@
 
 namespace BPrivate {
 
-status_t LooperPort::Post(BMessage&& message, BHandler* target)
+status_t LooperPort::Post(BMessage&& message, int64 target)
 {
 	std::function<void()> wake;
 	{
@@ -27,7 +27,7 @@ status_t LooperPort::PostQuitAhead()
 		std::lock_guard lock(fQueueMutex);
 		if (fClosed)
 			return B_BAD_PORT_ID;
-		fQueue.push_front(QueuedMessage{BMessage(kQuitLooper), nullptr, true});
+		fQueue.push_front(QueuedMessage{BMessage(kQuitLooper), 0, true});
 		wake = fWake;
 	}
 	fQueueChanged.notify_one();
@@ -62,12 +62,6 @@ void LooperPort::Close()
 	fQueue.clear();
 }
 
-bool LooperPort::IsClosed()
-{
-	std::lock_guard lock(fQueueMutex);
-	return fClosed;
-}
-
 void LooperPort::SetWake(std::function<void()> wake)
 {
 	std::lock_guard lock(fQueueMutex);
@@ -93,39 +87,64 @@ void LooperPort::Unlock()
 
 namespace {
 
-struct Loopers {
-	std::mutex mutex;
-	std::map<const BLooper*, std::shared_ptr<LooperPort>> ports;
+struct Registered {
+	BHandler* handler = nullptr;
+	std::shared_ptr<LooperPort> port;
 };
 
-Loopers& AllLoopers()
+struct Handlers {
+	std::mutex mutex;
+	std::map<int64, Registered> byToken;
+	int64 nextToken = 1;
+};
+
+Handlers& AllHandlers()
 {
-	static Loopers loopers;
-	return loopers;
+	static Handlers handlers;
+	return handlers;
 }
 
 }
 
-void RegisterLooper(const BLooper* looper, std::shared_ptr<LooperPort> port)
+int64 RegisterHandler(BHandler* handler)
 {
-	Loopers& loopers = AllLoopers();
-	std::lock_guard lock(loopers.mutex);
-	loopers.ports[looper] = std::move(port);
+	Handlers& handlers = AllHandlers();
+	std::lock_guard lock(handlers.mutex);
+	const int64 token = handlers.nextToken++;
+	handlers.byToken[token].handler = handler;
+	return token;
 }
 
-void UnregisterLooper(const BLooper* looper)
+void UnregisterHandler(int64 token)
 {
-	Loopers& loopers = AllLoopers();
-	std::lock_guard lock(loopers.mutex);
-	loopers.ports.erase(looper);
+	Handlers& handlers = AllHandlers();
+	std::lock_guard lock(handlers.mutex);
+	handlers.byToken.erase(token);
 }
 
-std::shared_ptr<LooperPort> FindPort(const BLooper* looper)
+BHandler* FindHandler(int64 token)
 {
-	Loopers& loopers = AllLoopers();
-	std::lock_guard lock(loopers.mutex);
-	auto it = loopers.ports.find(looper);
-	return it == loopers.ports.end() ? nullptr : it->second;
+	Handlers& handlers = AllHandlers();
+	std::lock_guard lock(handlers.mutex);
+	auto it = handlers.byToken.find(token);
+	return it == handlers.byToken.end() ? nullptr : it->second.handler;
+}
+
+void SetPort(int64 looper, std::shared_ptr<LooperPort> port)
+{
+	Handlers& handlers = AllHandlers();
+	std::lock_guard lock(handlers.mutex);
+	auto it = handlers.byToken.find(looper);
+	if (it != handlers.byToken.end())
+		it->second.port = std::move(port);
+}
+
+std::shared_ptr<LooperPort> FindPort(int64 looper)
+{
+	Handlers& handlers = AllHandlers();
+	std::lock_guard lock(handlers.mutex);
+	auto it = handlers.byToken.find(looper);
+	return it == handlers.byToken.end() ? nullptr : it->second.port;
 }
 
 }

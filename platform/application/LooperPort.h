@@ -1,7 +1,9 @@
 // Kit-internal: the queue and lock of a looper, shared so that they outlive the
 // looper object. Posting to a looper that has quit fails cleanly, and Lock() on a
-// looper that is gone (even deleted) returns false, because both find the port
-// through a registry keyed by the looper's address before they touch anything.
+// looper that is gone returns false. Handlers and loopers are registered under
+// tokens from a 64-bit counter that are never given twice: a queued message names
+// its target by token, and a messenger finds its looper's port by token, so
+// neither can reach a new object that took a deleted one's address.
 #pragma once
 
 #include <atomic>
@@ -21,14 +23,15 @@ namespace BPrivate {
 
 struct QueuedMessage {
 	BMessage message;
-	BHandler* target = nullptr;
+	// The target handler's token; 0 for the looper itself.
+	int64 target = 0;
 	bool internalQuit = false;
 };
 
 class LooperPort {
 public:
 	// Any thread. B_BAD_PORT_ID once closed.
-	status_t Post(BMessage&& message, BHandler* target);
+	status_t Post(BMessage&& message, int64 target = 0);
 	// Any thread: an internal quit that goes ahead of every queued message.
 	status_t PostQuitAhead();
 	// The looper's thread: waits for the next message.
@@ -37,7 +40,6 @@ public:
 	bool TryNext(QueuedMessage* out);
 	// No post is accepted from now on; queued messages are dropped.
 	void Close();
-	bool IsClosed();
 	// Called after every accepted post, outside the queue's mutex. Set it before
 	// the port is known to other threads.
 	void SetWake(std::function<void()> wake);
@@ -49,6 +51,10 @@ public:
 	// With the lock held: every later Lock() fails.
 	void MarkGone() { fGone.store(true); }
 	bool IsGone() const { return fGone.load(); }
+	// With the lock held, on the looper's own thread: the looper object has been
+	// deleted by one of its handlers, and its loop must end without touching it.
+	void MarkDeleted() { fDeleted = true; }
+	bool IsDeleted() const { return fDeleted; }
 
 private:
 	std::mutex fQueueMutex;
@@ -59,12 +65,19 @@ private:
 
 	BLocker fLock;
 	std::atomic<bool> fGone{false};
+	bool fDeleted = false;
 };
 
-// The live loopers, by address.
-void RegisterLooper(const BLooper* looper, std::shared_ptr<LooperPort> port);
-void UnregisterLooper(const BLooper* looper);
-std::shared_ptr<LooperPort> FindPort(const BLooper* looper);
+// Every live handler (a looper is one) by token. RegisterHandler gives the new
+// token. A handler found by token may be used only under its looper's lock, which
+// is held whenever a handler is removed and deleted.
+int64 RegisterHandler(BHandler* handler);
+void UnregisterHandler(int64 token);
+BHandler* FindHandler(int64 token);
+// A looper's port, under the looper's token, from its construction to its
+// destruction.
+void SetPort(int64 looper, std::shared_ptr<LooperPort> port);
+std::shared_ptr<LooperPort> FindPort(int64 looper);
 
 // A private code: a message the looper handles itself, on its own thread.
 constexpr uint32 kQuitLooper = FourCC("_QLP");

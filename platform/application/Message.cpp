@@ -4,7 +4,6 @@
 
 BMessage::BMessage(const BMessage& other) = default;
 BMessage& BMessage::operator=(const BMessage& other) = default;
-BMessage::~BMessage() = default;
 
 BMessage::Field* BMessage::FieldNamed(const char* name)
 {
@@ -135,11 +134,6 @@ status_t BMessage::AddInt64(const char* name, int64 value)
 	return AddData(name, B_INT64_TYPE, &value, sizeof value);
 }
 
-status_t BMessage::FindInt64(const char* name, int64* value) const
-{
-	return FindValue(*this, name, B_INT64_TYPE, 0, value);
-}
-
 status_t BMessage::AddBool(const char* name, bool value)
 {
 	return AddData(name, B_BOOL_TYPE, &value, sizeof value);
@@ -228,11 +222,6 @@ status_t BMessage::ReplaceString(const char* name, const char* text)
 status_t BMessage::AddPointer(const char* name, const void* pointer)
 {
 	return AddData(name, B_POINTER_TYPE, &pointer, sizeof pointer);
-}
-
-status_t BMessage::FindPointer(const char* name, void** pointer) const
-{
-	return FindValue(*this, name, B_POINTER_TYPE, 0, pointer);
 }
 
 status_t BMessage::GetInfo(const char* name, type_code* type, int32* count) const

@@ -25,7 +25,6 @@ public:
 	BMessage(BMessage&& other) noexcept = default;
 	BMessage& operator=(const BMessage& other);
 	BMessage& operator=(BMessage&& other) noexcept = default;
-	~BMessage();
 
 	uint32 what = 0;
 
@@ -51,7 +50,6 @@ public:
 	status_t ReplaceInt32(const char* name, int32 value);
 
 	status_t AddInt64(const char* name, int64 value);
-	status_t FindInt64(const char* name, int64* value) const;
 
 	status_t AddBool(const char* name, bool value);
 	status_t FindBool(const char* name, bool* value) const;
@@ -71,7 +69,6 @@ public:
 	status_t ReplaceString(const char* name, const char* text);
 
 	status_t AddPointer(const char* name, const void* pointer);
-	status_t FindPointer(const char* name, void** pointer) const;
 
 	status_t GetInfo(const char* name, type_code* type, int32* count) const;
 	bool HasData(const char* name, type_code type = B_ANY_TYPE) const;

@@ -46,13 +46,16 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 		fButtons.emplace_back("OK");
 }
 
-BAlert::~BAlert() = default;
-
 int32 BAlert::Go()
 {
+	if (BPrivate::IsApplicationThread()) {
+		// The display runs on this thread: nothing could ever answer.
+		delete this;
+		return B_NOT_ALLOWED;
+	}
 	auto answer = std::make_shared<display::AlertAnswer>();
 	// Runs at once when the application is quitting already.
-	BPrivate::OnApplicationQuit([answer] { answer->Give(-1); });
+	const int64 hook = BPrivate::OnApplicationQuit([answer] { answer->Give(-1); });
 	if (answer->IsGiven()) {
 		delete this;
 		return -1;
@@ -64,6 +67,7 @@ int32 BAlert::Go()
 	display::Post(display::ShowAlert{id, window, fTitle, fText, fButtons,
 		IconOf(fType), answer});
 	const int32 result = answer->Wait();
+	BPrivate::RemoveApplicationQuitHook(hook);
 	display::Post(display::CloseAlert{id});
 	delete this;
 	return result;

@@ -8,7 +8,8 @@
 // the focus first; Tab and Shift+Tab move between the buttons, Space presses the
 // one with the focus. Once the application is quitting, every pending and every
 // later Go() returns -1 at once: quitting never confirms anything.
-// Go() must not be called on the application thread, which runs the display.
+// Go() on the application thread, which runs the display and so could never see
+// the answer, deletes the alert and returns B_NOT_ALLOWED at once.
 #pragma once
 
 #include <string>
@@ -35,16 +36,14 @@ public:
 	BAlert(const char* title, const char* text, const char* button0,
 		const char* button1 = nullptr, const char* button2 = nullptr,
 		button_width width = B_WIDTH_AS_USUAL, alert_type type = B_INFO_ALERT);
-	~BAlert();
 	BAlert(const BAlert&) = delete;
 	BAlert& operator=(const BAlert&) = delete;
 
-	// Blocks until a button is pressed; its index, or -1 when the application quits.
-	// Deletes the alert.
+	// Blocks until a button is pressed; its index, or -1 when the application quits
+	// (B_NOT_ALLOWED at once on the application thread). Deletes the alert.
 	int32 Go();
 
 	const char* Text() const { return fText.c_str(); }
-	int32 CountButtons() const { return int32(fButtons.size()); }
 	alert_type Type() const { return fType; }
 
 private:

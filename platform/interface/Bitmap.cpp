@@ -47,8 +47,6 @@ BBitmap::BBitmap(BRect bounds, color_space space)
 	fStatus = B_OK;
 }
 
-BBitmap::~BBitmap() = default;
-
 int32 BBitmap::BytesPerRow() const
 {
 	return fPixels != nullptr ? fPixels->BytesPerRow() : 0;

@@ -22,7 +22,6 @@ public:
 	BBitmap(BRect bounds, color_space space);
 	BBitmap(const BBitmap&) = delete;
 	BBitmap& operator=(const BBitmap&) = delete;
-	~BBitmap();
 
 	status_t InitCheck() const { return fStatus; }
 	bool IsValid() const { return fStatus == B_OK; }

@@ -35,18 +35,6 @@ bool BMenu::AddItem(BMenuItem* item, int32 index)
 	return true;
 }
 
-BMenuItem* BMenu::RemoveItem(int32 index)
-{
-	if (index < 0 || index >= CountItems())
-		return nullptr;
-	BMenuItem* item = fItems[std::size_t(index)].release();
-	fItems.erase(fItems.begin() + index);
-	item->fMenu = nullptr;
-	if (fField != nullptr)
-		fField->MenuChanged();
-	return item;
-}
-
 BMenuItem* BMenu::ItemAt(int32 index) const
 {
 	if (index < 0 || index >= CountItems())
@@ -61,17 +49,6 @@ int32 BMenu::IndexOf(const BMenuItem* item) const
 			return int32(i);
 	}
 	return -1;
-}
-
-BMenuItem* BMenu::FindItem(const char* label) const
-{
-	if (label == nullptr)
-		return nullptr;
-	for (const auto& item : fItems) {
-		if (std::strcmp(item->Label(), label) == 0)
-			return item.get();
-	}
-	return nullptr;
 }
 
 BMenuItem* BMenu::FindMarked() const

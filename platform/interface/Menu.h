@@ -37,12 +37,9 @@ public:
 	// or already in a menu.
 	bool AddItem(BMenuItem* item);
 	bool AddItem(BMenuItem* item, int32 index);
-	// Gives the item back to the caller, or null.
-	BMenuItem* RemoveItem(int32 index);
 	BMenuItem* ItemAt(int32 index) const;
 	int32 CountItems() const { return int32(fItems.size()); }
 	int32 IndexOf(const BMenuItem* item) const;
-	BMenuItem* FindItem(const char* label) const;
 	BMenuItem* FindMarked() const;
 
 	void SetRadioMode(bool on);

@@ -44,7 +44,6 @@ public:
 	void SetStylable(bool stylable) { fStylable = stylable; }
 	bool IsStylable() const { return fStylable; }
 	void MakeEditable(bool editable = true);
-	bool IsEditable() const { return fEditable; }
 
 	// The font and colour (the view's high colour) of the text at offset; either
 	// pointer may be null.
@@ -55,9 +54,6 @@ public:
 		const rgb_color* color = nullptr);
 	void SetFontAndColor(int32 start, int32 end, const BFont* font, uint32 mode = B_FONT_ALL,
 		const rgb_color* color = nullptr);
-
-	// Kit-internal: the generation of the current text (for tests and benchmarks).
-	uint32 TextGeneration() const { return fGeneration; }
 
 protected:
 	display::Command CreateCommand() const override;

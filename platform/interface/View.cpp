@@ -100,11 +100,6 @@ bool BView::RemoveChild(BView* child)
 	return true;
 }
 
-bool BView::RemoveSelf()
-{
-	return fParent != nullptr && fParent->RemoveChild(this);
-}
-
 BView* BView::ChildAt(int32 index) const
 {
 	if (index < 0 || std::size_t(index) >= fChildren.size())
@@ -136,11 +131,6 @@ void BView::MoveTo(float x, float y)
 	SendFrame();
 }
 
-void BView::MoveBy(float dx, float dy)
-{
-	MoveTo(fFrame.left + dx, fFrame.top + dy);
-}
-
 void BView::ResizeTo(float width, float height)
 {
 	const float dw = width - fFrame.Width();
@@ -154,11 +144,6 @@ void BView::ResizeTo(float width, float height)
 		child->ParentResized(dw, dh);
 	if (fFlags & B_FRAME_EVENTS)
 		FrameResized(width, height);
-}
-
-void BView::ResizeBy(float dw, float dh)
-{
-	ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh);
 }
 
 void BView::ParentResized(float dw, float dh)
@@ -215,7 +200,6 @@ void BView::SetFontSize(float size)
 
 void BView::SetViewBitmap(const BBitmap* bitmap, uint32, uint32 options)
 {
-	fBitmap = bitmap;
 	fPixels = bitmap != nullptr ? bitmap->Pixels() : nullptr;
 	fBitmapOptions = options;
 	SendCommand(display::SetViewBitmap{fId, fPixels,
@@ -284,6 +268,7 @@ bool BView::IsOnScreen() const
 void BView::AttachTo(BWindow* window)
 {
 	fWindow = window;
+	SetLooper(window);
 	if (IsOnScreen())
 		display::Post(CreateCommand());
 	AttachedToWindow();
@@ -297,4 +282,5 @@ void BView::DetachFromWindow()
 		child->DetachFromWindow();
 	DetachedFromWindow();
 	fWindow = nullptr;
+	SetLooper(nullptr);
 }

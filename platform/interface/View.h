@@ -43,7 +43,6 @@ public:
 
 	void AddChild(BView* child, BView* before = nullptr);
 	bool RemoveChild(BView* child);
-	bool RemoveSelf();
 	BView* Parent() const { return fParent; }
 	BWindow* Window() const { return fWindow; }
 	int32 CountChildren() const { return int32(fChildren.size()); }
@@ -55,13 +54,9 @@ public:
 	BRect Bounds() const;
 	void MoveTo(float x, float y);
 	void MoveTo(BPoint where) { MoveTo(where.x, where.y); }
-	void MoveBy(float dx, float dy);
 	void ResizeTo(float width, float height);
-	void ResizeBy(float dw, float dh);
 	uint32 ResizingMode() const { return fResizingMode; }
-	void SetResizingMode(uint32 mode) { fResizingMode = mode; }
 	uint32 Flags() const { return fFlags; }
-	void SetFlags(uint32 flags) { fFlags = flags; }
 
 	void SetViewColor(rgb_color color);
 	void SetViewColor(uint8 red, uint8 green, uint8 blue, uint8 alpha = 255)
@@ -81,7 +76,6 @@ public:
 	{
 		SetLowColor(make_color(red, green, blue, alpha));
 	}
-	rgb_color LowColor() const { return fLowColor; }
 	// Font size in pixels.
 	void SetFontSize(float size);
 	float FontSize() const { return fFontSize; }
@@ -91,8 +85,6 @@ public:
 	// not the BBitmap: the caller may delete the bitmap afterwards.
 	void SetViewBitmap(const BBitmap* bitmap,
 		uint32 followFlags = B_FOLLOW_TOP | B_FOLLOW_LEFT, uint32 options = 0);
-	void ClearViewBitmap() { SetViewBitmap(nullptr); }
-	const BBitmap* ViewBitmap() const { return fBitmap; }
 	// Has the whole view redrawn.
 	void Invalidate();
 
@@ -134,7 +126,6 @@ private:
 	rgb_color fHighColor{0, 0, 0, 255};
 	rgb_color fLowColor{255, 255, 255, 255};
 	float fFontSize = 12;
-	const BBitmap* fBitmap = nullptr;
 	std::shared_ptr<const PixelBuffer> fPixels;
 	uint32 fBitmapOptions = 0;
 	int32 fHiddenLevel = 0;

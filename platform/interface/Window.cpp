@@ -67,8 +67,14 @@ void BWindow::Show()
 		return;
 	if (!fThreadStarted)
 		Run();
-	if (--fShowLevel == 0)
+	if (fMinimized && fShowLevel <= 0) {
+		// On screen but minimized: brought back, not shown once more.
+		fMinimized = false;
 		display::Post(display::ShowWindow{fId, true});
+	} else if (--fShowLevel == 0) {
+		fMinimized = false;
+		display::Post(display::ShowWindow{fId, true});
+	}
 	Unlock();
 }
 
@@ -86,7 +92,7 @@ bool BWindow::IsHidden() const
 	BWindow* self = const_cast<BWindow*>(this);
 	if (!self->Lock())
 		return true;
-	const bool hidden = fShowLevel > 0;
+	const bool hidden = fShowLevel > 0 || fMinimized;
 	self->Unlock();
 	return hidden;
 }
@@ -128,6 +134,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 			case B_WINDOW_ACTIVATED:
 				fActive = message->FindBool("active");
 				WindowActivated(fActive);
+				return;
+			case B_MINIMIZE:
+				fMinimized = message->FindBool("minimize");
 				return;
 			default:
 				break;
@@ -229,25 +238,8 @@ void BWindow::ResizeTo(float width, float height)
 
 void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
 {
-	fMinWidth = minWidth;
-	fMaxWidth = maxWidth;
-	fMinHeight = minHeight;
-	fMaxHeight = maxHeight;
 	display::Post(display::SetSizeLimits{fId, minWidth, maxWidth,
 		minHeight, maxHeight});
-}
-
-void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
-	float* maxHeight) const
-{
-	if (minWidth != nullptr)
-		*minWidth = fMinWidth;
-	if (maxWidth != nullptr)
-		*maxWidth = fMaxWidth;
-	if (minHeight != nullptr)
-		*minHeight = fMinHeight;
-	if (maxHeight != nullptr)
-		*maxHeight = fMaxHeight;
 }
 
 void BWindow::SetWorkspaces(uint32 workspaces)

@@ -4,7 +4,9 @@
 // of a window whose thread has not started starting it; on Show()/Hide() nesting
 // (IsHidden() is true while hides outnumber shows; a new window is hidden); on
 // Show, Hide, IsHidden, SetWorkspaces and Activate taking the window's lock
-// themselves; on the close box calling QuitRequested() on the window's thread
+// themselves; on IsHidden() being true also while the user has the window
+// minimized, and Show() then bringing it back (without nesting one level deeper),
+// so that showing until IsHidden() is false always puts the window on screen; on the close box calling QuitRequested() on the window's thread
 // (true quits the window); on SetSizeLimits, FrameResized and Bounds.
 // The application quits every remaining window and deletes it once its thread has
 // ended; the program never deletes a window.
@@ -59,8 +61,6 @@ public:
 	void ResizeTo(float width, float height);
 	// Limits in Width()/Height() units (pixels - 1), as FrameResized reports them.
 	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
-	void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
-		float* maxHeight) const;
 
 	// B_CURRENT_WORKSPACE moves the window to the workspace on screen.
 	void SetWorkspaces(uint32 workspaces);
@@ -92,7 +92,7 @@ private:
 	int32 fShowLevel = 1;
 	bool fDestroying = false;
 	bool fActive = false;
+	bool fMinimized = false;
 	bool fThreadStarted = false;
-	float fMinWidth = 0, fMaxWidth = 32768, fMinHeight = 0, fMaxHeight = 32768;
 	BButton* fDefaultButton = nullptr;
 };

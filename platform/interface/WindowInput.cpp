@@ -36,6 +36,13 @@ BMessage ToMessage(display::WindowActivated& input)
 	return message;
 }
 
+BMessage ToMessage(display::WindowMinimized& input)
+{
+	BMessage message(B_MINIMIZE);
+	message.AddBool("minimize", input.minimized);
+	return message;
+}
+
 // One field per offered type, named by the MIME type, of type B_MIME_TYPE.
 BMessage ToMessage(display::Dropped& input)
 {
@@ -90,7 +97,7 @@ public:
 
 	void Post(display::Input input) override
 	{
-		fPort->Post(std::visit([](auto& value) { return ToMessage(value); }, input), nullptr);
+		fPort->Post(std::visit([](auto& value) { return ToMessage(value); }, input));
 	}
 
 private:

@@ -1,5 +1,8 @@
 #include "Locker.h"
 
+#include <cerrno>
+#include <cstdio>
+
 namespace {
 
 thread_local int32 tLocksHeld = 0;
@@ -21,8 +24,12 @@ bool BLocker::Lock()
 
 void BLocker::Unlock()
 {
-	if (!IsLocked())
+	if (!IsLocked()) {
+		// Nothing to release: a caller's Lock/Unlock pairs do not match.
+		std::fprintf(stderr, "%s: BLocker::Unlock by a thread that does not hold the lock\n",
+			program_invocation_short_name);
 		return;
+	}
 	--tLocksHeld;
 	if (--fLevels == 0)
 		fOwner.store(std::thread::id(), std::memory_order_relaxed);

@@ -1,7 +1,8 @@
 // BLocker: a recursive lock that any thread may take.
 // The program relies on Lock() waiting as long as needed, on a thread being able
 // to take a lock it already holds, and on Unlock() releasing one level. It is not
-// a reader/writer lock and has no time-outs.
+// a reader/writer lock and has no time-outs. Unlock() by a thread that does not
+// hold the lock changes nothing and says so in one line on standard error.
 #pragma once
 
 #include <atomic>

@@ -56,9 +56,3 @@ BString& BString::ToUpper()
 	return *this;
 }
 
-BString& BString::Truncate(std::size_t length)
-{
-	if (length < fBytes.size())
-		fBytes.resize(length);
-	return *this;
-}

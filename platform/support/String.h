@@ -30,7 +30,6 @@ public:
 	BString& operator+=(const BString& other) { return Append(other); }
 
 	BString& ToUpper();
-	BString& Truncate(std::size_t length);
 
 	int32 Length() const { return int32(fBytes.size()); }
 	std::size_t Size() const { return fBytes.size(); }

@@ -4,7 +4,10 @@
 // window's handling of the messages that reach its queue.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <Button.h>
 #include <Palette.h>
@@ -290,6 +293,38 @@ TEST(AboutAnimation, CloseBoxPausesTheBannerAndTheNextRequestGoesOn)
 	EXPECT_EQ(resumed.front(), NextFrame(lastPosted))
 		<< "goes on after frame " << lastPosted << " instead of starting again";
 	EXPECT_TRUE(CountsDown(resumed));
+}
+
+TEST(AboutAnimation, ShowsAndHidesFromSeveralThreadsAtOnceNeverNest)
+{
+	// Each round: the window hidden, then four threads show it at the same moment.
+	// Each Show tests and acts under one hold of the lock, so only one of them
+	// shows it, and one Hide hides it again.
+	constexpr int kRounds = 100;
+	constexpr int kThreads = 4;
+	int nested = 0;
+	for (int round = 0; round < kRounds; round++) {
+		std::atomic<int> ready{0};
+		std::vector<std::thread> showers;
+		for (int i = 0; i < kThreads; i++) {
+			showers.emplace_back([&] {
+				++ready;
+				while (ready.load() < kThreads) {
+				}
+				About()->Show();
+			});
+		}
+		for (std::thread& shower : showers)
+			shower.join();
+		About()->Hide();
+		if (!IsHidden(About())) {
+			nested++;
+			while (!IsHidden(About()))
+				About()->Hide();
+		}
+	}
+	EXPECT_EQ(nested, 0) << "of " << kRounds << " rounds, the shows nested in " << nested;
+	EXPECT_TRUE(WaitFor(HiddenAndOffScreen));
 }
 
 TEST(AboutFrames, OnlyFrameMessagesWithAnIndexFromZeroToFourChangeTheBanner)

@@ -6,12 +6,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <Alert.h>
 #include <AlertTestInput.h>
+#include <AppPrivate.h>
 #include <Button.h>
 #include <ScrollView.h>
 #include <TextControl.h>
@@ -258,6 +261,39 @@ TEST(Composer, AnEmptyToGetsTheStopAlertAndABlankToPasses)
 	ASSERT_TRUE(WaitForNoAlert());
 	WaitUntilIdle();
 	EXPECT_TRUE(mail.Server().Received().empty());
+}
+
+TEST(Composer, AnAlertThatEndsLeavesNothingWaitingForTheQuit)
+{
+	ShowComposer();
+	const std::string to = FieldText(&MyTWindow::To);
+	SetField(&MyTWindow::To, "");
+	const int32 before = BPrivate::CountApplicationQuitHooks();
+	for (int round = 0; round < 3; round++) {
+		PressSend();
+		ASSERT_TRUE(WaitForAlert()) << round;
+		EXPECT_EQ(BPrivate::CountApplicationQuitHooks(), before + 1) << round;
+		ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Enter)) << round;
+		ASSERT_TRUE(WaitForNoAlert()) << round;
+		EXPECT_TRUE(WaitFor([&] { return BPrivate::CountApplicationQuitHooks() == before; }))
+			<< "round " << round << ": " << BPrivate::CountApplicationQuitHooks()
+			<< " hooks, " << before << " before";
+	}
+	SetField(&MyTWindow::To, to);
+}
+
+TEST(Composer, AnAlertRunOnTheDisplaysThreadFailsAtOnce)
+{
+	// The display runs on the application thread, so nothing could answer there.
+	auto result = std::async(std::launch::async, [] {
+		int32 index = 0;
+		OnMain([&] { index = (new BAlert("", "Nobody sees me", "Ok"))->Go(); });
+		return index;
+	});
+	ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+		<< "Go() on the application thread waits for ever";
+	EXPECT_EQ(result.get(), B_NOT_ALLOWED);
+	EXPECT_FALSE(HasAlert(0));
 }
 
 TEST(Composer, TheConfirmationSendsOnlyOnYes)

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <thread>
 #include <vector>
 #include <cstring>
 #include <future>
@@ -208,6 +210,53 @@ TEST(Window, DropBecomesSimpleDataWithTheOfferedTypes)
 		EXPECT_EQ(std::string(static_cast<const char*>(bytes), std::size_t(size)), "flame me");
 		ASSERT_EQ(message.FindData("text/x-other", B_MIME_TYPE, &bytes, &size), B_OK);
 		EXPECT_EQ(std::string(static_cast<const char*>(bytes), std::size_t(size)), "other");
+	});
+}
+
+TEST(Window, AMessageForAViewThatIsGoneReachesNoViewThatTookItsAddress)
+{
+	struct Counting : BView {
+		explicit Counting(std::atomic<int>* seen)
+			: BView(BRect(0, 0, 9, 9), "counting", B_FOLLOW_LEFT | B_FOLLOW_TOP, 0), fSeen(seen) {}
+		void MessageReceived(BMessage* message) override
+		{
+			if (message->what == 77)
+				++*fSeen;
+		}
+		std::atomic<int>* fSeen;
+	};
+
+	TestApp app;
+	auto* window = new ProbeWindow(BRect(0, 0, 199, 199));
+	app.RunScript([&] {
+		window->Show();
+		std::atomic<int> first{0};
+		std::atomic<int> second{0};
+		BMessage message(77);
+		// The second view is built in the first one's storage: the same address.
+		alignas(Counting) unsigned char storage[sizeof(Counting)];
+		ASSERT_TRUE(window->Lock());
+		auto* gone = new (storage) Counting(&first);
+		window->AddChild(gone);
+		ASSERT_EQ(window->PostMessage(&message, gone), B_OK);
+		window->RemoveChild(gone);
+		gone->~Counting();
+		auto* taker = new (storage) Counting(&second);
+		window->AddChild(taker);
+		window->Unlock();
+
+		// Queued after the first, so handled after it.
+		ASSERT_EQ(window->PostMessage(&message, taker), B_OK);
+		for (int i = 0; i < 6000 && second.load() == 0; i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		ASSERT_GE(second.load(), 1);
+		EXPECT_EQ(second.load(), 1) << "the message for the deleted view reached the new one";
+		EXPECT_EQ(first.load(), 0);
+
+		ASSERT_TRUE(window->Lock());
+		window->RemoveChild(taker);
+		taker->~Counting();
+		window->Unlock();
 	});
 }
 

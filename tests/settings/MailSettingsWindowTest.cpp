@@ -47,8 +47,8 @@ public:
 			return;
 		while (HasAlert(fId))
 			ClickAlertButton(fId, int(AlertButtons(fId).size()) - 1);
-		if (fWindow->Lock())
-			fWindow->Quit();
+		// From this thread, Quit() has the window's own thread quit it and waits.
+		fWindow->Quit();
 	}
 
 	// The window's port, to see it gone after its close box.

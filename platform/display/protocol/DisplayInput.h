@@ -32,6 +32,10 @@ struct WindowMoved {
 struct WindowActivated {
 	bool active;
 };
+// The window was minimized (or brought back from it) by the user or the window manager.
+struct WindowMinimized {
+	bool minimized;
+};
 // Data dropped on the window at (x, y) in the content area: each offered type
 // once, by MIME type, with its bytes; the text the drop offers, if any, last as
 // "text/plain".
@@ -71,7 +75,8 @@ struct MenuItemChosen {
 	int32 index;
 };
 
-using Input = std::variant<CloseRequested, WindowResized, WindowMoved, WindowActivated, Dropped,
+using Input = std::variant<CloseRequested, WindowResized, WindowMoved, WindowActivated,
+	WindowMinimized, Dropped,
 	ControlChanged, TextControlEdited, TextViewEdited, MenuItemChosen>;
 
 // Where a window's input goes (each window gives the display its own).

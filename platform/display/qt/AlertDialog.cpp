@@ -1,5 +1,6 @@
 // A BAlert on screen: a dialog modal for its window only (never a nested event
-// loop), its icon and text above a row of buttons, button 0 leftmost. Enter and
+// loop), its icon and text above a row of buttons, button 0 leftmost. An alert
+// with an empty title has none at all, not the application's name. Enter and
 // Escape press the rightmost button, which has the focus first; Tab and Shift+Tab
 // move between the buttons and Space presses the focused one. A press answers the
 // waiting window thread and closes the dialog.
@@ -73,6 +74,10 @@ public:
 
 	void Open()
 	{
+		if (windowTitle().isEmpty()) {
+			winId();
+			X11ClearTitle(this);
+		}
 		show();
 		raise();
 		activateWindow();

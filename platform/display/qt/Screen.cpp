@@ -130,6 +130,9 @@ void WindowWidget::changeEvent(QEvent* event)
 	QWidget::changeEvent(event);
 	if (event->type() == QEvent::ActivationChange) {
 		Post(WindowActivated{isActiveWindow()});
+	} else if (event->type() == QEvent::WindowStateChange && isMinimized() != fMinimized) {
+		fMinimized = isMinimized();
+		Post(WindowMinimized{fMinimized});
 	}
 }
 
@@ -329,6 +332,9 @@ void Apply(Screen& screen, const ShowWindow& command)
 	if (widget == nullptr)
 		return;
 	if (command.show) {
+		// A minimized window comes back as it was before, maximized or not.
+		if (widget->isMinimized())
+			widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
 		widget->show();
 		screen.NoteShown(command.window);
 	} else {

@@ -46,6 +46,7 @@ private:
 	const std::shared_ptr<InputSink> fInput;
 	QSize fModelSize;
 	uint32 fDefaultView = 0;
+	bool fMinimized = false;
 };
 
 // A plain view: filled with its view colour, with its background bitmap on top.
@@ -177,8 +178,10 @@ inline void ApplyCommand(Screen& screen, const Command& command)
 }
 
 // X11 only (no-ops elsewhere): is an X display reachable; move a window to a
-// workspace (B_CURRENT_WORKSPACE: the one on screen).
+// workspace (B_CURRENT_WORKSPACE: the one on screen); empty the window's title
+// properties (Qt puts the application's name in place of an empty title).
 bool X11DisplayReachable();
 void X11SetWorkspaces(QWidget* window, uint32 workspaces);
+void X11ClearTitle(QWidget* window);
 
 }

@@ -1,5 +1,5 @@
-// Workspaces through EWMH on X11 (_NET_CURRENT_DESKTOP, _NET_WM_DESKTOP); on any
-// other platform these do nothing.
+// Workspaces through EWMH on X11 (_NET_CURRENT_DESKTOP, _NET_WM_DESKTOP), and
+// titles that are truly empty; on any other platform these do nothing.
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
@@ -81,6 +81,19 @@ void X11SetWorkspaces(QWidget* window, uint32 workspaces)
 	event.xclient.data.l[1] = 1;
 	XSendEvent(display, DefaultRootWindow(display), False,
 		SubstructureRedirectMask | SubstructureNotifyMask, &event);
+	XFlush(display);
+}
+
+void X11ClearTitle(QWidget* window)
+{
+	::Display* display = X11Connection();
+	if (display == nullptr)
+		return;
+	const Window id = Window(window->winId());
+	static const unsigned char kNothing[1] = {0};
+	XChangeProperty(display, id, XA_WM_NAME, XA_STRING, 8, PropModeReplace, kNothing, 0);
+	XChangeProperty(display, id, XInternAtom(display, "_NET_WM_NAME", False),
+		XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace, kNothing, 0);
 	XFlush(display);
 }
 

@@ -1,15 +1,35 @@
+#include <Locker.h>
 #include <Looper.h>
+#include <Messenger.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <new>
 #include <thread>
 
 #include "Recorder.h"
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// Set on a thread, it says when that thread has ended.
+struct ThreadEnd {
+	~ThreadEnd()
+	{
+		if (ended != nullptr)
+			ended->set_value();
+	}
+	std::promise<void>* ended = nullptr;
+};
+thread_local ThreadEnd tEnd;
+
+}
+
 
 TEST(Looper, MessagesFromManyThreadsKeepEachThreadsOrder)
 {
@@ -121,9 +141,14 @@ TEST(Looper, QuitFromAnotherThreadGoesAheadOfTheQueueRunsOnTheLooperAndJoins)
 	for (int i = 0; i < 50; ++i)
 		looper.PostMessage(5);
 	ASSERT_TRUE(looper.WaitFor(1));
-	// Quit is called with the lock held, as a window's owner would.
+	// Quit is called with the lock held: the lock is released, and that is said.
 	ASSERT_TRUE(looper.Lock());
+	testing::internal::CaptureStderr();
 	looper.Quit();
+	const std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_NE(said.find("BLooper::Quit"), std::string::npos) << said;
+	EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+	EXPECT_FALSE(looper.IsLocked());
 
 	EXPECT_TRUE(looper.quitOnOwnThread);
 	EXPECT_LT(looper.SeenSoFar().size(), 50u) << "the quit waited behind the queue";
@@ -150,4 +175,127 @@ TEST(Looper, QuitRequestedDecidesOnQuitRequests)
 		std::this_thread::sleep_for(10ms);
 	EXPECT_EQ(looper.PostMessage(9), B_BAD_PORT_ID);
 	EXPECT_EQ(looper.asked.load(), 2);
+}
+
+TEST(Looper, AMessengerToADeletedLooperNeverReachesTheLooperThatTookItsAddress)
+{
+	// The second looper is built in the first one's storage: the same address.
+	alignas(Recorder) unsigned char storage[sizeof(Recorder)];
+	auto* first = new (storage) Recorder;
+	first->Run();
+	const BMessenger toFirst(first);
+	ASSERT_TRUE(toFirst.LockTarget());
+	toFirst.UnlockTarget();
+	first->~Recorder();
+
+	auto* second = new (storage) Recorder;
+	second->Run();
+	const BMessenger toSecond(second);
+	ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(storage));
+
+	EXPECT_FALSE(toFirst.IsValid());
+	EXPECT_FALSE(toFirst.LockTarget()) << "the old handle locked the new looper";
+	EXPECT_FALSE(second->IsLocked());
+	EXPECT_EQ(toFirst.SendMessage(1), B_BAD_PORT_ID);
+
+	// The new looper is free for others and gets only what is meant for it.
+	auto other = std::async(std::launch::async, [&] {
+		const bool locked = toSecond.LockTarget();
+		if (locked)
+			toSecond.UnlockTarget();
+		return locked;
+	});
+	EXPECT_EQ(other.wait_for(10s), std::future_status::ready) << "the new looper stayed locked";
+	EXPECT_TRUE(other.get());
+	EXPECT_EQ(toSecond.SendMessage(2), B_OK);
+	ASSERT_TRUE(second->WaitFor(1));
+	std::this_thread::sleep_for(50ms);
+	ASSERT_EQ(second->SeenSoFar().size(), 1u);
+	EXPECT_EQ(second->SeenSoFar().front().what, 2u);
+	second->~Recorder();
+}
+
+TEST(Looper, ALooperDeletedByItsOwnHandlerIsGoneAndItsThreadEndsWithoutTouchingIt)
+{
+	// Everything it reports lives outside it, since it deletes itself.
+	struct Outside {
+		std::promise<void> waiting;
+		std::promise<void> deleted;
+		std::promise<void> threadEnded;
+		std::atomic<int> handledAfter{0};
+	} outside;
+	struct SelfDeleting : BLooper {
+		explicit SelfDeleting(Outside* outside) : fOutside(outside) {}
+		void MessageReceived(BMessage* message) override
+		{
+			Outside* outside = fOutside;
+			if (message->what != 1) {
+				++outside->handledAfter;
+				return;
+			}
+			tEnd.ended = &outside->threadEnded;
+			outside->waiting.get_future().wait();
+			delete this;
+			outside->deleted.set_value();
+		}
+		Outside* fOutside;
+	};
+
+	auto* looper = new SelfDeleting(&outside);
+	looper->Run();
+	const BMessenger messenger(looper);
+	looper->PostMessage(1);
+	looper->PostMessage(2);
+
+	// A thread that waits for the lock while the handler deletes the looper.
+	auto waiter = std::async(std::launch::async, [&] {
+		outside.waiting.set_value();
+		return messenger.LockTarget();
+	});
+	ASSERT_EQ(outside.deleted.get_future().wait_for(30s), std::future_status::ready);
+	EXPECT_FALSE(waiter.get()) << "a thread waiting for the lock got a deleted looper";
+	EXPECT_FALSE(messenger.LockTarget());
+	EXPECT_EQ(messenger.SendMessage(3), B_BAD_PORT_ID);
+	EXPECT_EQ(outside.threadEnded.get_future().wait_for(30s), std::future_status::ready)
+		<< "the looper's thread went on after its looper was deleted";
+	EXPECT_EQ(outside.handledAfter.load(), 0);
+}
+
+TEST(Locker, AnUnlockByAThreadThatDoesNotHoldTheLockIsSaidAndChangesNothing)
+{
+	BLocker locker;
+	const struct {
+		const char* what;
+		bool heldByOther;
+	} cases[] = {
+		{"nobody holds it", false},
+		{"another thread holds it", true},
+	};
+	for (const auto& entry : cases) {
+		std::promise<void> held;
+		std::promise<void> release;
+		std::thread holder;
+		if (entry.heldByOther) {
+			holder = std::thread([&] {
+				locker.Lock();
+				held.set_value();
+				release.get_future().wait();
+				locker.Unlock();
+			});
+			held.get_future().wait();
+		}
+		testing::internal::CaptureStderr();
+		locker.Unlock();
+		const std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_NE(said.find("BLocker::Unlock"), std::string::npos) << entry.what << ": " << said;
+		EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << entry.what;
+		if (entry.heldByOther) {
+			EXPECT_FALSE(locker.IsLocked());
+			release.set_value();
+			holder.join();
+		}
+		ASSERT_TRUE(locker.Lock()) << entry.what;
+		EXPECT_EQ(locker.CountLocks(), 1) << entry.what;
+		locker.Unlock();
+	}
 }
