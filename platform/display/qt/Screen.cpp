@@ -236,14 +236,24 @@ WindowWidget* Screen::Window(uint32 id) const
 	return it == fWindows.end() ? nullptr : it->second.get();
 }
 
+// A widget being destroyed may still post input (a text field that loses the focus
+// reports its edit): its window is out of the table first, so nothing reaches a
+// window half destroyed.
 void Screen::DestroyWindow(uint32 id)
 {
-	fWindows.erase(id);
+	auto it = fWindows.find(id);
+	if (it == fWindows.end())
+		return;
+	std::unique_ptr<WindowWidget> window = std::move(it->second);
+	fWindows.erase(it);
+	window.reset();
 }
 
 void Screen::DestroyAll()
 {
-	fWindows.clear();
+	std::map<uint32, std::unique_ptr<WindowWidget>> windows;
+	windows.swap(fWindows);
+	windows.clear();
 	fViews.clear();
 }
 
