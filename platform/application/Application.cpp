@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "AppPrivate.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr uint32 kQuitApplication = FourCC("_QAP");
 
 // The id under which the window system and the desktop know this program.
-constexpr char kDesktopId[] = "org.vexomat.Vexomat";
+std::string gDesktopId = "org.vexomat.Vexomat";
 
 struct Windows {
 	std::mutex mutex;
@@ -203,6 +204,12 @@ void BApplication::SetLaunchFlagsLookup(LaunchFlagsLookup lookup)
 	gLaunchFlagsLookup = lookup;
 }
 
+void BApplication::SetDesktopId(const char* id)
+{
+	if (id != nullptr && *id != '\0')
+		gDesktopId = id;
+}
+
 void BApplication::Init(const char* signature, status_t* error)
 {
 	be_app = this;
@@ -240,7 +247,7 @@ void BApplication::Init(const char* signature, status_t* error)
 		}
 	}
 
-	fInitStatus = loop.Open(program_invocation_short_name, kDesktopId);
+	fInitStatus = loop.Open(program_invocation_short_name, gDesktopId.c_str());
 	if (fInitStatus != B_OK) {
 		gSingleLaunch.reset();
 		if (error == nullptr) {

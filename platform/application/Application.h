@@ -46,6 +46,10 @@ public:
 	// or when it finds nothing, every launch starts a new instance.
 	using LaunchFlagsLookup = bool (*)(uint32* flags);
 	static void SetLaunchFlagsLookup(LaunchFlagsLookup lookup);
+	// The id under which the window system and the desktop know the program (its
+	// desktop entry's name, its windows' class); set before the application object
+	// is made. Default: org.vexomat.Vexomat.
+	static void SetDesktopId(const char* id);
 
 protected:
 	// Ends every window that is left, as the destructor would: each is quit on its

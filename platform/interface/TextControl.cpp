@@ -53,10 +53,19 @@ void BTextControl::SetDivider(float divider)
 	SendCommand(display::SetTextControlDivider{DisplayId(), divider});
 }
 
+void BTextControl::HideTyping(bool hide)
+{
+	if (hide == fHideTyping)
+		return;
+	fHideTyping = hide;
+	SendCommand(display::SetTextControlHideTyping{DisplayId(), hide});
+}
+
 display::Command BTextControl::CreateCommand() const
 {
 	display::ViewSpec desc;
 	FillSpec(desc);
 	return display::CreateTextControl{std::move(desc),
-		Label() != nullptr ? Label() : "", fText.String(), fGeneration, fDivider, IsEnabled()};
+		Label() != nullptr ? Label() : "", fText.String(), fGeneration, fDivider, IsEnabled(),
+		fHideTyping};
 }

@@ -6,7 +6,8 @@
 // a field whose text they changed. Enter also reaches the window's default button.
 // The text is kept here; each edit of the user comes back as the field's whole
 // text with the generation of the text it was made to (SetText starts a new one,
-// and an edit made to an older text is dropped).
+// and an edit made to an older text is dropped). HideTyping(true) makes it a
+// password field: the screen shows a mask, and the typed text reaches only Text().
 #pragma once
 
 #include <Control.h>
@@ -29,6 +30,9 @@ public:
 	virtual void SetDivider(float divider);
 	float Divider() const { return fDivider; }
 
+	void HideTyping(bool hide);
+	bool IsTypingHidden() const { return fHideTyping; }
+
 protected:
 	display::Command CreateCommand() const override;
 
@@ -36,4 +40,5 @@ private:
 	BString fText;
 	float fDivider;
 	uint32 fGeneration = 0;
+	bool fHideTyping = false;
 };

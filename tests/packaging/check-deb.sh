@@ -48,9 +48,15 @@ LD_LIBRARY_PATH=$(pkg-config --variable=libdir vexomat-flame) \
 "$out/root/usr/bin/vexomat-flame" --seed 99 --style k12 --titles 2 --putz --disbelief --caps \
   --count 3 > "$out/command.out"
 cmp "$out/library.out" "$out/command.out" || { echo "the packaged library composes other flames than vexomat-flame"; status=1; }
-for program in vexomat vexomat-flame; do
+for program in vexomat vexomat-flame vexomat-mail-settings; do
   missing=$(ldd "$out/root/usr/bin/$program" | grep 'not found' || true)
   [ -z "$missing" ] || { echo "$program: $missing"; status=1; }
+done
+# The settings program comes with its menu entry, AppStream entry and manual page.
+for f in usr/share/applications/org.vexomat.Vexomat.MailSettings.desktop \
+    usr/share/metainfo/org.vexomat.Vexomat.MailSettings.metainfo.xml \
+    usr/share/man/man1/vexomat-mail-settings.1.gz; do
+  [ -f "$out/root/$f" ] || { echo "not in the package: $f"; status=1; }
 done
 version=$("$out/root/usr/bin/vexomat-flame" --version)
 [ "$version" = "vexomat-flame 1.0.1" ] || { echo "packaged vexomat-flame says '$version'"; status=1; }

@@ -16,6 +16,8 @@ expected=(
   bin/vexomat-flame
   share/applications/$id.desktop
   share/metainfo/$id.metainfo.xml
+  share/applications/$id.MailSettings.desktop
+  share/metainfo/$id.MailSettings.metainfo.xml
   share/icons/hicolor/16x16/apps/$id.png
   share/icons/hicolor/32x32/apps/$id.png
   share/icons/hicolor/48x48/apps/$id.png
@@ -23,6 +25,7 @@ expected=(
   share/icons/hicolor/scalable/apps/$id.svg
   share/man/man1/vexomat.1.gz
   share/man/man1/vexomat-flame.1.gz
+  share/man/man1/vexomat-mail-settings.1.gz
   share/doc/vexomat/copyright
   share/doc/vexomat/changelog.gz
 )
@@ -36,7 +39,7 @@ expected+=(
   $libdir/cmake/VexomatFlame/VexomatFlameConfigVersion.cmake
 )
 [ -L "$prefix/$libdir/libvexomat-flame.so" ] || { echo "missing: $libdir/libvexomat-flame.so (the link)"; exit 1; }
-[ "$have_vexomat" = 1 ] && expected+=(bin/vexomat)
+[ "$have_vexomat" = 1 ] && expected+=(bin/vexomat bin/vexomat-mail-settings)
 status=0
 for f in "${expected[@]}"; do
   [ -f "$prefix/$f" ] || { echo "missing: $f"; status=1; }
@@ -58,7 +61,7 @@ appstreamcli validate-tree --no-net --no-color "$prefix" >/dev/null \
 version=$("$prefix/bin/vexomat-flame" --version)
 [ "$version" = "vexomat-flame 1.0.1" ] || { echo "installed vexomat-flame says '$version'"; status=1; }
 
-for page in vexomat vexomat-flame; do
+for page in vexomat vexomat-flame vexomat-mail-settings; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "$page.1: $warnings"; status=1; }
 done

@@ -250,6 +250,7 @@ struct SetMenuFieldLabel {
 
 // BTextControl. Its label and enabled state change through the control commands;
 // the user's edits come back as TextControlEdited, Enter as ControlChanged.
+// With hideTyping the field shows a mask for each character (a password).
 struct CreateTextControl {
 	ViewSpec desc;
 	std::string label;
@@ -257,6 +258,7 @@ struct CreateTextControl {
 	uint32 generation;
 	float divider;
 	bool enabled;
+	bool hideTyping = false;
 };
 struct SetTextControlText {
 	uint32 view;
@@ -266,6 +268,10 @@ struct SetTextControlText {
 struct SetTextControlDivider {
 	uint32 view;
 	float divider;
+};
+struct SetTextControlHideTyping {
+	uint32 view;
+	bool hide;
 };
 
 // BTextView. The text goes to the screen whole only when the program sets it, with
@@ -379,7 +385,7 @@ using CommandVariant = std::variant<
 	CreateStringView, SetStringViewText, SetStringViewAlignment,
 	CreateBox, SetBoxLabel, SetBoxBorder,
 	CreateMenuField, SetMenuFieldItems, SetMenuFieldLabel,
-	CreateTextControl, SetTextControlText, SetTextControlDivider,
+	CreateTextControl, SetTextControlText, SetTextControlDivider, SetTextControlHideTyping,
 	CreateTextView, SetTextViewText, SetTextViewTextRect, SetTextViewFontFamily,
 	SetTextViewEditable,
 	CreateScrollView,

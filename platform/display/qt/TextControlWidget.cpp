@@ -19,7 +19,8 @@ namespace display {
 namespace {
 
 class TextControlWidget : public QWidget, public ControlWidget,
-	public Takes<SetTextControlText>, public Takes<SetTextControlDivider> {
+	public Takes<SetTextControlText>, public Takes<SetTextControlDivider>,
+	public Takes<SetTextControlHideTyping> {
 public:
 	// The control commands stay taken by ControlWidget.
 	using ControlWidget::Apply;
@@ -95,6 +96,11 @@ public:
 		SetText(QString::fromUtf8(command.text.c_str()), command.generation);
 	}
 	void Apply(const SetTextControlDivider& command) override { SetDivider(command.divider); }
+	// Password mode also keeps the text out of the clipboard and of drags.
+	void Apply(const SetTextControlHideTyping& command) override
+	{
+		fEdit->setEchoMode(command.hide ? QLineEdit::Password : QLineEdit::Normal);
+	}
 
 protected:
 	void resizeEvent(QResizeEvent* event) override
@@ -136,6 +142,7 @@ void Apply(Screen& screen, const CreateTextControl& command)
 	auto* widget = new TextControlWidget(command.desc, QString::fromUtf8(command.label.c_str()),
 		QString::fromUtf8(command.text.c_str()), command.generation, command.divider);
 	widget->SetControlEnabled(command.enabled);
+	widget->Apply(SetTextControlHideTyping{command.desc.id, command.hideTyping});
 	screen.AddView(command.desc, widget);
 }
 

@@ -385,7 +385,7 @@ std::string WidgetText(uint32 view)
 		else if (auto* rich = qobject_cast<QTextEdit*>(editor))
 			text = rich->toPlainText().toStdString();
 		else if (auto* line = qobject_cast<QLineEdit*>(editor))
-			text = line->text().toStdString();
+			text = line->displayText().toStdString();
 		else if (auto* button = qobject_cast<QAbstractButton*>(widget))
 			text = button->text().toStdString();
 		else if (auto* combo = widget->findChild<QComboBox*>())

@@ -69,7 +69,8 @@ bool IsOnScreen(uint32 window);
 // The content area in screen coordinates, right and bottom included.
 BRect ScreenFrame(uint32 window);
 std::string WindowTitle(uint32 window);
-// The text the view's widget shows (a label, a text field's or a text view's text).
+// The text the view's widget shows (a label, a text field's or a text view's text;
+// a field that hides typing shows its mask).
 std::string WidgetText(uint32 view);
 // The view's frame on screen relative to its window's content area.
 BRect WidgetFrame(uint32 view);

@@ -1,0 +1,23 @@
+// MailSettingsApp: the application object of vexomat-mail-settings. It opens the
+// settings window on the default settings file and quits when that window closes;
+// quitting cancels a test mail that is still being sent.
+#pragma once
+
+#include <Application.h>
+
+inline constexpr char kMailSettingsSignature[] = "application/x-vnd.Orvak-VXT-MailSettings";
+inline constexpr char kMailSettingsDesktopId[] = "org.vexomat.Vexomat.MailSettings";
+
+class MailSettingsWindow;
+
+class MailSettingsApp : public BApplication {
+public:
+	MailSettingsApp();
+
+	bool QuitRequested() override;
+
+	MailSettingsWindow* Window() const { return fWindow; }
+
+private:
+	MailSettingsWindow* fWindow;
+};

@@ -1,0 +1,377 @@
+#include "MailSettingsWindow.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <Alert.h>
+#include <Application.h>
+#include <Button.h>
+#include <MailKeyring.h>
+#include <MailTest.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+#include <PopUpMenu.h>
+#include <StringView.h>
+#include <TextControl.h>
+#include <View.h>
+
+namespace {
+
+enum : uint32 {
+	kMsgMethod = FourCC("mthd"),	// a way of sending chosen, int32 "method"
+	kMsgSave = FourCC("save"),
+	kMsgSendTest = FourCC("test"),
+	kMsgLoadProblems = FourCC("prob"),	// shows what is wrong with the loaded file
+};
+
+constexpr uint32 kControlMode = B_FOLLOW_LEFT | B_FOLLOW_TOP;
+constexpr uint32 kControlFlags = B_WILL_DRAW | B_NAVIGABLE;
+constexpr float kDivider = 110;
+
+const struct {
+	MailSettingsWindow::Method method;
+	const char* label;
+	const char* scheme;	// of Server; null: no server
+} kMethods[] = {
+	{MailSettingsWindow::Method::StartTls, "SMTP with STARTTLS", "smtp://"},
+	{MailSettingsWindow::Method::Tls, "SMTP over TLS", "smtps://"},
+	{MailSettingsWindow::Method::Sendmail, "This machine's sendmail", nullptr},
+};
+
+BTextControl* MakeField(float top, const char* name, const char* label)
+{
+	auto* field = new BTextControl(BRect(10, top, 410, top + 17), name, label, "", nullptr,
+		kControlMode, kControlFlags);
+	field->SetDivider(kDivider);
+	return field;
+}
+
+std::string Trimmed(const std::string& text)
+{
+	const auto first = text.find_first_not_of(" \t");
+	if (first == std::string::npos)
+		return {};
+	return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A display name as an address header takes it: quoted when it holds a character
+// that has a meaning there.
+std::string QuotedName(const std::string& name)
+{
+	if (name.find_first_of("()<>[]:;@\\,.\"") == std::string::npos)
+		return name;
+	std::string quoted = "\"";
+	for (char c : name) {
+		if (c == '"' || c == '\\')
+			quoted += '\\';
+		quoted += c;
+	}
+	return quoted + "\"";
+}
+
+std::string UnquotedName(const std::string& name)
+{
+	if (name.size() < 2 || name.front() != '"' || name.back() != '"')
+		return name;
+	std::string plain;
+	for (std::size_t i = 1; i + 1 < name.size(); i++) {
+		if (name[i] == '\\' && i + 2 < name.size())
+			i++;
+		plain += name[i];
+	}
+	return plain;
+}
+
+// "Name <address>" or a bare address, split for the two fields.
+void SplitFrom(const std::string& from, std::string* name, std::string* address)
+{
+	const std::string text = Trimmed(from);
+	const auto open = text.rfind('<');
+	if (!text.empty() && text.back() == '>' && open != std::string::npos) {
+		*name = UnquotedName(Trimmed(text.substr(0, open)));
+		*address = Trimmed(text.substr(open + 1, text.size() - open - 2));
+	} else {
+		name->clear();
+		*address = text;
+	}
+}
+
+std::string JoinedReasons(const std::vector<MailSettingError>& errors)
+{
+	std::string text;
+	for (const MailSettingError& error : errors)
+		text += (text.empty() ? "" : "\n") + error.what;
+	return text;
+}
+
+int32 Tell(const std::string& text, alert_type type, const char* button0 = "OK",
+	const char* button1 = nullptr)
+{
+	return (new BAlert("Vexomat Mail Settings", text.c_str(), button0, button1, nullptr,
+		B_WIDTH_AS_USUAL, type))->Go();
+}
+
+}	// namespace
+
+MailSettingsWindow::MailSettingsWindow(const std::string& path)
+	:
+	BWindow(BRect(200, 150, 620, 400), "Vexomat Mail Settings", B_TITLED_WINDOW,
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
+	fPath(path)
+{
+	BView* back = new BView(Bounds(), "BackGround", B_FOLLOW_ALL, B_WILL_DRAW);
+	back->SetViewColor(216, 216, 216, 255);
+	AddChild(back);
+
+	Name_Ctl = MakeField(10, "Name", "Your name");
+	Address_Ctl = MakeField(35, "Address", "Your address");
+
+	fMethodMenu = new BPopUpMenu("", true, true, B_ITEMS_IN_COLUMN);
+	for (const auto& row : kMethods) {
+		auto* message = new BMessage(kMsgMethod);
+		message->AddInt32("method", int32(row.method));
+		fMethodMenu->AddItem(new BMenuItem(row.label, message));
+	}
+	Method_Ctl = new BMenuField(BRect(10, 60, 410, 77), "Method", "Sending by", fMethodMenu,
+		kControlMode, kControlFlags);
+	Method_Ctl->SetDivider(kDivider);
+
+	Server_Ctl = MakeField(85, "Server", "Server");
+	User_Ctl = MakeField(110, "User", "User name");
+	Password_Ctl = MakeField(135, "Password", "Password");
+	Password_Ctl->HideTyping(true);
+
+	Status_Ctl = new BStringView(BRect(10, 165, 410, 182), "Status", "", kControlMode);
+
+	Test_Ctl = new BButton(BRect(10, 200, 140, 225), "SendTest", "Send Test Mail",
+		new BMessage(kMsgSendTest), kControlMode, kControlFlags);
+	Save_Ctl = new BButton(BRect(320, 200, 410, 225), "Save", "Save", new BMessage(kMsgSave),
+		kControlMode, kControlFlags);
+	Save_Ctl->MakeDefault(true);
+
+	for (BView* view : {static_cast<BView*>(Name_Ctl), static_cast<BView*>(Address_Ctl),
+			static_cast<BView*>(Method_Ctl), static_cast<BView*>(Server_Ctl),
+			static_cast<BView*>(User_Ctl), static_cast<BView*>(Password_Ctl),
+			static_cast<BView*>(Status_Ctl), static_cast<BView*>(Test_Ctl),
+			static_cast<BView*>(Save_Ctl)})
+		back->AddChild(view);
+
+	std::vector<MailSettingError> errors;
+	MailSettingsFile::Load(fPath, &fSaved, &errors);
+	ShowAccount(fSaved);
+	if (!errors.empty()) {
+		fLoadProblems = JoinedReasons(errors);
+		SetStatus("Some settings in the file are wrong; see the alert.");
+		PostMessage(kMsgLoadProblems);
+	}
+}
+
+MailSettingsWindow::~MailSettingsWindow() = default;
+
+void MailSettingsWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case kMsgMethod: {
+			int32 method = 0;
+			message->FindInt32("method", &method);
+			EnableServerFields(Method(std::clamp(method, int32(0), int32(2))));
+			break;
+		}
+		case kMsgSave: {
+			MailAccount account;
+			std::string problem;
+			if (!AccountFromFields(&account, &problem))
+				Tell(problem, B_WARNING_ALERT);
+			else if (Save(account))
+				SetStatus("Saved in " + fPath + ".");
+			break;
+		}
+		case kMsgSendTest:
+			SendTestMail();
+			break;
+		case kMsgLoadProblems:
+			ShowLoadProblems();
+			break;
+		default:
+			BWindow::MessageReceived(message);
+			break;
+	}
+}
+
+bool MailSettingsWindow::QuitRequested()
+{
+	MailAccount account;
+	std::string problem;
+	const bool changed = !AccountFromFields(&account, &problem) || !(account == fSaved)
+		|| (Password_Ctl->TextLength() > 0 && ChosenMethod() != Method::Sendmail);
+	if (changed) {
+		// Enter and Escape answer Cancel: nothing typed is lost by a slip.
+		const int32 answer = (new BAlert("Vexomat Mail Settings",
+			"Save the changed settings before closing?", "Don't Save", "Save", "Cancel",
+			B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
+		if (answer == 1) {
+			if (!problem.empty()) {
+				Tell(problem, B_WARNING_ALERT);
+				return false;
+			}
+			if (!Save(account))
+				return false;
+		} else if (answer != 0) {
+			return false;
+		}
+	}
+	be_app->PostMessage(B_QUIT_REQUESTED);
+	return true;
+}
+
+void MailSettingsWindow::ShowAccount(const MailAccount& account)
+{
+	std::string name, address;
+	SplitFrom(account.from, &name, &address);
+	Name_Ctl->SetText(name.c_str());
+	Address_Ctl->SetText(address.c_str());
+	User_Ctl->SetText(account.user.c_str());
+
+	Method method = Method::Sendmail;
+	std::string server = account.server;
+	if (!server.empty()) {
+		// Another scheme stays in the field as written, so that saving names it.
+		method = Method::StartTls;
+		for (const auto& row : kMethods) {
+			if (row.scheme != nullptr && server.rfind(row.scheme, 0) == 0) {
+				method = row.method;
+				server.erase(0, std::char_traits<char>::length(row.scheme));
+				break;
+			}
+		}
+	}
+	Server_Ctl->SetText(server.c_str());
+	fMethodMenu->ItemAt(int32(method))->SetMarked(true);
+	EnableServerFields(method);
+}
+
+MailSettingsWindow::Method MailSettingsWindow::ChosenMethod() const
+{
+	// The menu's mark, which changes with the choice itself: a Save clicked right
+	// after a choice sees it even before the item's message arrives.
+	const int32 index = fMethodMenu->IndexOf(fMethodMenu->FindMarked());
+	return index >= 0 && index < 3 ? Method(index) : Method::Sendmail;
+}
+
+void MailSettingsWindow::EnableServerFields(Method method)
+{
+	const bool server = method != Method::Sendmail;
+	for (BTextControl* field : {Server_Ctl, User_Ctl, Password_Ctl})
+		field->SetEnabled(server);
+}
+
+bool MailSettingsWindow::AccountFromFields(MailAccount* account, std::string* problem) const
+{
+	*account = fSaved;
+	const std::string name = Trimmed(Name_Ctl->Text());
+	const std::string address = Trimmed(Address_Ctl->Text());
+	if (address.empty() && !name.empty()) {
+		*problem = "Your name needs your address beside it: the address goes in "
+			"\"Your address\".";
+		return false;
+	}
+	account->from = name.empty() ? address : QuotedName(name) + " <" + address + ">";
+
+	const Method method = ChosenMethod();
+	const std::string server = Trimmed(Server_Ctl->Text());
+	if (method == Method::Sendmail) {
+		account->server.clear();
+	} else if (server.empty()) {
+		*problem = "Which server? Write its name and port in \"Server\" (for example "
+			"mail.example.org:587), or send by this machine's sendmail.";
+		return false;
+	} else if (server.find("://") != std::string::npos) {
+		account->server = server;
+	} else {
+		account->server = std::string(kMethods[int32(method)].scheme) + server;
+	}
+	account->user = method == Method::Sendmail ? fSaved.user : Trimmed(User_Ctl->Text());
+	// A pinned key belongs to the server it was pinned for.
+	if (mail_server_key(account->server) != mail_server_key(fSaved.server))
+		account->pinnedKey.clear();
+	return true;
+}
+
+bool MailSettingsWindow::Save(const MailAccount& account)
+{
+	std::vector<MailSettingError> errors;
+	if (!MailSettingsFile::Save(fPath, account, &errors)) {
+		Tell("The settings were not saved:\n\n" + JoinedReasons(errors), B_STOP_ALERT);
+		return false;
+	}
+	fSaved = account;
+
+	const MailPassword password(Password_Ctl->Text());
+	if (password.Empty() || ChosenMethod() == Method::Sendmail)
+		return true;
+	if (account.user.empty()) {
+		Tell("The settings are saved, but not the password: a password needs the user "
+			"name it belongs to, in \"User name\".", B_WARNING_ALERT);
+		return false;
+	}
+	if (!mail_keyring_reachable()) {
+		Tell("The settings are saved, but not the password: no keyring (Secret Service) "
+			"can be reached, and the password is kept nowhere else. Start your desktop's "
+			"keyring, or give the password in ~/.netrc (readable only by you).",
+			B_WARNING_ALERT);
+		return false;
+	}
+	std::string reason;
+	if (!mail_keyring_store(mail_server_key(account.server), account.user, password, &reason)) {
+		Tell("The settings are saved, but not the password: " + reason, B_WARNING_ALERT);
+		return false;
+	}
+	// The keyring has it now; the window keeps no copy.
+	Password_Ctl->SetText("");
+	return true;
+}
+
+void MailSettingsWindow::SendTestMail()
+{
+	MailAccount account;
+	std::string problem;
+	if (!AccountFromFields(&account, &problem)) {
+		Tell(problem, B_WARNING_ALERT);
+		return;
+	}
+	SetStatus("Sending a test mail...");
+	const MailTestResult result = send_test_mail(account,
+		MailPassword(ChosenMethod() != Method::Sendmail ? Password_Ctl->Text() : ""));
+	if (result.status == B_OK) {
+		SetStatus("The test mail was sent.");
+		Tell("The test mail is on its way to your address. If it does not arrive, look in "
+			"your server's spam folder.", B_INFO_ALERT);
+		return;
+	}
+	SetStatus("The test mail was not sent.");
+	if (!result.untrustedCertificate || result.pin.empty()) {
+		Tell("The test mail was not sent:\n\n" + result.reason, B_STOP_ALERT);
+		return;
+	}
+	const std::string text = "The test mail was not sent: nothing trusts the server's "
+		"certificate.\n\nIts SHA-256 fingerprint is\n" + result.fingerprint
+		+ "\n\nCompare it with your server's own before you trust it. Trusting it saves "
+		"this server's key in the settings, and only this key is accepted from then "
+		"on.\n\n" + result.reason;
+	if (Tell(text, B_WARNING_ALERT, "Trust This Key", "Cancel") != 0)
+		return;
+	account.pinnedKey = result.pin;
+	if (Save(account))
+		SetStatus("The server's key is trusted and saved. Send the test mail again.");
+}
+
+void MailSettingsWindow::ShowLoadProblems()
+{
+	Tell("Some settings in the file are wrong; they are shown as they are written:\n\n"
+		+ fLoadProblems, B_WARNING_ALERT);
+}
+
+void MailSettingsWindow::SetStatus(const std::string& text)
+{
+	Status_Ctl->SetText(text.c_str());
+}

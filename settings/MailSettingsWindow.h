@@ -1,0 +1,66 @@
+// MailSettingsWindow: the one window of vexomat-mail-settings, where a person sets
+// up the mail account once: their name and address, the way of sending, the
+// server, the user name and the password (typed hidden). Save writes the settings
+// file and puts the password in the keyring; Send Test Mail sends a short message
+// to the person's own address with what the window holds and shows the whole
+// reason of a failure, offering to trust a server key that nothing else trusts.
+// It does not send flames, and it never shows, logs or writes the password.
+#pragma once
+
+#include <string>
+
+#include <MailSettings.h>
+#include <Window.h>
+
+class BButton;
+class BMenuField;
+class BPopUpMenu;
+class BStringView;
+class BTextControl;
+
+class MailSettingsWindow : public BWindow {
+public:
+	// The ways of sending, in the order of the menu.
+	enum class Method : int32 { StartTls = 0, Tls = 1, Sendmail = 2 };
+
+	// Shows the account in the file at path (and its problems, once the window is
+	// on screen).
+	explicit MailSettingsWindow(const std::string& path);
+	~MailSettingsWindow() override;
+
+	void MessageReceived(BMessage* message) override;
+	// The close box: asks first whether to save what was changed; once closed, the
+	// program ends.
+	bool QuitRequested() override;
+
+	BTextControl* Name_Ctl;
+	BTextControl* Address_Ctl;
+	BMenuField* Method_Ctl;
+	BTextControl* Server_Ctl;
+	BTextControl* User_Ctl;
+	BTextControl* Password_Ctl;
+	BStringView* Status_Ctl;
+	BButton* Test_Ctl;
+	BButton* Save_Ctl;
+
+private:
+	void ShowAccount(const MailAccount& account);
+	// The account as the fields give it, on top of the keys the window does not
+	// show. False with *problem when the fields cannot make one.
+	bool AccountFromFields(MailAccount* account, std::string* problem) const;
+	Method ChosenMethod() const;
+	// The server, the user name and the password mean nothing for sendmail.
+	void EnableServerFields(Method method);
+	// Writes the file and stores a typed password; false after telling why.
+	bool Save(const MailAccount& account);
+	void SendTestMail();
+	void ShowLoadProblems();
+	void SetStatus(const std::string& text);
+
+	const std::string fPath;
+	// What the file holds (after a load or a save): the keys the window does not
+	// show are kept from it.
+	MailAccount fSaved;
+	std::string fLoadProblems;
+	BPopUpMenu* fMethodMenu;
+};
