@@ -47,7 +47,7 @@ def main():
         return 1
     if command == "alert":
         for node in walk(app):
-            if node.getRole() == pyatspi.ROLE_DIALOG:
+            if node.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
                 for part in walk(node):
                     if part.getRole() == pyatspi.ROLE_LABEL:
                         print(part.name)
