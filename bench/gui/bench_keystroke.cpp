@@ -1,6 +1,8 @@
 // One keystroke in a text view holding a 1 KiB or a 1 MiB body, from the key press
 // on screen until the window's thread has applied the edit to its text: the cost
 // must not grow with the body (edits travel as small changes, never the whole text).
+// The CPU column is the whole process's CPU time per keystroke (the display's and
+// the window's threads do the work), the figure to compare between the two sizes.
 // Runs on Qt's offscreen platform: the application loop on the main thread, the
 // benchmarks on a second one, typing through the display's test input.
 #include <condition_variable>
@@ -118,9 +120,9 @@ void BM_KeystrokeAtStart(benchmark::State& state)
 	Keystroke(state, Key::Home);
 }
 
-BENCHMARK(BM_KeystrokeAtEnd)->Arg(1 << 10)->Arg(1 << 20)->UseRealTime()
+BENCHMARK(BM_KeystrokeAtEnd)->Arg(1 << 10)->Arg(1 << 20)->UseRealTime()->MeasureProcessCPUTime()
 	->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KeystrokeAtStart)->Arg(1 << 10)->Arg(1 << 20)->UseRealTime()
+BENCHMARK(BM_KeystrokeAtStart)->Arg(1 << 10)->Arg(1 << 20)->UseRealTime()->MeasureProcessCPUTime()
 	->Unit(benchmark::kMicrosecond);
 
 }	// namespace

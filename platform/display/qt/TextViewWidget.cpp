@@ -22,6 +22,14 @@ namespace {
 // Longer than any line the view can show: such a word is broken anyway.
 constexpr std::size_t kLongWord = 4096;
 
+// Qt's plain-text layout measures its widest line once with a margin of 4 and once
+// with the document's own: with any other margin it takes the widest block for
+// shrunk whenever it is laid out again and measures every block of the document,
+// on every keystroke. So the document keeps that margin and the viewport margins
+// make up the difference to the text rectangle (the top one may be negative: the
+// viewport then reaches under the widget's edge, where only margin is drawn).
+constexpr int kDocumentMargin = 4;
+
 bool HasLongWord(const std::string& text)
 {
 	std::size_t run = 0;
@@ -48,7 +56,7 @@ public:
 		setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 		setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 		setFrameShape(QFrame::NoFrame);
-		document()->setDocumentMargin(0);
+		document()->setDocumentMargin(kDocumentMargin);
 		connect(document(), &QTextDocument::contentsChange, this,
 			[this](int at, int removed, int added) { Changed(at, removed, added); });
 	}
@@ -163,6 +171,7 @@ private:
 				std::max(0, width() - 1 - int(fTextRect.right)),
 				std::max(0, height() - 1 - int(fTextRect.bottom)));
 		}
+		margins -= QMargins(kDocumentMargin, kDocumentMargin, kDocumentMargin, 0);
 		if (margins != viewportMargins())
 			setViewportMargins(margins);
 	}
