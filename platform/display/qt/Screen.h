@@ -34,6 +34,7 @@ protected:
 	void resizeEvent(QResizeEvent* event) override;
 	void moveEvent(QMoveEvent* event) override;
 	void changeEvent(QEvent* event) override;
+	void paintEvent(QPaintEvent* event) override;
 	void keyPressEvent(QKeyEvent* event) override;
 	void dragEnterEvent(QDragEnterEvent* event) override;
 	void dragMoveEvent(QDragMoveEvent* event) override;
@@ -171,6 +172,10 @@ inline void ApplyCommand(Screen& screen, const Command& command)
 {
 	std::visit([&screen](const auto& one) { Apply(screen, one); }, command);
 }
+
+// Display.cpp: a window is being painted; once its frame is on screen the windows
+// that wait to be built are built.
+void NoteFirstFramePainted();
 
 // X11 only (no-ops elsewhere): is an X display reachable; move a window to a
 // workspace (B_CURRENT_WORKSPACE: the one on screen); empty the window's title
