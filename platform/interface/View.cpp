@@ -243,8 +243,6 @@ void BView::FillSpec(display::ViewSpec& desc) const
 	desc.parent = fParent == nullptr || fWindow == nullptr || fParent == fWindow->TopView()
 		? 0 : fParent->fId;
 	desc.frame = fFrame;
-	desc.resizingMode = fResizingMode;
-	desc.flags = fFlags;
 	desc.name = Name() != nullptr ? Name() : "";
 	desc.viewColor = fViewColor;
 	desc.hasViewColor = fHasViewColor;

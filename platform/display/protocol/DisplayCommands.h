@@ -28,8 +28,6 @@ struct ViewSpec {
 	uint32 id = 0;
 	uint32 parent = 0; // 0: the window's content area
 	BRect frame;
-	uint32 resizingMode = 0;
-	uint32 flags = 0;
 	std::string name;
 	rgb_color viewColor{255, 255, 255, 255};
 	bool hasViewColor = false;

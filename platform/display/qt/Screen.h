@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cassert>
 #include <concepts>
 #include <map>
 #include <memory>
@@ -158,13 +159,17 @@ void Apply(Screen& screen, const CloseAlert& command);
 void Apply(Screen& screen, const RunOnDisplay& command);
 
 // Every other command goes to its view's widget, which Takes it; nothing happens
-// when the view is gone.
+// when the view is gone. A widget that does not take a command its view sends is
+// a widget that lacks a Takes<C>.
 template<class C>
 	requires requires(const C& command) { { command.view } -> std::convertible_to<uint32>; }
 void Apply(Screen& screen, const C& command)
 {
-	if (auto* widget = dynamic_cast<Takes<C>*>(screen.Widget(command.view)))
-		widget->Apply(command);
+	QWidget* widget = screen.Widget(command.view);
+	if (auto* taker = dynamic_cast<Takes<C>*>(widget))
+		taker->Apply(command);
+	else
+		assert(widget == nullptr);
 }
 
 // Any command.
