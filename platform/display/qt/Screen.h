@@ -17,6 +17,10 @@
 
 namespace display {
 
+// The user state of a text view's block that continues the line of the block
+// before it: the separator between them cuts a long line and is no line break.
+constexpr int kTextBlockContinuesLine = 0x5C0F7;
+
 // A window's content area. Close boxes, resizes, moves, activation and drops
 // become messages to the window; Enter triggers the default view.
 class WindowWidget : public QWidget {

@@ -2,6 +2,15 @@
 // viewport margins) and never scrolls sideways. Every change the user makes
 // (typing, deleting, pasting, dropping, undoing) is sent to the view as one small
 // TextViewEdited input; text set by the program is not sent back.
+//
+// Qt lays a paragraph out whole, shaping every character of it at once: one line
+// of tens of mebibytes takes seconds and gigabytes. So a line longer than
+// kSplitLine is held as several blocks of about kPiece characters, cut after a
+// blank where there is one; each block after such a cut is marked as continuing
+// its line (kTextBlockContinuesLine). Such a cut shows as a line that wraps a
+// little early; it is no character of the text: positions, edits and copied text
+// are counted without it, and deleting across it deletes the character beyond.
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -10,6 +19,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <vector>
 
 #include <TextEncoding.h>
 
@@ -21,6 +31,61 @@ namespace {
 
 // Longer than any line the view can show: such a word is broken anyway.
 constexpr std::size_t kLongWord = 4096;
+
+// Lines longer than this are cut into blocks of about kPiece characters.
+constexpr qsizetype kSplitLine = 16384;
+constexpr qsizetype kPiece = 4096;
+// How far back from a piece's end a blank is looked for to cut after.
+constexpr qsizetype kBlankReach = 512;
+
+// The text as the document holds it: '\n' breaks lines, QChar::ParagraphSeparator
+// cuts a long line. *cuts receives the offsets of the cuts.
+QString WithCuts(QString text, std::vector<qsizetype>* cuts)
+{
+	qsizetype lineStart = 0;
+	bool anyLong = false;
+	for (qsizetype i = 0; i <= text.size(); ++i) {
+		if (i == text.size() || text.at(i) == QLatin1Char('\n')) {
+			if (i - lineStart > kSplitLine) {
+				anyLong = true;
+				break;
+			}
+			lineStart = i + 1;
+		}
+	}
+	if (!anyLong)
+		return text;
+	QString result;
+	result.reserve(text.size() + text.size() / kPiece + 1);
+	lineStart = 0;
+	qsizetype at = 0;
+	while (at < text.size()) {
+		qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), at);
+		if (lineEnd < 0)
+			lineEnd = text.size();
+		const bool longLine = lineEnd - at > kSplitLine;
+		while (longLine && lineEnd - at > 2 * kPiece) {
+			qsizetype cut = at + kPiece;
+			for (qsizetype back = cut; back > cut - kBlankReach; --back) {
+				if (text.at(back - 1) == QLatin1Char(' ')) {
+					cut = back;
+					break;
+				}
+			}
+			if (text.at(cut - 1).isHighSurrogate())
+				--cut;
+			result.append(QStringView(text).mid(at, cut - at));
+			cuts->push_back(result.size());
+			result.append(QChar::ParagraphSeparator);
+			at = cut;
+		}
+		const qsizetype end = std::min(lineEnd + 1, text.size());
+		result.append(QStringView(text).mid(at, end - at));
+		at = end;
+	}
+	text = QString();
+	return result;
+}
 
 // Qt's plain-text layout measures its widest line once with a margin of 4 and once
 // with the document's own: with any other margin it takes the widest block for
@@ -69,7 +134,10 @@ public:
 		// take minutes to lay out; a text with such a word wraps anywhere instead.
 		setWordWrapMode(HasLongWord(text) ? QTextOption::WrapAnywhere
 			: QTextOption::WrapAtWordBoundaryOrAnywhere);
-		setPlainText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+		std::vector<qsizetype> cuts;
+		setPlainText(WithCuts(QString::fromUtf8(text.data(), qsizetype(text.size())), &cuts));
+		MarkCuts(0, cuts);
+		fCuts = int(cuts.size());
 		fGeneration = generation;
 	}
 
@@ -135,8 +203,41 @@ protected:
 			return;
 		}
 		text.remove(QChar(0));
-		if (!text.isEmpty())
-			textCursor().insertText(text);
+		if (text.isEmpty())
+			return;
+		text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+		std::vector<qsizetype> cuts;
+		text = WithCuts(std::move(text), &cuts);
+		fPendingCuts = std::move(cuts);
+		textCursor().insertText(text);
+		fPendingCuts.clear();
+	}
+
+	// Copied and dragged text: without the cuts.
+	QMimeData* createMimeDataFromSelection() const override
+	{
+		const QTextCursor cursor = textCursor();
+		auto* data = new QMimeData;
+		data->setText(TextBetween(cursor.selectionStart(), cursor.selectionEnd()));
+		return data;
+	}
+
+	// Deleting next to a cut deletes the character beyond it.
+	void keyPressEvent(QKeyEvent* event) override
+	{
+		QTextCursor cursor = textCursor();
+		if (fCuts > 0 && !cursor.hasSelection() && event->modifiers() == Qt::NoModifier) {
+			if (event->key() == Qt::Key_Backspace && cursor.atBlockStart()
+				&& cursor.block().userState() == kTextBlockContinuesLine) {
+				cursor.movePosition(QTextCursor::PreviousCharacter);
+				setTextCursor(cursor);
+			} else if (event->key() == Qt::Key_Delete && cursor.atBlockEnd()
+				&& cursor.block().next().userState() == kTextBlockContinuesLine) {
+				cursor.movePosition(QTextCursor::NextCharacter);
+				setTextCursor(cursor);
+			}
+		}
+		QPlainTextEdit::keyPressEvent(event);
 	}
 
 private:
@@ -147,19 +248,75 @@ private:
 		// amount on both sides; the change in length tells how much was removed.
 		const int actuallyRemoved = std::max(0, added - (length - fLength));
 		fLength = length;
+		// Cuts: those made in text just inserted are marked now; the ones the change
+		// took away are those missing from the count.
+		const int cutsBefore = fCuts;
+		int cutsInRange = 0;
+		if (!fPendingCuts.empty() || fCuts > 0) {
+			MarkCuts(at, fPendingCuts);
+			fCuts = CutsBetween(0, length);
+			cutsInRange = CutsBetween(at, at + added);
+		}
 		if (fApplying)
 			return;
-		QTextCursor cursor(document());
-		const int end = std::min(at + added, length - 1);
-		cursor.setPosition(std::clamp(at, 0, length - 1));
-		cursor.setPosition(std::max(end, cursor.position()), QTextCursor::KeepAnchor);
-		QString inserted = cursor.selectedText();
-		inserted.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-		inserted.replace(QChar::LineSeparator, QLatin1Char('\n'));
-		const QByteArray bytes = inserted.toUtf8();
+		// The change's range before it held the cuts it took away and those it kept.
+		const int cutsInOldRange = cutsBefore - fCuts + cutsInRange;
+		const int removed = actuallyRemoved - cutsInOldRange;
+		const int modelAt = at - (cutsBefore > 0 ? CutsBetween(0, at) : 0);
+		const QByteArray bytes = TextBetween(at, std::min(at + added, length - 1)).toUtf8();
+		if (removed == 0 && bytes.isEmpty())
+			return;	// only a cut went
+		Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, modelAt,
+			removed, bytes.toStdString()});
+	}
 
-		Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, at,
-			actuallyRemoved, bytes.toStdString()});
+	// Marks the blocks after the cuts at these offsets from `at` as continuing.
+	void MarkCuts(int at, const std::vector<qsizetype>& cuts)
+	{
+		for (const qsizetype cut : cuts) {
+			QTextBlock block = document()->findBlock(at + int(cut) + 1);
+			if (block.isValid())
+				block.setUserState(kTextBlockContinuesLine);
+		}
+	}
+
+	// The cuts whose separator lies in [from, to).
+	int CutsBetween(int from, int to) const
+	{
+		if (fCuts == 0 && fPendingCuts.empty())
+			return 0;
+		int count = 0;
+		for (QTextBlock block = document()->findBlock(from).next();
+				block.isValid() && block.position() - 1 < to; block = block.next()) {
+			if (block.position() - 1 >= from && block.userState() == kTextBlockContinuesLine)
+				++count;
+		}
+		return count;
+	}
+
+	// The text of [from, to) as the view holds it: lines broken by '\n', no cuts.
+	QString TextBetween(int from, int to) const
+	{
+		QString text;
+		if (to <= from)
+			return text;
+		QTextCursor cursor(document());
+		cursor.setPosition(std::clamp(from, 0, fLength - 1));
+		cursor.setPosition(std::clamp(to, cursor.position(), fLength - 1),
+			QTextCursor::KeepAnchor);
+		text = cursor.selectedText();
+		if (fCuts > 0) {
+			// Backwards, so that removing one leaves the earlier offsets as they are.
+			QTextBlock block = document()->findBlock(to);
+			for (; block.isValid() && block.position() > from; block = block.previous()) {
+				if (block.userState() == kTextBlockContinuesLine && block.position() - 1 >= from
+					&& block.position() - 1 < to)
+					text.remove(block.position() - 1 - from, 1);
+			}
+		}
+		text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+		text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+		return text;
 	}
 
 	// Only a real change: every new margin lays the whole text out again.
@@ -181,6 +338,8 @@ private:
 	uint32 fGeneration;
 	BRect fTextRect;
 	int fLength = 1;
+	int fCuts = 0;	// blocks that continue their line
+	std::vector<qsizetype> fPendingCuts;	// in text being inserted, from its start
 	bool fApplying = false;
 };
 
