@@ -19,6 +19,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include <TextEncoding.h>
@@ -38,52 +39,70 @@ constexpr qsizetype kPiece = 4096;
 // How far back from a piece's end a blank is looked for to cut after.
 constexpr qsizetype kBlankReach = 512;
 
-// The text as the document holds it: '\n' breaks lines, QChar::ParagraphSeparator
-// cuts a long line. *cuts receives the offsets of the cuts.
-QString WithCuts(QString text, std::vector<qsizetype>* cuts)
+// Where a text's long lines are cut: offsets (in the text's own units) that end
+// a piece. Pieces of about kPiece units, cut after a blank where one is near,
+// never inside a character.
+template<class Text, class IsInside>
+std::vector<std::size_t> CutPoints(Text text, IsInside insideCharacter)
 {
-	qsizetype lineStart = 0;
-	bool anyLong = false;
-	for (qsizetype i = 0; i <= text.size(); ++i) {
-		if (i == text.size() || text.at(i) == QLatin1Char('\n')) {
-			if (i - lineStart > kSplitLine) {
-				anyLong = true;
-				break;
+	std::vector<std::size_t> points;
+	std::size_t at = 0;
+	while (at < text.size()) {
+		std::size_t lineEnd = text.find('\n', at);
+		if (lineEnd == Text::npos)
+			lineEnd = text.size();
+		if (lineEnd - at > std::size_t(kSplitLine)) {
+			while (lineEnd - at > 2 * std::size_t(kPiece)) {
+				std::size_t cut = at + std::size_t(kPiece);
+				for (std::size_t back = cut; back > cut - std::size_t(kBlankReach); --back) {
+					if (text[back - 1] == ' ') {
+						cut = back;
+						break;
+					}
+				}
+				while (cut > at + 1 && insideCharacter(text, cut))
+					--cut;
+				points.push_back(cut);
+				at = cut;
 			}
-			lineStart = i + 1;
 		}
+		at = lineEnd + 1;
 	}
-	if (!anyLong)
+	return points;
+}
+
+// A QString seen through the few operations CutPoints asks of a text.
+struct Units {
+	QStringView text;
+	static constexpr std::size_t npos = std::size_t(-1);
+	std::size_t size() const { return std::size_t(text.size()); }
+	QChar operator[](std::size_t at) const { return text[qsizetype(at)]; }
+	std::size_t find(char c, std::size_t from) const
+	{
+		const qsizetype found = text.indexOf(QLatin1Char(c), qsizetype(from));
+		return found < 0 ? npos : std::size_t(found);
+	}
+};
+
+// The text as the document holds it: '\n' breaks lines, QChar::ParagraphSeparator
+// cuts a long line; *cuts receives the offsets of the cuts in the result.
+QString WithCuts(const QString& text, std::vector<qsizetype>* cuts)
+{
+	const QStringView view(text);
+	const std::vector<std::size_t> points = CutPoints(Units{view},
+		[](const Units& units, std::size_t at) { return units[at].isLowSurrogate(); });
+	if (points.empty())
 		return text;
 	QString result;
-	result.reserve(text.size() + text.size() / kPiece + 1);
-	lineStart = 0;
-	qsizetype at = 0;
-	while (at < text.size()) {
-		qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), at);
-		if (lineEnd < 0)
-			lineEnd = text.size();
-		const bool longLine = lineEnd - at > kSplitLine;
-		while (longLine && lineEnd - at > 2 * kPiece) {
-			qsizetype cut = at + kPiece;
-			for (qsizetype back = cut; back > cut - kBlankReach; --back) {
-				if (text.at(back - 1) == QLatin1Char(' ')) {
-					cut = back;
-					break;
-				}
-			}
-			if (text.at(cut - 1).isHighSurrogate())
-				--cut;
-			result.append(QStringView(text).mid(at, cut - at));
-			cuts->push_back(result.size());
-			result.append(QChar::ParagraphSeparator);
-			at = cut;
-		}
-		const qsizetype end = std::min(lineEnd + 1, text.size());
-		result.append(QStringView(text).mid(at, end - at));
-		at = end;
+	result.reserve(text.size() + qsizetype(points.size()));
+	std::size_t at = 0;
+	for (const std::size_t point : points) {
+		result.append(view.mid(qsizetype(at), qsizetype(point - at)));
+		cuts->push_back(result.size());
+		result.append(QChar::ParagraphSeparator);
+		at = point;
 	}
-	text = QString();
+	result.append(view.mid(qsizetype(at)));
 	return result;
 }
 
@@ -134,11 +153,57 @@ public:
 		// take minutes to lay out; a text with such a word wraps anywhere instead.
 		setWordWrapMode(HasLongWord(text) ? QTextOption::WrapAnywhere
 			: QTextOption::WrapAtWordBoundaryOrAnywhere);
-		std::vector<qsizetype> cuts;
-		setPlainText(WithCuts(QString::fromUtf8(text.data(), qsizetype(text.size())), &cuts));
-		MarkCuts(0, cuts);
-		fCuts = int(cuts.size());
+		const std::string_view utf8(text);
+		const std::vector<std::size_t> points = CutPoints(utf8,
+			[](std::string_view bytes, std::size_t at) { return (bytes[at] & 0xC0) == 0x80; });
+		if (points.empty())
+			setPlainText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+		else
+			SetCutText(utf8, points);
+		fCuts = int(points.size());
 		fGeneration = generation;
+	}
+
+	// A text with lines to cut goes into a new document that gets its layout only
+	// once it is whole: filling the widget's own would lay blocks out on the way.
+	void SetCutText(std::string_view utf8, const std::vector<std::size_t>& points)
+	{
+		auto* filled = new QTextDocument(this);
+		filled->setUndoRedoEnabled(false);
+		filled->setDocumentMargin(kDocumentMargin);
+		filled->setDefaultFont(document()->defaultFont());
+		filled->setDefaultTextOption(document()->defaultTextOption());
+		std::vector<int> cuts;
+		cuts.reserve(points.size());
+		{
+			QString text;
+			text.reserve(qsizetype(utf8.size() + points.size()));
+			std::size_t from = 0;
+			for (std::size_t i = 0; i <= points.size(); ++i) {
+				const std::size_t to = i < points.size() ? points[i] : utf8.size();
+				if (i > 0) {
+					cuts.push_back(int(text.size()));
+					text.append(QChar::ParagraphSeparator);
+				}
+				text.append(QString::fromUtf8(utf8.data() + from, qsizetype(to - from)));
+				from = to;
+			}
+			filled->setPlainText(text);
+		}
+		for (const int cut : cuts)
+			filled->findBlock(cut + 1).setUserState(kTextBlockContinuesLine);
+		filled->setUndoRedoEnabled(true);
+		filled->setDocumentLayout(new QPlainTextDocumentLayout(filled));
+		// The first document is the widget's own, which it deletes itself; one made
+		// here goes once it is replaced.
+		QTextDocument* old = document();
+		const bool made = old->parent() == this;
+		disconnect(old, &QTextDocument::contentsChange, this, nullptr);
+		setDocument(filled);
+		connect(filled, &QTextDocument::contentsChange, this,
+			[this](int at, int removed, int added) { Changed(at, removed, added); });
+		if (made)
+			delete old;
 	}
 
 	void SetTextRect(BRect rect)
@@ -207,7 +272,7 @@ protected:
 			return;
 		text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 		std::vector<qsizetype> cuts;
-		text = WithCuts(std::move(text), &cuts);
+		text = WithCuts(text, &cuts);
 		fPendingCuts = std::move(cuts);
 		textCursor().insertText(text);
 		fPendingCuts.clear();
@@ -248,6 +313,8 @@ private:
 		// amount on both sides; the change in length tells how much was removed.
 		const int actuallyRemoved = std::max(0, added - (length - fLength));
 		fLength = length;
+		if (fApplying)
+			return;	// the program's text: SetText counts its cuts
 		// Cuts: those made in text just inserted are marked now; the ones the change
 		// took away are those missing from the count.
 		const int cutsBefore = fCuts;
@@ -257,8 +324,6 @@ private:
 			fCuts = CutsBetween(0, length);
 			cutsInRange = CutsBetween(at, at + added);
 		}
-		if (fApplying)
-			return;
 		// The change's range before it held the cuts it took away and those it kept.
 		const int cutsInOldRange = cutsBefore - fCuts + cutsInRange;
 		const int removed = actuallyRemoved - cutsInOldRange;
