@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -116,11 +117,18 @@ constexpr int kDocumentMargin = 4;
 
 bool HasLongWord(const std::string& text)
 {
-	std::size_t run = 0;
-	for (const char c : text) {
-		run = (c == ' ' || c == '\n' || c == '\t') ? 0 : run + 1;
-		if (run > kLongWord)
-			return true;
+	// From each word's start, a blank must come within kLongWord bytes; it is
+	// looked for backwards from there, so that most bytes are never looked at.
+	const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\t'; };
+	std::size_t start = 0;
+	while (text.size() - start > kLongWord) {
+		std::size_t at = start + kLongWord;
+		while (at >= start && !blank(text[at])) {
+			if (at == start)
+				return true;
+			--at;
+		}
+		start = at + 1;
 	}
 	return false;
 }
@@ -176,18 +184,23 @@ public:
 		std::vector<int> cuts;
 		cuts.reserve(points.size());
 		{
-			QString text;
-			text.reserve(qsizetype(utf8.size() + points.size()));
+			// Decoded straight into place: a UTF-16 text is never longer in units
+			// than its UTF-8 in bytes.
+			QString text(qsizetype(utf8.size() + points.size()), Qt::Uninitialized);
+			QStringDecoder decoder(QStringDecoder::Utf8);
+			QChar* out = text.data();
 			std::size_t from = 0;
 			for (std::size_t i = 0; i <= points.size(); ++i) {
 				const std::size_t to = i < points.size() ? points[i] : utf8.size();
 				if (i > 0) {
-					cuts.push_back(int(text.size()));
-					text.append(QChar::ParagraphSeparator);
+					cuts.push_back(int(out - text.data()));
+					*out++ = QChar::ParagraphSeparator;
 				}
-				text.append(QString::fromUtf8(utf8.data() + from, qsizetype(to - from)));
+				out = decoder.appendToBuffer(out,
+					QByteArrayView(utf8.data() + from, qsizetype(to - from)));
 				from = to;
 			}
+			text.truncate(out - text.data());
 			filled->setPlainText(text);
 		}
 		for (const int cut : cuts)
