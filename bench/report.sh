@@ -43,7 +43,8 @@ else
 fi
 
 # Big text in the composer.
-if [ -x "$build/bin/bench_big_text" ] && "$build/bin/bench_big_text" --benchmark_format=json >"$work/big.json" 2>/dev/null; then
+if [ -x "$build/bin/bench_big_text" ] && "$build/bin/bench_big_text" --benchmark_filter="BigDrop/0" \
+		--benchmark_out="$work/big.json" --benchmark_out_format=json >/dev/null 2>&1; then
 	/usr/bin/python3 - "$work/big.json" <<'PY'
 import json, sys
 for r in json.load(open(sys.argv[1]))["benchmarks"]:

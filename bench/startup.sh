@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up to the options window mapped and to its first frame on screen, and peak
-# RSS (300 ms after that frame), for vexomat next to a minimal Qt 6 window program,
-# alternating runs on one private Xvfb (no window manager).
+# RSS when that frame is on screen (MAP_WATCH_SETTLE_MS=N: N ms later), for vexomat
+# next to a minimal Qt 6 window program, alternating runs on one private Xvfb (no
+# window manager).
 # Prints the medians and their ratios. Usage: bench/startup.sh [build-dir] [runs]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"

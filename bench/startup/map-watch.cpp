@@ -2,7 +2,8 @@
 // the given title was mapped on the X display, until the program's first frame was
 // on screen (the program writes the CLOCK_MONOTONIC time of it, in microseconds, to
 // the descriptor named by VEXOMAT_FIRST_PAINT_FD), and the program's peak resident
-// memory once it has been asked to quit (SIGTERM) 300 ms after that frame.
+// memory once it has been asked to quit (SIGTERM) right after that frame, or
+// MAP_WATCH_SETTLE_MS milliseconds after it.
 // Usage: map-watch TITLE PROGRAM [ARG...]   (run without a window manager)
 // Prints: <microseconds to map> <microseconds to first frame> <peak RSS in KiB>
 #include <X11/Xlib.h>
@@ -83,7 +84,8 @@ int main(int argc, char* argv[])
 			paintedMicros = painted - started;
 		}
 	}
-	usleep(300000);
+	if (const char* settle = std::getenv("MAP_WATCH_SETTLE_MS"))
+		usleep(useconds_t(std::atoi(settle)) * 1000);
 	kill(child, SIGTERM);
 	int status = 0;
 	rusage usage{};
