@@ -86,7 +86,12 @@ else
 	na "vexomat-flame / fortune, wall time" "held: 0.32"
 fi
 
-# Held: idle and about-window CPU.
+# Held: idle CPU (no window manager), and the about window's CPU (with openbox).
+if idle=$("$top/bench/kits/idle.sh" "$build" 2>/dev/null | grep -o 'over 10 s: [0-9]*' | grep -o '[0-9]*$'); then
+	row "idle CPU ticks over 10 s, options window on screen" "$idle ticks" "$idle" "0" "held: 0"
+else
+	na "idle CPU ticks over 10 s, options window on screen" "held: 0"
+fi
 if "$top/bench/about-cpu.sh" "$build" >"$work/about" 2>/dev/null; then
 	/usr/bin/python3 - "$work/about" <<'PY'
 import re, sys
@@ -94,12 +99,10 @@ text = open(sys.argv[1]).read()
 def get(what):
     m = re.search(what + r"\s+(\d+) ticks over (\d+) s =\s+([\d.]+) %", text)
     return int(m[1]), float(m[3])
-idle, anim, hidden = get("options window only"), get("about window animating"), get("about window closed")
-print(f"| idle CPU ticks over 10 s (options window only) | {idle[0]} ticks | {idle[0]} | 0 | held: 0 |")
-print(f"| about window animating, share of one core | {anim[1]:.2f} % | {anim[0]} ticks | idle {idle[0]} ticks | held: ~1.1 %, <= 2 % |")
-print(f"| about window closed, ticks beyond idle | {hidden[0] - idle[0]} | {hidden[0]} ticks | {idle[0]} ticks | 0 |")
+before, anim, hidden = get("options window only"), get("about window animating"), get("about window closed")
+print(f"| about window animating, share of one core | {anim[1]:.2f} % | {anim[0]} ticks / 10 s | {before[0]} ticks before it opened | held: ~1.1 %, <= 2 % |")
+print(f"| about window closed again: ticks over 10 s | {hidden[0]} ticks | {hidden[0]} | {before[0]} before it opened | held: 0 beyond idle |")
 PY
 else
-	na "idle CPU ticks over 10 s" "held: 0"
 	na "about window animating, share of one core" "held: ~1.1 %"
 fi
