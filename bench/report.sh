@@ -15,7 +15,8 @@ na() { row "$1" "n/a" "n/a" "n/a" "$2"; }
 echo "| figure | ratio | measured (median) | reference (median) | target |"
 echo "|---|---|---|---|---|"
 
-# Start-up: first frame and peak RSS against a minimal Qt window with a label.
+# Start-up: first frame and peak RSS against a minimal Qt window with a label (and,
+# for scale, against the options window's form built in plain Qt).
 if [ -x "$build/bin/bench-map-watch" ] && "$top/bench/startup.sh" "$build" "$runs" >"$work/startup" 2>/dev/null; then
 	/usr/bin/python3 - "$work/startup" <<'PY'
 import re, sys
@@ -27,6 +28,9 @@ def row(what, a, b, unit, target):
 row("start to options window mapped / minimal Qt window", float(v[1]), float(q[1]), "ms", "(shown)")
 row("start to first painted frame / minimal Qt window", float(v[2]), float(q[2]), "ms", "<= 1.15")
 row("peak RSS / minimal Qt window", float(v[3]), float(q[3]), "MiB", "<= 1.15")
+f = re.search(r"the same form in plain Qt: mapped ([\d.]+) ms, first frame ([\d.]+) ms, ([\d.]+) MiB", text)
+row("(for scale) first painted frame / the same form in plain Qt", float(v[2]), float(f[2]), "ms", "")
+row("(for scale) peak RSS / the same form in plain Qt", float(v[3]), float(f[3]), "MiB", "")
 PY
 else
 	na "start to first painted frame / minimal Qt window" "<= 1.15"
