@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include <Resources.h>
+#include <TranslationUtils.h>
 
 #include "MyApplication.h"
 #include "OptionState.h"
@@ -27,6 +28,8 @@ bool LaunchFlagsFromResources(uint32* flags)
 int main()
 {
 	BApplication::SetLaunchFlagsLookup(LaunchFlagsFromResources);
+	// The banner frames decode on a worker thread while the display opens.
+	BTranslationUtils::DecodeAhead();
 
 	MyApplication* app = new MyApplication();
 	my_app = app;

@@ -1,6 +1,8 @@
 // One keystroke in a text view holding a 1 KiB or a 1 MiB body, from the key press
 // on screen until the window's thread has applied the edit to its text: the cost
 // must not grow with the body (edits travel as small changes, never the whole text).
+// The CPU column is the whole process's CPU time per keystroke (the display's and
+// the window's threads do the work), the figure to compare between the two sizes.
 // Runs on Qt's offscreen platform: the application loop on the main thread, the
 // benchmarks on a second one, typing through the display's test input.
 #include <condition_variable>
@@ -71,10 +73,13 @@ private:
 
 BodyWindow* gWindow = nullptr;
 
-std::string BodyOf(std::size_t size)
+std::string BodyOf(std::size_t size, bool oneLine = false)
 {
-	static const std::string line =
+	static const std::string lines =
 		"You have managed to be wrong in three separate directions at once.\n";
+	static const std::string words =
+		"You have managed to be wrong in three separate directions at once. ";
+	const std::string& line = oneLine ? words : lines;
 	std::string body;
 	body.reserve(size + line.size());
 	while (body.size() < size)
@@ -83,9 +88,9 @@ std::string BodyOf(std::size_t size)
 	return body;
 }
 
-void Keystroke(benchmark::State& state, Key place)
+void Keystroke(benchmark::State& state, Key place, bool oneLine = false)
 {
-	const std::string body = BodyOf(std::size_t(state.range(0)));
+	const std::string body = BodyOf(std::size_t(state.range(0)), oneLine);
 	const uint32 view = gWindow->Text()->DisplayId();
 	gWindow->Lock();
 	gWindow->Text()->SetText(body.c_str());
@@ -118,10 +123,18 @@ void BM_KeystrokeAtStart(benchmark::State& state)
 	Keystroke(state, Key::Home);
 }
 
-BENCHMARK(BM_KeystrokeAtEnd)->Arg(1 << 10)->Arg(1 << 20)->UseRealTime()
+// A body of one line without a break, as a big dropped text may be.
+void BM_KeystrokeInOneLine(benchmark::State& state)
+{
+	Keystroke(state, Key::Home, true);
+}
+
+BENCHMARK(BM_KeystrokeAtEnd)->Arg(1 << 10)->Arg(1 << 20)->UseRealTime()->MeasureProcessCPUTime()
 	->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KeystrokeAtStart)->Arg(1 << 10)->Arg(1 << 20)->UseRealTime()
+BENCHMARK(BM_KeystrokeAtStart)->Arg(1 << 10)->Arg(1 << 20)->UseRealTime()->MeasureProcessCPUTime()
 	->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeInOneLine)->Arg(1 << 20)->Arg(64 << 20)->UseRealTime()
+	->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }	// namespace
 

@@ -1,19 +1,25 @@
 // map-watch: starts a program and reports how long it took until its window with
-// the given title was mapped on the X display, and the program's peak resident
-// memory once it has been asked to quit (SIGTERM) after that.
+// the given title was mapped on the X display, until the program's first frame was
+// on screen (the program writes the CLOCK_MONOTONIC time of it, in microseconds, to
+// the descriptor named by VEXOMAT_FIRST_PAINT_FD), and the program's peak resident
+// memory once it has been asked to quit (SIGTERM) right after that frame, or
+// MAP_WATCH_SETTLE_MS milliseconds after it.
 // Usage: map-watch TITLE PROGRAM [ARG...]   (run without a window manager)
-// Prints: <microseconds to map> <peak RSS in KiB>
+// Prints: <microseconds to map> <microseconds to first frame> <peak RSS in KiB>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -45,9 +51,14 @@ int main(int argc, char* argv[])
 	XSelectInput(display, root, SubstructureNotifyMask);
 	XSync(display, False);
 
+	int paintPipe[2];
+	if (pipe(paintPipe) != 0)
+		return 1;
 	const auto start = std::chrono::steady_clock::now();
 	const pid_t child = fork();
 	if (child == 0) {
+		close(paintPipe[0]);
+		setenv("VEXOMAT_FIRST_PAINT_FD", std::to_string(paintPipe[1]).c_str(), 1);
 		execvp(argv[2], argv + 2);
 		_exit(127);
 	}
@@ -61,11 +72,25 @@ int main(int argc, char* argv[])
 				std::chrono::steady_clock::now() - start).count());
 		}
 	}
+	close(paintPipe[1]);
+	long paintedMicros = -1;
+	pollfd waiting{paintPipe[0], POLLIN, 0};
+	if (poll(&waiting, 1, 10000) == 1) {
+		char line[32] = {};
+		if (read(paintPipe[0], line, sizeof line - 1) > 0) {
+			const long painted = std::atol(line);
+			const long started = long(std::chrono::duration_cast<std::chrono::microseconds>(
+				start.time_since_epoch()).count());
+			paintedMicros = painted - started;
+		}
+	}
+	if (const char* settle = std::getenv("MAP_WATCH_SETTLE_MS"))
+		usleep(useconds_t(std::atoi(settle)) * 1000);
 	kill(child, SIGTERM);
 	int status = 0;
 	rusage usage{};
 	wait4(child, &status, 0, &usage);
-	std::printf("%ld %ld\n", mappedMicros, usage.ru_maxrss);
+	std::printf("%ld %ld %ld\n", mappedMicros, paintedMicros, usage.ru_maxrss);
 	XCloseDisplay(display);
 	return 0;
 }

@@ -15,7 +15,46 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+// As the program does when VEXOMAT_FIRST_PAINT_FD names a descriptor: once the
+// window's first frame has been painted, the CLOCK_MONOTONIC time in microseconds.
+class FirstPaint : public QObject {
+public:
+	bool eventFilter(QObject* object, QEvent* event) override
+	{
+		if (event->type() == QEvent::Paint && !fNoted) {
+			fNoted = true;
+			QTimer::singleShot(0, [] {
+				const char* fd = std::getenv("VEXOMAT_FIRST_PAINT_FD");
+				if (fd == nullptr)
+					return;
+				timespec now{};
+				clock_gettime(CLOCK_MONOTONIC, &now);
+				char line[32];
+				const int length = std::snprintf(line, sizeof line, "%lld\n",
+					(long long)now.tv_sec * 1000000 + now.tv_nsec / 1000);
+				[[maybe_unused]] const ssize_t written = write(std::atoi(fd), line,
+					std::size_t(length));
+			});
+		}
+		return QObject::eventFilter(object, event);
+	}
+
+private:
+	bool fNoted = false;
+};
+
+}
 
 int main(int argc, char* argv[])
 {
@@ -52,6 +91,8 @@ int main(int argc, char* argv[])
 		(new QPushButton("Flame that asshole", &window))->setGeometry(10, 300, 141, 26);
 		(new QPushButton("?", &window))->setGeometry(160, 300, 31, 26);
 	}
+	FirstPaint firstPaint;
+	window.installEventFilter(&firstPaint);
 	window.show();
 	return application.exec();
 }

@@ -47,6 +47,15 @@ BBitmap::BBitmap(BRect bounds, color_space space)
 	fStatus = B_OK;
 }
 
+BBitmap::BBitmap(BRect bounds, std::shared_ptr<PixelBuffer> pixels)
+	:
+	fBounds(bounds),
+	fColorSpace(pixels != nullptr ? pixels->ColorSpace() : B_NO_COLOR_SPACE),
+	fStatus(pixels != nullptr ? B_OK : B_BAD_VALUE),
+	fPixels(std::move(pixels))
+{
+}
+
 int32 BBitmap::BytesPerRow() const
 {
 	return fPixels != nullptr ? fPixels->BytesPerRow() : 0;

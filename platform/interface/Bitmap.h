@@ -20,6 +20,9 @@ public:
 	// Unsupported colour spaces, empty or absurdly large bounds and failed
 	// allocations leave an invalid bitmap: IsValid() false, Bits() null.
 	BBitmap(BRect bounds, color_space space);
+	// A bitmap of the given pixels (of bounds' size and the buffer's colour space),
+	// which may still be being filled: see PixelBuffer. Null pixels: invalid.
+	BBitmap(BRect bounds, std::shared_ptr<PixelBuffer> pixels);
 	BBitmap(const BBitmap&) = delete;
 	BBitmap& operator=(const BBitmap&) = delete;
 

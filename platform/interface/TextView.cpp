@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,21 +45,25 @@ std::size_t UnitsOf(const char* text, std::size_t length)
 // the gap also knows how many units lie before it: a change next to the previous
 // one moves the gap by a few bytes, and costs nothing that grows with the text.
 // Text() closes the gap at the end, once, when the whole text is asked for.
+// A text set by the program is shared with the screen's copy of it until the first
+// edit, so that a big text is not held twice over.
 class BTextView::Buffer {
 public:
-	void SetTo(const std::string& text)
+	void SetTo(std::shared_ptr<const std::string> text)
 	{
-		fBytes.assign(text.size() + kSpare, '\0');
-		std::memcpy(fBytes.data(), text.data(), text.size());
-		fGapStart = text.size();
-		fGapEnd = fBytes.size();
-		fGapUnits = UnitsOf(text.data(), text.size());
+		fShared = std::move(text);
+		std::vector<char>().swap(fBytes);
+		fGapStart = fGapEnd = fGapUnits = 0;
 	}
 
-	std::size_t Length() const { return fBytes.size() - (fGapEnd - fGapStart); }
+	std::size_t Length() const
+	{
+		return fShared != nullptr ? fShared->size() : fBytes.size() - (fGapEnd - fGapStart);
+	}
 
 	void Replace(std::size_t at, std::size_t removed, const char* text, std::size_t length)
 	{
+		Own();
 		MoveGapTo(at);
 		for (std::size_t units = 0; units < removed && fGapEnd < fBytes.size();) {
 			const unsigned char lead = static_cast<unsigned char>(fBytes[fGapEnd]);
@@ -75,6 +80,8 @@ public:
 
 	const char* Contiguous()
 	{
+		if (fShared != nullptr)
+			return fShared->c_str();
 		MoveGapTo(static_cast<std::size_t>(-1));
 		fBytes[fGapStart] = '\0';
 		return fBytes.data();
@@ -82,6 +89,20 @@ public:
 
 private:
 	static constexpr std::size_t kSpare = 4096;
+
+	// The text into a gap buffer of its own, the gap at its end.
+	void Own()
+	{
+		if (fShared == nullptr)
+			return;
+		const std::string& text = *fShared;
+		fBytes.assign(text.size() + kSpare, '\0');
+		std::memcpy(fBytes.data(), text.data(), text.size());
+		fGapStart = text.size();
+		fGapEnd = fBytes.size();
+		fGapUnits = UnitsOf(text.data(), text.size());
+		fShared.reset();
+	}
 
 	void MoveGapTo(std::size_t units)
 	{
@@ -126,6 +147,7 @@ private:
 		fGapEnd = fGapStart + gap;
 	}
 
+	std::shared_ptr<const std::string> fShared;
 	std::vector<char> fBytes = std::vector<char>(kSpare);
 	std::size_t fGapStart = 0;
 	std::size_t fGapEnd = kSpare;
@@ -174,7 +196,7 @@ void BTextView::SetText(const char* text, int32 length, const text_run_array*)
 	// where they were made and the text sent is the text seen.
 	auto valid = std::make_shared<std::string>(text != nullptr && length > 0
 		? with_lf_line_ends(to_valid_utf8_string(text, std::size_t(length))) : std::string());
-	fBuffer->SetTo(*valid);
+	fBuffer->SetTo(valid);
 	++fGeneration;
 	SendCommand(display::SetTextViewText{DisplayId(), std::move(valid),
 		fGeneration});

@@ -12,3 +12,27 @@ PixelBuffer::PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_spa
 	fBits(std::move(bits))
 {
 }
+
+PixelBuffer::PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_space space,
+	std::unique_ptr<uint8[]> bits, Pending)
+	:
+	PixelBuffer(width, height, bytesPerRow, space, std::move(bits))
+{
+	fState.store(State::Pending, std::memory_order_relaxed);
+}
+
+void PixelBuffer::Filled(bool ok)
+{
+	fState.store(ok ? State::Filled : State::Failed, std::memory_order_release);
+	fState.notify_all();
+}
+
+bool PixelBuffer::Wait() const
+{
+	State state = fState.load(std::memory_order_acquire);
+	while (state == State::Pending) {
+		fState.wait(State::Pending, std::memory_order_acquire);
+		state = fState.load(std::memory_order_acquire);
+	}
+	return state == State::Filled;
+}

@@ -1,9 +1,12 @@
 // The pixel memory of one bitmap, shared between the bitmap (BBitmap) and whoever
 // draws it. Rows from the top, BytesPerRow() apart, each pixel in the bitmap's
 // colour space. Its size never changes. Write the pixels before the buffer is
-// handed to the display; the display only reads them.
+// handed to the display; the display only reads them. A buffer may also be made
+// pending and be filled on another thread: reading its pixels then waits until
+// they are filled, and a buffer whose filling failed has none (Bits() null).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 
@@ -14,6 +17,9 @@ class PixelBuffer {
 public:
 	PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_space space,
 		std::unique_ptr<uint8[]> bits);
+	struct Pending {};
+	PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_space space,
+		std::unique_ptr<uint8[]> bits, Pending);
 	PixelBuffer(const PixelBuffer&) = delete;
 	PixelBuffer& operator=(const PixelBuffer&) = delete;
 
@@ -22,13 +28,22 @@ public:
 	int32 BytesPerRow() const { return fBytesPerRow; }
 	color_space ColorSpace() const { return fColorSpace; }
 	std::size_t Length() const { return std::size_t(fBytesPerRow) * std::size_t(fHeight); }
-	uint8* Bits() { return fBits.get(); }
-	const uint8* Bits() const { return fBits.get(); }
+	// The pixels, once filled; null when filling failed.
+	uint8* Bits() { return Wait() ? fBits.get() : nullptr; }
+	const uint8* Bits() const { return Wait() ? fBits.get() : nullptr; }
+
+	// A pending buffer's filler only: the memory to fill, then whether it is filled.
+	uint8* BitsToFill() { return fBits.get(); }
+	void Filled(bool ok);
 
 private:
+	enum class State : uint8 { Filled, Pending, Failed };
+	bool Wait() const;
+
 	const int32 fWidth;
 	const int32 fHeight;
 	const int32 fBytesPerRow;
 	const color_space fColorSpace;
 	const std::unique_ptr<uint8[]> fBits;
+	std::atomic<State> fState{State::Filled};
 };

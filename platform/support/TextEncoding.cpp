@@ -1,5 +1,8 @@
 #include "TextEncoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // Length of the valid UTF-8 sequence that starts at text[i], or 0 if none does.
@@ -50,19 +53,27 @@ std::string to_valid_utf8_string(const char* bytes, std::size_t length)
 		return result;
 	result.reserve(length);
 	const auto* text = reinterpret_cast<const unsigned char*>(bytes);
+	// Valid runs are copied whole; ASCII is skipped over eight bytes at a time.
+	std::size_t run = 0;
 	std::size_t i = 0;
 	while (i < length) {
+		std::uint64_t eight;
+		if (length - i >= 8 && (std::memcpy(&eight, text + i, 8), (eight & 0x8080808080808080u) == 0)) {
+			i += 8;
+			continue;
+		}
 		const std::size_t count = valid_sequence_length(text, i, length);
 		if (count > 0) {
-			result.append(bytes + i, count);
 			i += count;
-		} else {
-			// The byte's Latin-1 character, U+0080..U+00FF, in two bytes.
-			result += char(0xC0 | (text[i] >> 6));
-			result += char(0x80 | (text[i] & 0x3F));
-			i++;
+			continue;
 		}
+		result.append(bytes + run, i - run);
+		// The byte's Latin-1 character, U+0080..U+00FF, in two bytes.
+		result += char(0xC0 | (text[i] >> 6));
+		result += char(0x80 | (text[i] & 0x3F));
+		run = ++i;
 	}
+	result.append(bytes + run, i - run);
 	return result;
 }
 

@@ -540,3 +540,39 @@ TEST(Composer, AFlameForAMebibyteOfOneWordShowsWithoutStallingTheScreen)
 	EXPECT_NE(shown.find(name), std::string::npos);
 	EXPECT_EQ(shown, Body());
 }
+
+TEST(Composer, AVeryLongLineShowsWholeAndEditsAcrossItsCutsReachTheBodyAsTyped)
+{
+	ShowComposer();
+	const uint32 body = BodyView();
+	// One line of words, longer than the screen lays out as one paragraph.
+	std::string words;
+	while (words.size() < (std::size_t(1) << 20))
+		words += "quite a lot of words without a single line break ";
+	Composer()->InsertText(words.c_str());
+	EXPECT_TRUE(WaitFor([&] { return WidgetText(body) == words; }));
+	EXPECT_EQ(Body(), words);
+
+	// One long word: cut every 4096 characters. Deleting and typing at the first
+	// cut works as in any text: Delete takes the character after it, Backspace the
+	// one before it, whichever side of the cut the caret stands on.
+	std::string line;
+	for (int i = 0; i < 20000; i++)
+		line += char('0' + i % 10);
+	Composer()->InsertText(line.c_str());
+	ASSERT_TRUE(WaitFor([&] { return WidgetText(body) == line; }));
+	ASSERT_TRUE(TypeText(body, ""));
+	ASSERT_TRUE(PressKey(ComposerId(), Key::Home, kControl));
+	for (int i = 0; i < 4096; i++)
+		ASSERT_TRUE(PressKey(ComposerId(), Key::Right));
+	ASSERT_TRUE(PressKey(ComposerId(), Key::Delete));
+	ASSERT_TRUE(PressKey(ComposerId(), Key::Backspace));
+	ASSERT_TRUE(TypeText(body, "Z"));
+	ASSERT_TRUE(PressKey(ComposerId(), Key::Right));
+	ASSERT_TRUE(PressKey(ComposerId(), Key::Backspace));
+	ASSERT_TRUE(TypeText(body, "Y"));
+	const std::string expected = line.substr(0, 4095) + "Y" + line.substr(4097);
+	EXPECT_EQ(WidgetText(body), expected);
+	EXPECT_TRUE(WaitFor([&] { return Body() == expected; }));
+	EXPECT_EQ(Body().size(), expected.size());
+}

@@ -5,6 +5,7 @@
 #include "Display.h"
 
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "HiddenWindows.h"
 #include "Screen.h"
 #include "WindowIcon.h"
 
@@ -41,6 +43,7 @@ struct Loop {
 	// Unwatched notifiers, deleted later: one may be the one whose signal runs.
 	std::vector<std::unique_ptr<QSocketNotifier>> retired;
 	const std::function<bool()>* handleOne = nullptr;
+	HiddenWindows hidden;
 	bool inEventLoop = false;
 	bool stopRequested = false;
 };
@@ -63,7 +66,7 @@ void ApplyCommands()
 		if (batch.empty())
 			return;
 		for (auto& command : batch)
-			ApplyCommand(Screen::Get(), command);
+			loop.hidden.Apply(Screen::Get(), std::move(command));
 	}
 }
 
@@ -154,6 +157,26 @@ void Apply(Screen&, const RunOnDisplay& command)
 	command.function();
 }
 
+void NoteFirstFramePainted()
+{
+	if (!TheLoop().hidden.NotePainting())
+		return;
+	// After the paint event: by the time this runs the frame has gone to the screen.
+	QMetaObject::invokeMethod(qApp, [] {
+		if (const char* fd = std::getenv("VEXOMAT_FIRST_PAINT_FD"); fd != nullptr) {
+			// Benchmarks only: when the first frame was on screen, in CLOCK_MONOTONIC
+			// microseconds.
+			timespec now{};
+			clock_gettime(CLOCK_MONOTONIC, &now);
+			char line[32];
+			const int length = std::snprintf(line, sizeof line, "%lld\n",
+				(long long)now.tv_sec * 1000000 + now.tv_nsec / 1000);
+			[[maybe_unused]] const ssize_t written = write(std::atoi(fd), line, std::size_t(length));
+		}
+		TheLoop().hidden.FirstFramePainted(Screen::Get());
+	}, Qt::QueuedConnection);
+}
+
 void QtDisplay::Post(Command command)
 {
 	{
@@ -237,6 +260,7 @@ void QtDisplay::Close()
 		std::lock_guard lock(loop.mutex);
 		loop.commands.clear();
 	}
+	loop.hidden = HiddenWindows();
 	Screen::Get().DestroyAll();
 	loop.watches.clear();
 	loop.retired.clear();

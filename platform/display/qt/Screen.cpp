@@ -134,6 +134,12 @@ void WindowWidget::changeEvent(QEvent* event)
 	}
 }
 
+void WindowWidget::paintEvent(QPaintEvent* event)
+{
+	QWidget::paintEvent(event);
+	NoteFirstFramePainted();
+}
+
 void WindowWidget::keyPressEvent(QKeyEvent* event)
 {
 	if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && fDefaultView != 0) {
@@ -338,11 +344,9 @@ void Screen::ApplyViewColor(QWidget* widget, rgb_color color, bool hasViewColor)
 
 void Apply(Screen& screen, const CreateWindow& command)
 {
-	auto window = std::make_unique<WindowWidget>(command.desc);
-	// The window exists on the window system from now on, hidden, so that its
-	// properties (workspace, title) are set before it is first mapped.
-	window->winId();
-	screen.AddWindow(std::move(window));
+	// Its native window comes with its first show (or with the first setting that
+	// needs it, such as its workspace), so a window that stays hidden costs none.
+	screen.AddWindow(std::make_unique<WindowWidget>(command.desc));
 }
 
 void Apply(Screen& screen, const ShowWindow& command)

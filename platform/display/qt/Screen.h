@@ -18,6 +18,10 @@
 
 namespace display {
 
+// The user state of a text view's block that continues the line of the block
+// before it: the separator between them cuts a long line and is no line break.
+constexpr int kTextBlockContinuesLine = 0x5C0F7;
+
 // A window's content area. Close boxes, resizes, moves, activation and drops
 // become messages to the window; Enter triggers the default view. To assistive
 // technology it is a frame named by its title.
@@ -42,6 +46,7 @@ protected:
 	void resizeEvent(QResizeEvent* event) override;
 	void moveEvent(QMoveEvent* event) override;
 	void changeEvent(QEvent* event) override;
+	void paintEvent(QPaintEvent* event) override;
 	void keyPressEvent(QKeyEvent* event) override;
 	void dragEnterEvent(QDragEnterEvent* event) override;
 	void dragMoveEvent(QDragMoveEvent* event) override;
@@ -187,6 +192,10 @@ inline void ApplyCommand(Screen& screen, const Command& command)
 {
 	std::visit([&screen](const auto& one) { Apply(screen, one); }, command);
 }
+
+// Display.cpp: a window is being painted; once its frame is on screen the windows
+// that wait to be built are built.
+void NoteFirstFramePainted();
 
 // X11 only (no-ops elsewhere): is an X display reachable; move a window to a
 // workspace (B_CURRENT_WORKSPACE: the one on screen); empty the window's title

@@ -2,14 +2,26 @@
 // viewport margins) and never scrolls sideways. Every change the user makes
 // (typing, deleting, pasting, dropping, undoing) is sent to the view as one small
 // TextViewEdited input; text set by the program is not sent back.
+//
+// Qt lays a paragraph out whole, shaping every character of it at once: one line
+// of tens of mebibytes takes seconds and gigabytes. So a line longer than
+// kSplitLine is held as several blocks of about kPiece characters, cut after a
+// blank where there is one; each block after such a cut is marked as continuing
+// its line (kTextBlockContinuesLine). Such a cut shows as a line that wraps a
+// little early; it is no character of the text: positions, edits and copied text
+// are counted without it, and deleting across it deletes the character beyond.
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include <TextEncoding.h>
 
@@ -22,13 +34,101 @@ namespace {
 // Longer than any line the view can show: such a word is broken anyway.
 constexpr std::size_t kLongWord = 4096;
 
+// Lines longer than this are cut into blocks of about kPiece characters.
+constexpr qsizetype kSplitLine = 16384;
+constexpr qsizetype kPiece = 4096;
+// How far back from a piece's end a blank is looked for to cut after.
+constexpr qsizetype kBlankReach = 512;
+
+// Where a text's long lines are cut: offsets (in the text's own units) that end
+// a piece. Pieces of about kPiece units, cut after a blank where one is near,
+// never inside a character.
+template<class Text, class IsInside>
+std::vector<std::size_t> CutPoints(Text text, IsInside insideCharacter)
+{
+	std::vector<std::size_t> points;
+	std::size_t at = 0;
+	while (at < text.size()) {
+		std::size_t lineEnd = text.find('\n', at);
+		if (lineEnd == Text::npos)
+			lineEnd = text.size();
+		if (lineEnd - at > std::size_t(kSplitLine)) {
+			while (lineEnd - at > 2 * std::size_t(kPiece)) {
+				std::size_t cut = at + std::size_t(kPiece);
+				for (std::size_t back = cut; back > cut - std::size_t(kBlankReach); --back) {
+					if (text[back - 1] == ' ') {
+						cut = back;
+						break;
+					}
+				}
+				while (cut > at + 1 && insideCharacter(text, cut))
+					--cut;
+				points.push_back(cut);
+				at = cut;
+			}
+		}
+		at = lineEnd + 1;
+	}
+	return points;
+}
+
+// A QString seen through the few operations CutPoints asks of a text.
+struct Units {
+	QStringView text;
+	static constexpr std::size_t npos = std::size_t(-1);
+	std::size_t size() const { return std::size_t(text.size()); }
+	QChar operator[](std::size_t at) const { return text[qsizetype(at)]; }
+	std::size_t find(char c, std::size_t from) const
+	{
+		const qsizetype found = text.indexOf(QLatin1Char(c), qsizetype(from));
+		return found < 0 ? npos : std::size_t(found);
+	}
+};
+
+// The text as the document holds it: '\n' breaks lines, QChar::ParagraphSeparator
+// cuts a long line; *cuts receives the offsets of the cuts in the result.
+QString WithCuts(const QString& text, std::vector<qsizetype>* cuts)
+{
+	const QStringView view(text);
+	const std::vector<std::size_t> points = CutPoints(Units{view},
+		[](const Units& units, std::size_t at) { return units[at].isLowSurrogate(); });
+	if (points.empty())
+		return text;
+	QString result;
+	result.reserve(text.size() + qsizetype(points.size()));
+	std::size_t at = 0;
+	for (const std::size_t point : points) {
+		result.append(view.mid(qsizetype(at), qsizetype(point - at)));
+		cuts->push_back(result.size());
+		result.append(QChar::ParagraphSeparator);
+		at = point;
+	}
+	result.append(view.mid(qsizetype(at)));
+	return result;
+}
+
+// Qt's plain-text layout measures its widest line once with a margin of 4 and once
+// with the document's own: with any other margin it takes the widest block for
+// shrunk whenever it is laid out again and measures every block of the document,
+// on every keystroke. So the document keeps that margin and the viewport margins
+// make up the difference to the text rectangle (the top one may be negative: the
+// viewport then reaches under the widget's edge, where only margin is drawn).
+constexpr int kDocumentMargin = 4;
+
 bool HasLongWord(const std::string& text)
 {
-	std::size_t run = 0;
-	for (const char c : text) {
-		run = (c == ' ' || c == '\n' || c == '\t') ? 0 : run + 1;
-		if (run > kLongWord)
-			return true;
+	// From each word's start, a blank must come within kLongWord bytes; it is
+	// looked for backwards from there, so that most bytes are never looked at.
+	const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\t'; };
+	std::size_t start = 0;
+	while (text.size() - start > kLongWord) {
+		std::size_t at = start + kLongWord;
+		while (at >= start && !blank(text[at])) {
+			if (at == start)
+				return true;
+			--at;
+		}
+		start = at + 1;
 	}
 	return false;
 }
@@ -48,7 +148,7 @@ public:
 		setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 		setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 		setFrameShape(QFrame::NoFrame);
-		document()->setDocumentMargin(0);
+		document()->setDocumentMargin(kDocumentMargin);
 		connect(document(), &QTextDocument::contentsChange, this,
 			[this](int at, int removed, int added) { Changed(at, removed, added); });
 	}
@@ -61,8 +161,62 @@ public:
 		// take minutes to lay out; a text with such a word wraps anywhere instead.
 		setWordWrapMode(HasLongWord(text) ? QTextOption::WrapAnywhere
 			: QTextOption::WrapAtWordBoundaryOrAnywhere);
-		setPlainText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+		const std::string_view utf8(text);
+		const std::vector<std::size_t> points = CutPoints(utf8,
+			[](std::string_view bytes, std::size_t at) { return (bytes[at] & 0xC0) == 0x80; });
+		if (points.empty())
+			setPlainText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+		else
+			SetCutText(utf8, points);
+		fCuts = int(points.size());
 		fGeneration = generation;
+	}
+
+	// A text with lines to cut goes into a new document that gets its layout only
+	// once it is whole: filling the widget's own would lay blocks out on the way.
+	void SetCutText(std::string_view utf8, const std::vector<std::size_t>& points)
+	{
+		auto* filled = new QTextDocument(this);
+		filled->setUndoRedoEnabled(false);
+		filled->setDocumentMargin(kDocumentMargin);
+		filled->setDefaultFont(document()->defaultFont());
+		filled->setDefaultTextOption(document()->defaultTextOption());
+		std::vector<int> cuts;
+		cuts.reserve(points.size());
+		{
+			// Decoded straight into place: a UTF-16 text is never longer in units
+			// than its UTF-8 in bytes.
+			QString text(qsizetype(utf8.size() + points.size()), Qt::Uninitialized);
+			QStringDecoder decoder(QStringDecoder::Utf8);
+			QChar* out = text.data();
+			std::size_t from = 0;
+			for (std::size_t i = 0; i <= points.size(); ++i) {
+				const std::size_t to = i < points.size() ? points[i] : utf8.size();
+				if (i > 0) {
+					cuts.push_back(int(out - text.data()));
+					*out++ = QChar::ParagraphSeparator;
+				}
+				out = decoder.appendToBuffer(out,
+					QByteArrayView(utf8.data() + from, qsizetype(to - from)));
+				from = to;
+			}
+			text.truncate(out - text.data());
+			filled->setPlainText(text);
+		}
+		for (const int cut : cuts)
+			filled->findBlock(cut + 1).setUserState(kTextBlockContinuesLine);
+		filled->setUndoRedoEnabled(true);
+		filled->setDocumentLayout(new QPlainTextDocumentLayout(filled));
+		// The first document is the widget's own, which it deletes itself; one made
+		// here goes once it is replaced.
+		QTextDocument* old = document();
+		const bool made = old->parent() == this;
+		disconnect(old, &QTextDocument::contentsChange, this, nullptr);
+		setDocument(filled);
+		connect(filled, &QTextDocument::contentsChange, this,
+			[this](int at, int removed, int added) { Changed(at, removed, added); });
+		if (made)
+			delete old;
 	}
 
 	void SetTextRect(BRect rect)
@@ -134,8 +288,41 @@ protected:
 			return;
 		}
 		text.remove(QChar(0));
-		if (!text.isEmpty())
-			textCursor().insertText(text);
+		if (text.isEmpty())
+			return;
+		text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+		std::vector<qsizetype> cuts;
+		text = WithCuts(text, &cuts);
+		fPendingCuts = std::move(cuts);
+		textCursor().insertText(text);
+		fPendingCuts.clear();
+	}
+
+	// Copied and dragged text: without the cuts.
+	QMimeData* createMimeDataFromSelection() const override
+	{
+		const QTextCursor cursor = textCursor();
+		auto* data = new QMimeData;
+		data->setText(TextBetween(cursor.selectionStart(), cursor.selectionEnd()));
+		return data;
+	}
+
+	// Deleting next to a cut deletes the character beyond it.
+	void keyPressEvent(QKeyEvent* event) override
+	{
+		QTextCursor cursor = textCursor();
+		if (fCuts > 0 && !cursor.hasSelection() && event->modifiers() == Qt::NoModifier) {
+			if (event->key() == Qt::Key_Backspace && cursor.atBlockStart()
+				&& cursor.block().userState() == kTextBlockContinuesLine) {
+				cursor.movePosition(QTextCursor::PreviousCharacter);
+				setTextCursor(cursor);
+			} else if (event->key() == Qt::Key_Delete && cursor.atBlockEnd()
+				&& cursor.block().next().userState() == kTextBlockContinuesLine) {
+				cursor.movePosition(QTextCursor::NextCharacter);
+				setTextCursor(cursor);
+			}
+		}
+		QPlainTextEdit::keyPressEvent(event);
 	}
 
 private:
@@ -147,18 +334,74 @@ private:
 		const int actuallyRemoved = std::max(0, added - (length - fLength));
 		fLength = length;
 		if (fApplying)
-			return;
-		QTextCursor cursor(document());
-		const int end = std::min(at + added, length - 1);
-		cursor.setPosition(std::clamp(at, 0, length - 1));
-		cursor.setPosition(std::max(end, cursor.position()), QTextCursor::KeepAnchor);
-		QString inserted = cursor.selectedText();
-		inserted.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-		inserted.replace(QChar::LineSeparator, QLatin1Char('\n'));
-		const QByteArray bytes = inserted.toUtf8();
+			return;	// the program's text: SetText counts its cuts
+		// Cuts: those made in text just inserted are marked now; the ones the change
+		// took away are those missing from the count.
+		const int cutsBefore = fCuts;
+		int cutsInRange = 0;
+		if (!fPendingCuts.empty() || fCuts > 0) {
+			MarkCuts(at, fPendingCuts);
+			fCuts = CutsBetween(0, length);
+			cutsInRange = CutsBetween(at, at + added);
+		}
+		// The change's range before it held the cuts it took away and those it kept.
+		const int cutsInOldRange = cutsBefore - fCuts + cutsInRange;
+		const int removed = actuallyRemoved - cutsInOldRange;
+		const int modelAt = at - (cutsBefore > 0 ? CutsBetween(0, at) : 0);
+		const QByteArray bytes = TextBetween(at, std::min(at + added, length - 1)).toUtf8();
+		if (removed == 0 && bytes.isEmpty())
+			return;	// only a cut went
+		Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, modelAt,
+			removed, bytes.toStdString()});
+	}
 
-		Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, at,
-			actuallyRemoved, bytes.toStdString()});
+	// Marks the blocks after the cuts at these offsets from `at` as continuing.
+	void MarkCuts(int at, const std::vector<qsizetype>& cuts)
+	{
+		for (const qsizetype cut : cuts) {
+			QTextBlock block = document()->findBlock(at + int(cut) + 1);
+			if (block.isValid())
+				block.setUserState(kTextBlockContinuesLine);
+		}
+	}
+
+	// The cuts whose separator lies in [from, to).
+	int CutsBetween(int from, int to) const
+	{
+		if (fCuts == 0 && fPendingCuts.empty())
+			return 0;
+		int count = 0;
+		for (QTextBlock block = document()->findBlock(from).next();
+				block.isValid() && block.position() - 1 < to; block = block.next()) {
+			if (block.position() - 1 >= from && block.userState() == kTextBlockContinuesLine)
+				++count;
+		}
+		return count;
+	}
+
+	// The text of [from, to) as the view holds it: lines broken by '\n', no cuts.
+	QString TextBetween(int from, int to) const
+	{
+		QString text;
+		if (to <= from)
+			return text;
+		QTextCursor cursor(document());
+		cursor.setPosition(std::clamp(from, 0, fLength - 1));
+		cursor.setPosition(std::clamp(to, cursor.position(), fLength - 1),
+			QTextCursor::KeepAnchor);
+		text = cursor.selectedText();
+		if (fCuts > 0) {
+			// Backwards, so that removing one leaves the earlier offsets as they are.
+			QTextBlock block = document()->findBlock(to);
+			for (; block.isValid() && block.position() > from; block = block.previous()) {
+				if (block.userState() == kTextBlockContinuesLine && block.position() - 1 >= from
+					&& block.position() - 1 < to)
+					text.remove(block.position() - 1 - from, 1);
+			}
+		}
+		text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+		text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+		return text;
 	}
 
 	// Only a real change: every new margin lays the whole text out again.
@@ -170,6 +413,7 @@ private:
 				std::max(0, width() - 1 - int(fTextRect.right)),
 				std::max(0, height() - 1 - int(fTextRect.bottom)));
 		}
+		margins -= QMargins(kDocumentMargin, kDocumentMargin, kDocumentMargin, 0);
 		if (margins != viewportMargins())
 			setViewportMargins(margins);
 	}
@@ -179,6 +423,8 @@ private:
 	uint32 fGeneration;
 	BRect fTextRect;
 	int fLength = 1;
+	int fCuts = 0;	// blocks that continue their line
+	std::vector<qsizetype> fPendingCuts;	// in text being inserted, from its start
 	bool fApplying = false;
 };
 

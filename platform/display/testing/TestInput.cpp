@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTest>
 #include <QTextEdit>
 #include <QWindow>
@@ -380,8 +381,18 @@ std::string WidgetText(uint32 view)
 		if (widget == nullptr)
 			return;
 		QWidget* editor = Editor(widget);
-		if (auto* edit = qobject_cast<QPlainTextEdit*>(editor))
-			text = edit->toPlainText().toStdString();
+		if (auto* edit = qobject_cast<QPlainTextEdit*>(editor)) {
+			// A block that continues its line follows no line break.
+			QString all;
+			for (QTextBlock block = edit->document()->firstBlock(); block.isValid();
+					block = block.next()) {
+				if (block != edit->document()->firstBlock()
+					&& block.userState() != kTextBlockContinuesLine)
+					all += QLatin1Char('\n');
+				all += block.text();
+			}
+			text = all.toStdString();
+		}
 		else if (auto* rich = qobject_cast<QTextEdit*>(editor))
 			text = rich->toPlainText().toStdString();
 		else if (auto* line = qobject_cast<QLineEdit*>(editor))

@@ -1,0 +1,151 @@
+// A big text dropped on the options window, until the composer shows the reply
+// flame that quotes it: the real application on Qt's offscreen platform, the drop
+// through the display's input path. One drop per process (peak memory only grows):
+//   BigDrop/0  64 MiB of words without a line break
+//   BigDrop/1  the same 64 MiB in paragraphs, for comparison
+// (BIG_TEXT_MIB=N makes it N MiB.)
+// Counters: shown_s, the seconds from the drop until the composer is on screen
+// with the flame and has drawn its body; peak_mib, how far the process's peak
+// resident memory rose above what it used before the drop; peak_over_text, that
+// rise over the text's size.
+// Run each alone: bench_big_text --benchmark_filter=BigDrop/0
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+
+#include <AppDefs.h>
+#include <TestInput.h>
+#include <TextView.h>
+#include <View.h>
+
+#include "MyApplication.h"
+#include "MyTWindow.h"
+#include "MyWindow.h"
+#include "OptionState.h"
+
+struct MyApplicationTestAccess {
+	static MyWindow* Options() { return my_app->W; }
+	static MyTWindow* Composer() { return my_app->T; }
+};
+
+namespace {
+
+using namespace display::testing;
+using Access = MyApplicationTestAccess;
+
+// 64 MiB, or BIG_TEXT_MIB mebibytes.
+const std::size_t kSize = std::size_t(std::getenv("BIG_TEXT_MIB") != nullptr
+	? std::max(1, std::atoi(std::getenv("BIG_TEXT_MIB"))) : 64) << 20;
+
+double ResidentMiB()
+{
+	long pages = 0;
+	long resident = 0;
+	if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+		if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+			resident = 0;
+		std::fclose(statm);
+	}
+	return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double PeakMiB()
+{
+	rusage usage{};
+	getrusage(RUSAGE_SELF, &usage);
+	return double(usage.ru_maxrss) / 1024.0;
+}
+
+// The composer's body: its display id and its length now.
+uint32 Body(std::size_t* length)
+{
+	MyTWindow* composer = Access::Composer();
+	composer->Lock();
+	uint32 id = 0;
+	for (int32 i = 0; i < composer->CountChildren() && id == 0; i++) {
+		BView* background = composer->ChildAt(i);
+		for (int32 j = 0; j < background->CountChildren() && id == 0; j++) {
+			BView* scroll = background->ChildAt(j);
+			for (int32 k = 0; k < scroll->CountChildren() && id == 0; k++) {
+				if (auto* text = dynamic_cast<BTextView*>(scroll->ChildAt(k))) {
+					id = text->DisplayId();
+					*length = std::size_t(text->TextLength());
+				}
+			}
+		}
+	}
+	composer->Unlock();
+	return id;
+}
+
+void BigDrop(benchmark::State& state)
+{
+	std::string text;
+	text.reserve(kSize);
+	const bool paragraphs = state.range(0) == 1;
+	while (text.size() < kSize)
+		text += paragraphs ? "A line of a long text that the reply answers.\n\n"
+			: "many words of a long text without a single line break ";
+	text.resize(kSize);
+	const uint32 options = Access::Options()->DisplayId();
+	const uint32 composer = Access::Composer()->DisplayId();
+
+	for (auto _ : state) {
+		const double before = ResidentMiB();
+		const auto start = std::chrono::steady_clock::now();
+		if (!DropText(options, BPoint(100, 280), text)) {
+			state.SkipWithError("the drop was refused");
+			break;
+		}
+		std::size_t length = 0;
+		uint32 body = 0;
+		const bool shown = WaitFor([&] {
+			body = Body(&length);
+			return length > kSize && IsOnScreen(composer);
+		}, std::chrono::seconds(120));
+		// Drawn: the body's widget paints what it now holds.
+		int width = 0;
+		if (!shown || GrabView(body, &width).empty()) {
+			state.SkipWithError("the composer did not show the flame");
+			break;
+		}
+		const double seconds = std::chrono::duration<double>(
+			std::chrono::steady_clock::now() - start).count();
+		state.SetIterationTime(seconds);
+		const double peak = PeakMiB() - before;
+		state.counters["shown_s"] = seconds;
+		state.counters["peak_mib"] = peak;
+		state.counters["peak_over_text"] = peak / (double(kSize) / (1024.0 * 1024.0));
+	}
+}
+BENCHMARK(BigDrop)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()
+	->Unit(benchmark::kMillisecond);
+
+}	// namespace
+
+int main(int argc, char** argv)
+{
+	setenv("QT_QPA_PLATFORM", "offscreen", 0);
+	benchmark::Initialize(&argc, argv);
+	MyApplication* app = new MyApplication();
+	my_app = app;
+	std::srand(unsigned(std::time(nullptr)));
+	std::thread bench([&] {
+		WaitFor([] { return IsOnScreen(Access::Options()->DisplayId()); });
+		benchmark::RunSpecifiedBenchmarks();
+		be_app->PostMessage(B_QUIT_REQUESTED);
+	});
+	app->Run();
+	bench.join();
+	delete app;
+	return 0;
+}

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Every performance figure the program is held to, in one table: each a ratio of
+# two medians measured side by side in one run. Figures whose benchmark is not in
+# this build show "n/a". Usage: bench/report.sh [build-dir] [start-up runs]
+set -uo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$top/build}"
+runs="${2:-25}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+row() { printf '| %s | %s | %s | %s | %s |\n' "$@"; }
+na() { row "$1" "n/a" "n/a" "n/a" "$2"; }
+
+echo "| figure | ratio | measured (median) | reference (median) | target |"
+echo "|---|---|---|---|---|"
+
+# Start-up: first frame and peak RSS against a minimal Qt window with a label (and,
+# for scale, against the options window's form built in plain Qt).
+if [ -x "$build/bin/bench-map-watch" ] && "$top/bench/startup.sh" "$build" "$runs" >"$work/startup" 2>/dev/null; then
+	/usr/bin/python3 - "$work/startup" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+v = re.search(r"vexomat: start-up to mapped ([\d.]+) ms, to first frame ([\d.]+) ms, peak RSS ([\d.]+) MiB", text)
+q = re.search(r"Qt window with a label: mapped ([\d.]+) ms, first frame ([\d.]+) ms, ([\d.]+) MiB", text)
+def row(what, a, b, unit, target):
+    print(f"| {what} | {a / b:.2f} | {a:.1f} {unit} | {b:.1f} {unit} | {target} |")
+row("start to options window mapped / minimal Qt window", float(v[1]), float(q[1]), "ms", "(shown)")
+row("start to first painted frame / minimal Qt window", float(v[2]), float(q[2]), "ms", "<= 1.15")
+row("peak RSS / minimal Qt window", float(v[3]), float(q[3]), "MiB", "<= 1.15")
+f = re.search(r"the same form in plain Qt: mapped ([\d.]+) ms, first frame ([\d.]+) ms, ([\d.]+) MiB", text)
+row("(for scale) first painted frame / the same form in plain Qt", float(v[2]), float(f[2]), "ms", "")
+row("(for scale) peak RSS / the same form in plain Qt", float(v[3]), float(f[3]), "MiB", "")
+PY
+else
+	na "start to first painted frame / minimal Qt window" "<= 1.15"
+	na "peak RSS / minimal Qt window" "<= 1.15"
+fi
+
+# Engine floors (bench/engine.sh prints rows of this same table).
+if [ -x "$top/bench/engine.sh" ] && "$top/bench/engine.sh" "$build" >"$work/engine" 2>/dev/null; then
+	grep '^| ' "$work/engine" | grep -v '^| figure \|^|---' || true
+else
+	na "plain flame / plain work" "<= 1.5"
+	na "reply to one 64 MiB paragraph / one fresh copy of it" "<= 1.3"
+	na "vexomat-flame --reply, one 64 MiB paragraph: peak memory / file size" "<= 2.3"
+fi
+
+# Big text in the composer.
+if [ -x "$build/bin/bench_big_text" ] && "$build/bin/bench_big_text" --benchmark_filter="BigDrop/0" \
+		--benchmark_out="$work/big.json" --benchmark_out_format=json >/dev/null 2>&1; then
+	/usr/bin/python3 - "$work/big.json" <<'PY'
+import json, sys
+for r in json.load(open(sys.argv[1]))["benchmarks"]:
+    if r.get("run_type") == "iteration" and "shown_s" in r:
+        print(f"| 64 MiB without a line break: drop to shown / 1 s | {r['shown_s']:.2f} | {r['shown_s']:.2f} s | 1 s | <= 1 |")
+        print(f"| 64 MiB without a line break: peak memory / text | {r['peak_over_text']:.1f} | {r['peak_mib']:.0f} MiB | 64 MiB | <= 6 |")
+PY
+else
+	na "64 MiB without a line break: drop to shown / 1 s" "<= 1"
+	na "64 MiB without a line break: peak memory / text" "<= 6"
+fi
+
+# Keystroke CPU at the caret's start: 1 MiB body against 1 KiB.
+if [ -x "$build/bin/bench_keystroke" ] && "$build/bin/bench_keystroke" --benchmark_filter=AtStart \
+		--benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+		--benchmark_format=json >"$work/keys.json" 2>/dev/null; then
+	/usr/bin/python3 - "$work/keys.json" <<'PY'
+import json, statistics, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+def cpu(size):
+    return statistics.median(r["cpu_time"] for r in runs if r["run_type"] == "iteration"
+                             and r["run_name"].startswith(f"BM_KeystrokeAtStart/{size}/"))
+big, small = cpu(1 << 20), cpu(1 << 10)
+print(f"| CPU per keystroke at the start, 1 MiB body / 1 KiB body | {big / small:.2f} | {big:.0f} us | {small:.0f} us | <= 1.2 |")
+PY
+else
+	na "CPU per keystroke at the start, 1 MiB body / 1 KiB body" "<= 1.2"
+fi
+
+# Held: vexomat-flame against fortune.
+if command -v hyperfine >/dev/null && "$top/bench/flame-vs-fortune.sh" "$build" >"$work/fortune" 2>/dev/null; then
+	/usr/bin/python3 - "$work/fortune" <<'PY'
+import re, sys
+lines = open(sys.argv[1]).read().splitlines()
+ms = [float(re.match(r"\s*([\d.]+) ms", l)[1]) for l in lines[:2]]
+print(f"| vexomat-flame / fortune, wall time | {ms[1] / ms[0]:.2f} | {ms[1]:.3f} ms | {ms[0]:.3f} ms | held: 0.32 |")
+PY
+else
+	na "vexomat-flame / fortune, wall time" "held: 0.32"
+fi
+
+# Held: idle CPU (no window manager), and the about window's CPU (with openbox).
+if idle=$("$top/bench/kits/idle.sh" "$build" 2>/dev/null | grep -o 'over 10 s: [0-9]*' | grep -o '[0-9]*$'); then
+	row "idle CPU ticks over 10 s, options window on screen" "$idle ticks" "$idle" "0" "held: 0"
+else
+	na "idle CPU ticks over 10 s, options window on screen" "held: 0"
+fi
+if "$top/bench/about-cpu.sh" "$build" >"$work/about" 2>/dev/null; then
+	/usr/bin/python3 - "$work/about" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+def get(what):
+    m = re.search(what + r"\s+(\d+) ticks over (\d+) s =\s+([\d.]+) %", text)
+    return int(m[1]), float(m[3])
+before, anim, hidden = get("options window only"), get("about window animating"), get("about window closed")
+print(f"| about window animating, share of one core | {anim[1]:.2f} % | {anim[0]} ticks / 10 s | {before[0]} ticks before it opened | held: ~1.1 %, <= 2 % |")
+print(f"| about window closed again: ticks over 10 s | {hidden[0]} ticks | {hidden[0]} | {before[0]} before it opened | held: 0 beyond idle |")
+PY
+else
+	na "about window animating, share of one core" "held: ~1.1 %"
+fi
