@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include <Resources.h>
-#include <TranslationUtils.h>
 
 #include "MyApplication.h"
 #include "OptionState.h"
@@ -28,9 +27,6 @@ bool LaunchFlagsFromResources(uint32* flags)
 int main()
 {
 	BApplication::SetLaunchFlagsLookup(LaunchFlagsFromResources);
-	// The banner frames decode on a worker thread while the display opens.
-	BTranslationUtils::DecodeAhead();
-
 	MyApplication* app = new MyApplication();
 	my_app = app;
 	std::srand(unsigned(std::time(nullptr)));

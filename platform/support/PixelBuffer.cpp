@@ -1,5 +1,6 @@
 #include "PixelBuffer.h"
 
+#include <new>
 #include <utility>
 
 PixelBuffer::PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_space space,
@@ -21,6 +22,27 @@ PixelBuffer::PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_spa
 	fState.store(State::Pending, std::memory_order_relaxed);
 }
 
+PixelBuffer::PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_space space,
+	Filler filler)
+	:
+	PixelBuffer(width, height, bytesPerRow, space, std::unique_ptr<uint8[]>())
+{
+	fFiller = std::move(filler);
+	fState.store(State::Lazy, std::memory_order_relaxed);
+}
+
+void PixelBuffer::Fill() const
+{
+	std::call_once(fFillOnce, [this] {
+		std::unique_ptr<uint8[]> bits(new (std::nothrow) uint8[Length()]);
+		const bool ok = bits != nullptr && fFiller(bits.get());
+		fFiller = nullptr;
+		if (ok)
+			fBits = std::move(bits);
+		fState.store(ok ? State::Filled : State::Failed, std::memory_order_release);
+	});
+}
+
 void PixelBuffer::Filled(bool ok)
 {
 	fState.store(ok ? State::Filled : State::Failed, std::memory_order_release);
@@ -30,6 +52,10 @@ void PixelBuffer::Filled(bool ok)
 bool PixelBuffer::Wait() const
 {
 	State state = fState.load(std::memory_order_acquire);
+	if (state == State::Lazy) {
+		Fill();
+		state = fState.load(std::memory_order_acquire);
+	}
 	while (state == State::Pending) {
 		fState.wait(State::Pending, std::memory_order_acquire);
 		state = fState.load(std::memory_order_acquire);

@@ -4,11 +4,15 @@
 // handed to the display; the display only reads them. A buffer may also be made
 // pending and be filled on another thread: reading its pixels then waits until
 // they are filled, and a buffer whose filling failed has none (Bits() null).
+// Or it may be made lazy: its memory is taken and filled, by the given filler,
+// when its pixels are first asked for, on that thread, once.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include <GraphicsDefs.h>
 #include <SupportDefs.h>
@@ -20,6 +24,9 @@ public:
 	struct Pending {};
 	PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_space space,
 		std::unique_ptr<uint8[]> bits, Pending);
+	// Fills `bits` (Length() bytes, uncleared) or says it could not.
+	using Filler = std::function<bool(uint8* bits)>;
+	PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_space space, Filler filler);
 	PixelBuffer(const PixelBuffer&) = delete;
 	PixelBuffer& operator=(const PixelBuffer&) = delete;
 
@@ -37,13 +44,17 @@ public:
 	void Filled(bool ok);
 
 private:
-	enum class State : uint8 { Filled, Pending, Failed };
+	enum class State : uint8 { Filled, Pending, Failed, Lazy };
 	bool Wait() const;
+	void Fill() const;
 
 	const int32 fWidth;
 	const int32 fHeight;
 	const int32 fBytesPerRow;
 	const color_space fColorSpace;
-	const std::unique_ptr<uint8[]> fBits;
-	std::atomic<State> fState{State::Filled};
+	// Set once: at construction, or by the lazy buffer's one Fill().
+	mutable std::unique_ptr<uint8[]> fBits;
+	mutable std::atomic<State> fState{State::Filled};
+	mutable Filler fFiller;
+	mutable std::once_flag fFillOnce;
 };

@@ -13,7 +13,8 @@ class BTranslationUtils {
 public:
 	// The resource of `type` and `id`, decoded into a new B_RGB32 bitmap with bounds
 	// (0, 0, width - 1, height - 1) that the caller deletes; null when the executable
-	// has no such resource or its data is not a whole, decodable image.
+	// has no such resource or its data is not a whole, decodable image. The image
+	// is checked whole here; its pixels are decoded when they are first asked for.
 	static BBitmap* GetBitmap(uint32 type, int32 id);
 
 	// Starts decoding every image among the executable's resources on a worker

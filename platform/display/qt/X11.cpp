@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 namespace display {
 
@@ -42,11 +43,12 @@ bool CurrentDesktop(::Display* display, long* desktop)
 
 bool X11DisplayReachable()
 {
-	::Display* display = XOpenDisplay(nullptr);
-	if (display == nullptr)
-		return false;
-	XCloseDisplay(display);
-	return true;
+	// The connection set-up alone (the server accepts us or not), without what
+	// Xlib does on top of it: Qt opens its own connection right after.
+	xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+	const bool reachable = xcb_connection_has_error(connection) == 0;
+	xcb_disconnect(connection);
+	return reachable;
 }
 
 void X11SetWorkspaces(QWidget* window, uint32 workspaces)
