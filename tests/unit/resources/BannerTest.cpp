@@ -2,6 +2,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,32 @@ TEST(Banner, FramesDecodedAheadAreTheSameAsFramesDecodedOnRequest)
 			EXPECT_EQ(std::memcmp(bitmap->Bits(), plain[id - 1]->Bits(),
 				std::size_t(bitmap->BitsLength())), 0);
 		}
+	}
+}
+
+TEST(Banner, PixelsFirstAskedForOnManyThreadsAtOnceAreDecodedOnceAndWhole)
+{
+	// A frame's pixels are decoded on first use; threads asking together all get
+	// the same memory, holding what decoding the same bytes at once gives.
+	for (int32 id = 1; id <= 5; id++) {
+		SCOPED_TRACE("RAWT " + std::to_string(id));
+		std::size_t size = 0;
+		const void* data = find_resource(FourCC("RAWT"), id, &size);
+		std::unique_ptr<BBitmap> atOnce(BTranslationUtils::GetBitmap(data, size));
+		std::unique_ptr<BBitmap> lazy(BTranslationUtils::GetBitmap(FourCC("RAWT"), id));
+		ASSERT_NE(atOnce, nullptr);
+		ASSERT_NE(lazy, nullptr);
+		std::vector<const void*> seen(4, nullptr);
+		std::vector<std::thread> threads;
+		for (std::size_t i = 0; i < seen.size(); i++)
+			threads.emplace_back([&, i] { seen[i] = std::as_const(*lazy).Bits(); });
+		for (std::thread& thread : threads)
+			thread.join();
+		ASSERT_NE(seen[0], nullptr);
+		for (const void* bits : seen)
+			EXPECT_EQ(bits, seen[0]);
+		ASSERT_EQ(lazy->BitsLength(), atOnce->BitsLength());
+		EXPECT_EQ(std::memcmp(seen[0], atOnce->Bits(), std::size_t(atOnce->BitsLength())), 0);
 	}
 }
 
