@@ -8,7 +8,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <xcb/xcb.h>
 
 namespace display {
 
@@ -43,12 +42,11 @@ bool CurrentDesktop(::Display* display, long* desktop)
 
 bool X11DisplayReachable()
 {
-	// The connection set-up alone (the server accepts us or not), without what
-	// Xlib does on top of it: Qt opens its own connection right after.
-	xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-	const bool reachable = xcb_connection_has_error(connection) == 0;
-	xcb_disconnect(connection);
-	return reachable;
+	::Display* display = XOpenDisplay(nullptr);
+	if (display == nullptr)
+		return false;
+	XCloseDisplay(display);
+	return true;
 }
 
 void X11SetWorkspaces(QWidget* window, uint32 workspaces)
