@@ -217,7 +217,9 @@ TEST(Accessibility, RadioButtonsStayExclusiveHoweverTheyAreToggledAndSayWhatThey
 		for (const auto& c : cases) {
 			c.change();
 			ASSERT_TRUE(WaitFor([&] { return held() == c.expected; })) << c.how << ": " << held();
-			EXPECT_EQ(shown(), c.expected) << c.how;
+			// The screen follows the controls' commands, which may still be on their
+			// way when the controls already hold the values.
+			EXPECT_TRUE(WaitFor([&] { return shown() == c.expected; })) << c.how << ": " << shown();
 		}
 		// One report per change the user made (the click on a button that was on
 		// included), none for the program's.

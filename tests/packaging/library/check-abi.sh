@@ -7,7 +7,9 @@
 set -uo pipefail
 recorded=$1 library=$2 headers=$3
 
-if ! readelf -S "$library" | grep -q '\.debug_info'; then
+# Read whole before searching: grep -q ending early would make readelf's broken
+# pipe fail the pipeline.
+if ! grep -q '\.debug_info' <<<"$(readelf -S "$library")"; then
   echo "$library has no debug information: the ABI check needs a build with -g"
   exit 1
 fi

@@ -9,7 +9,8 @@ if display="$(grep -E '^lib(Qt|X11|xcb|X[a-z]|GL|EGL|wayland)' <<<"$libraries")"
   echo "$program loads display libraries:" $display
   exit 1
 fi
-if nm -C "$program" | grep -q ' display::'; then
+# Read whole before searching: grep -q ending early would fail nm's pipe.
+if grep -q ' display::' <<<"$(nm -C "$program")"; then
   echo "$program holds display code:"
   nm -C "$program" | grep ' display::' | head -5
   exit 1
