@@ -15,14 +15,6 @@ PixelBuffer::PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_spa
 }
 
 PixelBuffer::PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_space space,
-	std::unique_ptr<uint8[]> bits, Pending)
-	:
-	PixelBuffer(width, height, bytesPerRow, space, std::move(bits))
-{
-	fState.store(State::Pending, std::memory_order_relaxed);
-}
-
-PixelBuffer::PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_space space,
 	Filler filler)
 	:
 	PixelBuffer(width, height, bytesPerRow, space, std::unique_ptr<uint8[]>())
@@ -43,21 +35,11 @@ void PixelBuffer::Fill() const
 	});
 }
 
-void PixelBuffer::Filled(bool ok)
-{
-	fState.store(ok ? State::Filled : State::Failed, std::memory_order_release);
-	fState.notify_all();
-}
-
 bool PixelBuffer::Wait() const
 {
 	State state = fState.load(std::memory_order_acquire);
 	if (state == State::Lazy) {
 		Fill();
-		state = fState.load(std::memory_order_acquire);
-	}
-	while (state == State::Pending) {
-		fState.wait(State::Pending, std::memory_order_acquire);
 		state = fState.load(std::memory_order_acquire);
 	}
 	return state == State::Filled;

@@ -2,10 +2,9 @@
 // draws it. Rows from the top, BytesPerRow() apart, each pixel in the bitmap's
 // colour space. Its size never changes. Write the pixels before the buffer is
 // handed to the display; the display only reads them. A buffer may also be made
-// pending and be filled on another thread: reading its pixels then waits until
-// they are filled, and a buffer whose filling failed has none (Bits() null).
-// Or it may be made lazy: its memory is taken and filled, by the given filler,
-// when its pixels are first asked for, on that thread, once.
+// lazy: its memory is taken and filled, by the given filler, when its pixels are
+// first asked for, on that thread, once; one whose filling failed has none (Bits()
+// null).
 #pragma once
 
 #include <atomic>
@@ -21,9 +20,6 @@ class PixelBuffer {
 public:
 	PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_space space,
 		std::unique_ptr<uint8[]> bits);
-	struct Pending {};
-	PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_space space,
-		std::unique_ptr<uint8[]> bits, Pending);
 	// Fills `bits` (Length() bytes, uncleared) or says it could not.
 	using Filler = std::function<bool(uint8* bits)>;
 	PixelBuffer(int32 width, int32 height, int32 bytesPerRow, color_space space, Filler filler);
@@ -39,12 +35,8 @@ public:
 	uint8* Bits() { return Wait() ? fBits.get() : nullptr; }
 	const uint8* Bits() const { return Wait() ? fBits.get() : nullptr; }
 
-	// A pending buffer's filler only: the memory to fill, then whether it is filled.
-	uint8* BitsToFill() { return fBits.get(); }
-	void Filled(bool ok);
-
 private:
-	enum class State : uint8 { Filled, Pending, Failed, Lazy };
+	enum class State : uint8 { Filled, Failed, Lazy };
 	bool Wait() const;
 	void Fill() const;
 

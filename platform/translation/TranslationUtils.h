@@ -17,10 +17,6 @@ public:
 	// is checked whole here; its pixels are decoded when they are first asked for.
 	static BBitmap* GetBitmap(uint32 type, int32 id);
 
-	// Starts decoding every image among the executable's resources on a worker
-	// thread, so that later GetBitmap calls find them decoded (or wait for them).
-	static void DecodeAhead();
-
 	// The same for image data in memory: `length` bytes at `data`.
 	static BBitmap* GetBitmap(const void* data, std::size_t length);
 

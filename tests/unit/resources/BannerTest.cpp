@@ -91,28 +91,6 @@ TEST(Banner, ResourcesThatAreNotThereOrNotImagesGiveNoBitmap)
 
 namespace {
 
-TEST(Banner, FramesDecodedAheadAreTheSameAsFramesDecodedOnRequest)
-{
-	// Decoded on request first, then ahead: the worker's results are taken once
-	// each, and a second request decodes again.
-	std::unique_ptr<BBitmap> plain[5];
-	for (int32 id = 1; id <= 5; id++)
-		plain[id - 1].reset(BTranslationUtils::GetBitmap(FourCC("RAWT"), id));
-	BTranslationUtils::DecodeAhead();
-	for (int round = 0; round < 2; round++) {
-		for (int32 id = 1; id <= 5; id++) {
-			SCOPED_TRACE("RAWT " + std::to_string(id) + ", round " + std::to_string(round));
-			std::unique_ptr<BBitmap> bitmap(BTranslationUtils::GetBitmap(FourCC("RAWT"), id));
-			ASSERT_NE(bitmap, nullptr);
-			ASSERT_NE(plain[id - 1], nullptr);
-			EXPECT_EQ(bitmap->Bounds(), plain[id - 1]->Bounds());
-			ASSERT_EQ(bitmap->BitsLength(), plain[id - 1]->BitsLength());
-			EXPECT_EQ(std::memcmp(bitmap->Bits(), plain[id - 1]->Bits(),
-				std::size_t(bitmap->BitsLength())), 0);
-		}
-	}
-}
-
 TEST(Banner, PixelsFirstAskedForOnManyThreadsAtOnceAreDecodedOnceAndWhole)
 {
 	// A frame's pixels are decoded on first use; threads asking together all get

@@ -25,13 +25,6 @@ TEST(DamagedResources, EveryDamagedImageGivesNoBitmap)
 	}
 }
 
-TEST(DamagedResources, DecodedAheadEveryDamagedImageStillGivesNoBitmap)
-{
-	BTranslationUtils::DecodeAhead();
-	for (int32 id = 1; id <= 5; id++)
-		EXPECT_EQ(BTranslationUtils::GetBitmap(FourCC("RAWT"), id), nullptr) << id;
-}
-
 TEST(DamagedResources, AnEmptyResourceIsFoundWithSizeZero)
 {
 	std::size_t size = 1;
