@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include <HomeDirectory.h>
+
 const char* const kMailKeyringSchema = "org.vexomat.Vexomat.Mail";
 
 namespace {
@@ -35,12 +37,6 @@ struct ErrorFree {
 	void operator()(GError* error) const { g_error_free(error); }
 };
 using Error = std::unique_ptr<GError, ErrorFree>;
-
-std::string home()
-{
-	const char* value = std::getenv("HOME");
-	return value != nullptr ? value : "";
-}
 
 }	// namespace
 
@@ -143,7 +139,7 @@ bool mail_keyring_clear(const std::string& server, const std::string& user,
 std::string usable_netrc(std::string* why)
 {
 	why->clear();
-	const std::string base = home();
+	const std::string base = home_directory();
 	if (base.empty())
 		return {};
 	const std::string path = base + "/.netrc";

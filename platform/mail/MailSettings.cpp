@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include <HomeDirectory.h>
 
 namespace {
 
@@ -37,20 +38,6 @@ std::string variable(const char* name)
 {
 	const char* value = std::getenv(name);
 	return value != nullptr ? std::string(value) : std::string();
-}
-
-std::string home()
-{
-	std::string path = variable("HOME");
-	if (!path.empty())
-		return path;
-	std::vector<char> buffer(16384);
-	passwd entry{};
-	passwd* found = nullptr;
-	if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0
-		&& found != nullptr && found->pw_dir != nullptr)
-		return found->pw_dir;
-	return "/";
 }
 
 bool has_control(const std::string& text)
@@ -79,7 +66,7 @@ std::string place(const std::string& path, const char* key)
 std::string expand_home(const std::string& path)
 {
 	if (path.rfind("~/", 0) == 0)
-		return home() + path.substr(1);
+		return home_directory() + path.substr(1);
 	return path;
 }
 
@@ -261,7 +248,7 @@ std::string MailSettingsFile::DefaultPath()
 {
 	std::string config = variable("XDG_CONFIG_HOME");
 	if (config.empty() || config.front() != '/')
-		config = home() + "/.config";
+		config = home_directory() + "/.config";
 	return config + "/vexomat/mail.conf";
 }
 

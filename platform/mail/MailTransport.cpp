@@ -1,7 +1,6 @@
 #include "MailTransport.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include <HomeDirectory.h>
+
 namespace {
 
 std::atomic<bool> sCancelled{false};
@@ -20,19 +21,6 @@ std::mutex sLogLock;
 
 // The log keeps the last megabyte or so: beyond it the old part becomes mail.log.old.
 constexpr off_t kLogLimit = 1024 * 1024;
-
-std::string home()
-{
-	if (const char* value = std::getenv("HOME"); value != nullptr && *value == '/')
-		return value;
-	std::vector<char> buffer(16384);
-	passwd entry{};
-	passwd* found = nullptr;
-	if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0
-		&& found != nullptr && found->pw_dir != nullptr)
-		return found->pw_dir;
-	return {};
-}
 
 // Creates every missing folder of path (not its last part) with mode 0700.
 void make_folders(const std::string& path)
@@ -88,7 +76,7 @@ std::string mail_log_path()
 	const char* state = std::getenv("XDG_STATE_HOME");
 	if (state != nullptr && *state == '/')
 		return std::string(state) + "/vexomat/mail.log";
-	const std::string base = home();
+	const std::string base = home_directory();
 	return base.empty() ? std::string() : base + "/.local/state/vexomat/mail.log";
 }
 
