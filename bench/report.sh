@@ -21,13 +21,16 @@ if [ -x "$build/bin/bench-map-watch" ] && "$top/bench/startup.sh" "$build" "$run
 	/usr/bin/python3 - "$work/startup" <<'PY'
 import re, sys
 text = open(sys.argv[1]).read()
-v = re.search(r"vexomat: start-up to mapped ([\d.]+) ms, to first frame ([\d.]+) ms, peak RSS ([\d.]+) MiB", text)
-q = re.search(r"Qt window with a label: mapped ([\d.]+) ms, first frame ([\d.]+) ms, ([\d.]+) MiB", text)
+v = re.search(r"vexomat: start-up to mapped ([\d.]+) ms, to first frame ([\d.]+) ms, "
+              r"peak RSS ([\d.]+) MiB to the first frame, ([\d.]+) MiB over the run", text)
+q = re.search(r"Qt window with a label: mapped ([\d.]+) ms, first frame ([\d.]+) ms, ([\d.]+) MiB, "
+              r"([\d.]+) MiB over the run", text)
 def row(what, a, b, unit, target):
     print(f"| {what} | {a / b:.2f} | {a:.1f} {unit} | {b:.1f} {unit} | {target} |")
 row("start to options window mapped / minimal Qt window", float(v[1]), float(q[1]), "ms", "(shown)")
 row("start to first painted frame / minimal Qt window", float(v[2]), float(q[2]), "ms", "<= 1.15")
-row("peak RSS / minimal Qt window", float(v[3]), float(q[3]), "MiB", "<= 1.15")
+row("peak RSS to the first frame / minimal Qt window", float(v[3]), float(q[3]), "MiB", "<= 1.15")
+row("peak RSS over the run, quit after the first frame / minimal Qt window", float(v[4]), float(q[4]), "MiB", "(shown)")
 f = re.search(r"the same form in plain Qt: mapped ([\d.]+) ms, first frame ([\d.]+) ms, ([\d.]+) MiB", text)
 row("(for scale) first painted frame / the same form in plain Qt", float(v[2]), float(f[2]), "ms", "")
 row("(for scale) peak RSS / the same form in plain Qt", float(v[3]), float(f[3]), "MiB", "")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Start-up to the options window mapped and to its first frame on screen, and peak
-# RSS when that frame is on screen (MAP_WATCH_SETTLE_MS=N: N ms later), for vexomat
-# next to a minimal Qt 6 window program, alternating runs on one private Xvfb (no
-# window manager).
+# Start-up to the options window mapped and to its first frame on screen, peak RSS
+# up to that frame, and peak RSS over the whole run, quit right after that frame
+# (MAP_WATCH_SETTLE_MS=N: N ms later), for vexomat next to a minimal Qt 6 window
+# program, alternating runs on one private Xvfb (no window manager).
 # Prints the medians and their ratios. Usage: bench/startup.sh [build-dir] [runs]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,17 +24,19 @@ for ((i = 0; i < runs; i++)); do
 done
 /usr/bin/python3 - "$results" <<'PY'
 import statistics, sys
-rows = [line.split() for line in open(sys.argv[1]) if len(line.split()) == 4]
+rows = [line.split() for line in open(sys.argv[1]) if len(line.split()) == 5]
 def med(name, col):
     return statistics.median(int(r[col]) for r in rows if r[0] == name)
 n = sum(1 for r in rows if r[0] == "qt")
 print(f"runs each: {n}")
-t_v, p_v, m_v = med("vexomat", 1), med("vexomat", 2), med("vexomat", 3)
-print(f"vexomat: start-up to mapped {t_v/1000:.1f} ms, to first frame {p_v/1000:.1f} ms, peak RSS {m_v/1024:.1f} MiB")
+t_v, p_v, m_v, r_v = (med("vexomat", c) for c in (1, 2, 3, 4))
+print(f"vexomat: start-up to mapped {t_v/1000:.1f} ms, to first frame {p_v/1000:.1f} ms, "
+      f"peak RSS {m_v/1024:.1f} MiB to the first frame, {r_v/1024:.1f} MiB over the run")
 for name, what in (("qt", "empty Qt window"), ("qt-label", "Qt window with a label"),
                    ("qt-form", "the same form in plain Qt")):
-    t, p, m = med(name, 1), med(name, 2), med(name, 3)
-    print(f"{what}: mapped {t/1000:.1f} ms, first frame {p/1000:.1f} ms, {m/1024:.1f} MiB; "
-          f"vexomat / it: mapped {t_v/t:.2f}, first frame {p_v/p:.2f}, RSS {m_v/m:.2f}")
+    t, p, m, r = (med(name, c) for c in (1, 2, 3, 4))
+    print(f"{what}: mapped {t/1000:.1f} ms, first frame {p/1000:.1f} ms, {m/1024:.1f} MiB, "
+          f"{r/1024:.1f} MiB over the run; vexomat / it: mapped {t_v/t:.2f}, "
+          f"first frame {p_v/p:.2f}, RSS {m_v/m:.2f}, over the run {r_v/r:.2f}")
 PY
 rm -f "$results"

@@ -1,11 +1,14 @@
 // map-watch: starts a program and reports how long it took until its window with
 // the given title was mapped on the X display, until the program's first frame was
 // on screen (the program writes the CLOCK_MONOTONIC time of it, in microseconds, to
-// the descriptor named by VEXOMAT_FIRST_PAINT_FD), and the program's peak resident
-// memory once it has been asked to quit (SIGTERM) right after that frame, or
-// MAP_WATCH_SETTLE_MS milliseconds after it.
+// the descriptor named by VEXOMAT_FIRST_PAINT_FD), the program's peak resident
+// memory up to that frame (it is stopped the moment it reports the frame and its
+// high-water mark read), and its peak over the whole run once it has been asked
+// to quit (SIGTERM) right after that frame, or MAP_WATCH_SETTLE_MS milliseconds
+// after it.
 // Usage: map-watch TITLE PROGRAM [ARG...]   (run without a window manager)
-// Prints: <microseconds to map> <microseconds to first frame> <peak RSS in KiB>
+// Prints: <microseconds to map> <microseconds to first frame>
+//         <peak RSS to the first frame in KiB> <peak RSS over the run in KiB>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -23,6 +26,26 @@
 #include <unistd.h>
 
 namespace {
+
+// VmHWM of a process, in KiB, or -1.
+long PeakResidentKiB(pid_t process)
+{
+	char path[64];
+	std::snprintf(path, sizeof path, "/proc/%d/status", int(process));
+	std::FILE* status = std::fopen(path, "r");
+	if (status == nullptr)
+		return -1;
+	long kib = -1;
+	char line[256];
+	while (std::fgets(line, sizeof line, status) != nullptr) {
+		if (std::strncmp(line, "VmHWM:", 6) == 0) {
+			kib = std::atol(line + 6);
+			break;
+		}
+	}
+	std::fclose(status);
+	return kib;
+}
 
 bool HasTitle(Display* display, Window window, const char* title)
 {
@@ -74,10 +97,19 @@ int main(int argc, char* argv[])
 	}
 	close(paintPipe[1]);
 	long paintedMicros = -1;
+	long peakAtFrame = -1;
 	pollfd waiting{paintPipe[0], POLLIN, 0};
 	if (poll(&waiting, 1, 10000) == 1) {
 		char line[32] = {};
 		if (read(paintPipe[0], line, sizeof line - 1) > 0) {
+			// Held still while its high-water mark is read: what it does after the
+			// frame is not start-up.
+			int stopped = 0;
+			if (kill(child, SIGSTOP) == 0 && waitpid(child, &stopped, WUNTRACED) == child
+				&& WIFSTOPPED(stopped)) {
+				peakAtFrame = PeakResidentKiB(child);
+				kill(child, SIGCONT);
+			}
 			const long painted = std::atol(line);
 			const long started = long(std::chrono::duration_cast<std::chrono::microseconds>(
 				start.time_since_epoch()).count());
@@ -90,7 +122,7 @@ int main(int argc, char* argv[])
 	int status = 0;
 	rusage usage{};
 	wait4(child, &status, 0, &usage);
-	std::printf("%ld %ld %ld\n", mappedMicros, paintedMicros, usage.ru_maxrss);
+	std::printf("%ld %ld %ld %ld\n", mappedMicros, paintedMicros, peakAtFrame, usage.ru_maxrss);
 	XCloseDisplay(display);
 	return 0;
 }

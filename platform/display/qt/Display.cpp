@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <fontconfig/fontconfig.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +20,8 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "HiddenWindows.h"
@@ -106,6 +110,20 @@ void ToStandardError(QtMsgType, const QMessageLogContext&, const QString& messag
 	// is nothing left to draw on: end at once, with the message said.
 	if (message.contains(QLatin1String("X11 connection broke")))
 		std::_Exit(EXIT_FAILURE);
+}
+
+// Fontconfig reads its configuration (dozens of XML files) and its font caches the
+// first time a font is asked for, which is on the main thread in the middle of the
+// first window's layout. Started here, that reading runs on a thread of its own
+// while Qt loads its plugins and connects to the display; the caller joins it
+// before anything is laid out. Without a thread to spare, fonts load as before.
+std::thread LoadFontConfiguration()
+{
+	try {
+		return std::thread([] { FcInit(); });
+	} catch (const std::system_error&) {
+		return std::thread();
+	}
 }
 
 bool PlatformReachable()
@@ -212,7 +230,10 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	static int argc = 1;
 	QCoreApplication::setApplicationName(QString::fromUtf8(appId));
 	QGuiApplication::setDesktopFileName(QString::fromUtf8(appId));
+	std::thread fonts = LoadFontConfiguration();
 	loop.application = new QApplication(argc, argv);
+	if (fonts.joinable())
+		fonts.join();
 	QApplication::setQuitOnLastWindowClosed(false);
 	QApplication::setWindowIcon(IconOf(icons));
 	X11WatchDrops();

@@ -42,6 +42,10 @@ void HiddenWindows::Apply(Screen& screen, Command command)
 			}, static_cast<const CommandVariant&>(command));
 			fKept[place.window].push_back(std::move(command));
 			return;
+		case Place::What::Drop:
+			// Never built: nothing on screen to take down.
+			Take(place.window);
+			return;
 		case Place::What::BuildWindowFirst:
 			Release(screen, place.window);
 			break;
@@ -63,15 +67,15 @@ void HiddenWindows::FirstFramePainted(Screen& screen)
 HiddenWindows::Place HiddenWindows::PlaceOf(const Command& command) const
 {
 	using What = Place::What;
-	// Showing or destroying a kept window, or an alert over one, builds it first.
+	// Showing a kept window, or an alert over one, builds it first; destroying one
+	// drops it.
 	if (const auto* show = std::get_if<ShowWindow>(&command)) {
 		if (fKept.count(show->window) == 0)
 			return {What::ApplyNow, 0};
 		return {show->show ? What::BuildWindowFirst : What::Keep, show->window};
 	}
 	if (const auto* destroy = std::get_if<DestroyWindow>(&command))
-		return {fKept.count(destroy->window) != 0 ? What::BuildWindowFirst : What::ApplyNow,
-			destroy->window};
+		return {fKept.count(destroy->window) != 0 ? What::Drop : What::ApplyNow, destroy->window};
 	if (std::holds_alternative<ShowAlert>(command) || std::holds_alternative<CloseAlert>(command)
 		|| std::holds_alternative<RunOnDisplay>(command))
 		return {What::BuildAllFirst, 0};
@@ -96,11 +100,11 @@ HiddenWindows::Place HiddenWindows::PlaceOf(const Command& command) const
 	return place;
 }
 
-void HiddenWindows::Release(Screen& screen, uint32 window)
+std::vector<Command> HiddenWindows::Take(uint32 window)
 {
 	auto it = fKept.find(window);
 	if (it == fKept.end())
-		return;
+		return {};
 	std::vector<Command> kept = std::move(it->second);
 	fKept.erase(it);
 	for (auto view = fViewWindow.begin(); view != fViewWindow.end();) {
@@ -109,7 +113,12 @@ void HiddenWindows::Release(Screen& screen, uint32 window)
 		else
 			++view;
 	}
-	for (const Command& command : kept)
+	return kept;
+}
+
+void HiddenWindows::Release(Screen& screen, uint32 window)
+{
+	for (const Command& command : Take(window))
 		ApplyCommand(screen, command);
 }
 

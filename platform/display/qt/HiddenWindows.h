@@ -2,7 +2,8 @@
 // wait to be built. Until the first window has been painted, the commands that
 // build and change a window that has never been shown are kept, in order, and
 // applied when it is first shown, when that first frame is on screen, or before
-// any command that may look at the screen (a test's, an alert). The kits and the
+// any command that may look at the screen (a test's, an alert). A kept window
+// that is destroyed before any of that is dropped unbuilt. The kits and the
 // program see no difference: only when the widgets come into being changes, so
 // the first window gets on screen without paying for the hidden ones.
 // This header includes Qt; only files of display/ include it.
@@ -28,10 +29,11 @@ public:
 
 private:
 	struct Place {
-		enum class What { ApplyNow, Keep, BuildWindowFirst, BuildAllFirst } what;
+		enum class What { ApplyNow, Keep, Drop, BuildWindowFirst, BuildAllFirst } what;
 		uint32 window;
 	};
 	Place PlaceOf(const Command& command) const;
+	std::vector<Command> Take(uint32 window);
 	void Release(Screen& screen, uint32 window);
 	void ReleaseAll(Screen& screen);
 
