@@ -6,6 +6,8 @@
 // high-water mark read), and its peak over the whole run once it has been asked
 // to quit (SIGTERM) right after that frame, or MAP_WATCH_SETTLE_MS milliseconds
 // after it.
+// MAP_WATCH_SMAPS=FILE: a copy of the program's /proc smaps at the first frame, to
+// see where that memory is.
 // Usage: map-watch TITLE PROGRAM [ARG...]   (run without a window manager)
 // Prints: <microseconds to map> <microseconds to first frame>
 //         <peak RSS to the first frame in KiB> <peak RSS over the run in KiB>
@@ -45,6 +47,21 @@ long PeakResidentKiB(pid_t process)
 	}
 	std::fclose(status);
 	return kib;
+}
+
+void CopySmaps(pid_t process, const char* to)
+{
+	const std::string from = "/proc/" + std::to_string(process) + "/smaps";
+	std::FILE* in = std::fopen(from.c_str(), "r");
+	std::FILE* out = std::fopen(to, "w");
+	char buffer[4096];
+	std::size_t length = 0;
+	while (in != nullptr && out != nullptr && (length = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+		std::fwrite(buffer, 1, length, out);
+	if (in != nullptr)
+		std::fclose(in);
+	if (out != nullptr)
+		std::fclose(out);
 }
 
 bool HasTitle(Display* display, Window window, const char* title)
@@ -108,6 +125,8 @@ int main(int argc, char* argv[])
 			if (kill(child, SIGSTOP) == 0 && waitpid(child, &stopped, WUNTRACED) == child
 				&& WIFSTOPPED(stopped)) {
 				peakAtFrame = PeakResidentKiB(child);
+				if (const char* copy = std::getenv("MAP_WATCH_SMAPS"))
+					CopySmaps(child, copy);
 				kill(child, SIGCONT);
 			}
 			const long painted = std::atol(line);

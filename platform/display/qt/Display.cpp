@@ -115,14 +115,15 @@ void ToStandardError(QtMsgType, const QMessageLogContext&, const QString& messag
 // Fontconfig reads its configuration (dozens of XML files) and its font caches the
 // first time a font is asked for, which is on the main thread in the middle of the
 // first window's layout. Started here, that reading runs on a thread of its own
-// while Qt loads its plugins and connects to the display; the caller joins it
-// before anything is laid out. Without a thread to spare, fonts load as before.
-std::thread LoadFontConfiguration()
+// while the display is looked for and Qt loads its plugins and connects to it; the
+// caller joins it before anything is laid out. Without a thread to spare, fonts
+// load as before.
+std::jthread LoadFontConfiguration()
 {
 	try {
-		return std::thread([] { FcInit(); });
+		return std::jthread([] { FcInit(); });
 	} catch (const std::system_error&) {
-		return std::thread();
+		return std::jthread();
 	}
 }
 
@@ -221,6 +222,7 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	if (loop.application != nullptr)
 		return B_OK;
 	qInstallMessageHandler(ToStandardError);
+	std::jthread fonts = LoadFontConfiguration();
 	if (loop.wakeFd < 0 || !PlatformReachable())
 		return B_ERROR;
 	// Qt is given the program's name and no argument.
@@ -230,7 +232,6 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	static int argc = 1;
 	QCoreApplication::setApplicationName(QString::fromUtf8(appId));
 	QGuiApplication::setDesktopFileName(QString::fromUtf8(appId));
-	std::thread fonts = LoadFontConfiguration();
 	loop.application = new QApplication(argc, argv);
 	if (fonts.joinable())
 		fonts.join();
