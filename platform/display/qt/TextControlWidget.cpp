@@ -4,8 +4,11 @@
 // Whatever changes the text on screen (typing, pasting, an input method, assistive
 // technology) reaches the control with the generation of the text it changed; the
 // program's own texts are not sent back.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPalette>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -17,6 +20,43 @@
 namespace display {
 
 namespace {
+
+// The field: white, black text in the program's default font (whatever size the
+// control's label has), a one-pixel grey border that turns blue with the focus,
+// two pixels of room left and right of the text. Painted here rather than by a
+// style sheet, which would bring Qt's whole style sheet machinery into every
+// window that has a text control.
+class FieldEdit : public QLineEdit {
+public:
+	FieldEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent)
+	{
+		setFrame(false);
+		QPalette colors = palette();
+		for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive,
+				QPalette::Disabled}) {
+			colors.setColor(group, QPalette::Base, Qt::white);
+			colors.setColor(group, QPalette::Text, Qt::black);
+		}
+		setPalette(colors);
+		setFont(QApplication::font());
+		// The border, and the room inside it.
+		setTextMargins(kBorder + kPadding, kBorder, kBorder + kPadding, kBorder);
+	}
+
+protected:
+	void paintEvent(QPaintEvent* event) override
+	{
+		QLineEdit::paintEvent(event);
+		QPainter painter(this);
+		painter.setPen(hasFocus() ? QColor(0, 0, 229) : QColor(128, 128, 128));
+		painter.setBrush(Qt::NoBrush);
+		painter.drawRect(rect().adjusted(0, 0, -1, -1));
+	}
+
+private:
+	static constexpr int kBorder = 1;
+	static constexpr int kPadding = 2;
+};
 
 class TextControlWidget : public QWidget, public ControlWidget,
 	public Takes<SetTextControlText>, public Takes<SetTextControlDivider>,
@@ -30,17 +70,12 @@ public:
 		fWindow(desc.window),
 		fView(desc.id),
 		fLabel(new QLabel(label, this)),
-		fEdit(new QLineEdit(text, this)),
+		fEdit(new FieldEdit(text, this)),
 		fGeneration(generation),
 		fDivider(divider)
 	{
 		fLabel->setTextFormat(Qt::PlainText);
 		fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-		fEdit->setStyleSheet(QStringLiteral(
-			"QLineEdit { border: 1px solid rgb(128, 128, 128); padding: 0px 2px;"
-			" margin: 0px; background: white; color: black; }"
-			"QLineEdit:focus { border: 1px solid rgb(0, 0, 229); }"));
-		fEdit->setTextMargins(0, 0, 0, 0);
 		// A field holds any length of text, as the control does.
 		fEdit->setMaxLength(std::numeric_limits<int>::max());
 		// The label names the field, for assistive technology as for the eye.
