@@ -1,11 +1,14 @@
 #include <Bitmap.h>
 #include <StringView.h>
+#include <TextControl.h>
 #include <View.h>
 #include <Window.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -334,5 +337,61 @@ TEST(View, StringViewShowsItsTextAlignedInItsHighColourOnItsParentsColour)
 		window->Unlock();
 		EXPECT_EQ(OnDisplay<QString>([&] { return qobject_cast<QLabel*>(WidgetOf(line))->text(); }),
 			"changed");
+	});
+}
+
+TEST(View, TextControlFieldIsWhiteWithAGreyBorderThatTurnsBlueWithTheFocus)
+{
+	TestApp app;
+	auto* window = new ProbeWindow(BRect(0, 0, 199, 59));
+	auto* name = new BTextControl(BRect(10, 10, 190, 25), "name", "Name", "Mr. Bozo", nullptr);
+	name->SetDivider(60);
+	name->SetFontSize(10);
+	auto* other = new BTextControl(BRect(10, 35, 190, 50), "other", "Other", "", nullptr);
+	window->AddChild(name);
+	window->AddChild(other);
+	app.RunScript([&] {
+		struct Look {
+			QRgb border, inside, corner;
+			bool textDark;
+			int pixelSize;
+			int defaultPixelSize;
+		};
+		auto look = [&] {
+			return OnDisplay<Look>([&] {
+				auto* field = WidgetOf(name)->findChild<QLineEdit*>();
+				const QImage image = field->grab().toImage();
+				bool dark = false;
+				for (int x = 0; x < image.width() && !dark; ++x) {
+					for (int y = 2; y < image.height() - 2 && !dark; ++y)
+						dark = qGray(image.pixel(x, y)) < 64;
+				}
+				return Look{image.pixel(0, image.height() / 2),
+					image.pixel(image.width() - 3, image.height() / 2),
+					image.pixel(image.width() - 1, image.height() - 1), dark,
+					QFontInfo(field->font()).pixelSize(), QFontInfo(QApplication::font()).pixelSize()};
+			});
+		};
+		window->Show();
+		const Look plain = look();
+		EXPECT_EQ(plain.border, qRgb(128, 128, 128));
+		EXPECT_EQ(plain.corner, qRgb(128, 128, 128));
+		EXPECT_EQ(plain.inside, qRgb(255, 255, 255));
+		EXPECT_TRUE(plain.textDark) << "the text is drawn in black";
+		// The field keeps the program's default font; the size goes to the label.
+		EXPECT_EQ(plain.pixelSize, plain.defaultPixelSize);
+
+		ASSERT_TRUE(window->Lock());
+		window->Activate();
+		name->MakeFocus();
+		window->Unlock();
+		bool blue = false;
+		for (int i = 0; i < 200 && !blue; ++i) {
+			blue = look().border == qRgb(0, 0, 229);
+			if (!blue)
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		EXPECT_TRUE(blue) << "the focused field has a blue border";
+		EXPECT_EQ(look().inside, qRgb(255, 255, 255));
 	});
 }
