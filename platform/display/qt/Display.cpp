@@ -114,8 +114,8 @@ void ToStandardError(QtMsgType, const QMessageLogContext&, const QString& messag
 
 // Fontconfig reads its configuration (dozens of XML files) and its font caches the
 // first time a font is asked for, which is on the main thread in the middle of the
-// first window's layout. Started here, that reading runs on a thread of its own
-// while the display is looked for and Qt loads its plugins and connects to it; the
+// first window's layout. Started once the display is known to be there, that
+// reading runs on a thread of its own while Qt loads its plugins and connects; the
 // caller joins it before anything is laid out. Without a thread to spare, fonts
 // load as before.
 std::jthread LoadFontConfiguration()
@@ -222,9 +222,9 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	if (loop.application != nullptr)
 		return B_OK;
 	qInstallMessageHandler(ToStandardError);
-	std::jthread fonts = LoadFontConfiguration();
 	if (loop.wakeFd < 0 || !PlatformReachable())
 		return B_ERROR;
+	std::jthread fonts = LoadFontConfiguration();
 	// Qt is given the program's name and no argument.
 	static char name[64];
 	std::snprintf(name, sizeof name, "%s", instanceName != nullptr ? instanceName : "vexomat");
