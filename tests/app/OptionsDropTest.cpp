@@ -68,7 +68,8 @@ TEST(OptionsDrop, TextComposesAReplyWithTheCurrentSettings)
 		EXPECT_NE(body.find(d.quoted), std::string::npos) << body;
 		EXPECT_NE(body.find("Dropper Sender"), std::string::npos) << body;
 		EXPECT_NE(body.find(kPutzTrailer), std::string::npos) << body;
-		EXPECT_FALSE(IsHidden(Composer()));
+		// The options window's thread shows the composer after handing it the text.
+		EXPECT_TRUE(WaitFor([] { return !IsHidden(Composer()); }));
 	}
 	EXPECT_TRUE(OptionsLocked([](MyWindow*) { return name == nullptr && target == nullptr; }));
 }
@@ -185,7 +186,7 @@ TEST(OptionsDrop, AQuarterGigabyteDropIsAnswered)
 	const std::string body = ComposerBody();
 	EXPECT_NE(body.find(Quoted("The quick brown fox")), std::string::npos);
 	EXPECT_LT(body.size(), std::size_t(1) << 20) << "the 2000-byte stop ends the quoting";
-	EXPECT_FALSE(IsHidden(Composer()));
+	EXPECT_TRUE(WaitFor([] { return !IsHidden(Composer()); }));
 	EXPECT_TRUE(IsOnScreen(Options()->DisplayId()));
 }
 
