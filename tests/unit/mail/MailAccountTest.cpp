@@ -409,7 +409,11 @@ TEST_F(MailAccountTest, ANetrcOthersCanReadIsNotUsedAndTheReasonSaysSo)
 
 TEST_F(MailAccountTest, EveryFailureIsAlsoInThePrivateMailLog)
 {
-	WriteConfig("[Mail]\nServer=smtp://127.0.0.1:" + std::to_string(unused_port())
+	// Refused the same way all three times: no test running beside this one can
+	// start a server there in between.
+	const RefusingPort refusing;
+	ASSERT_NE(refusing.Number(), 0);
+	WriteConfig("[Mail]\nServer=smtp://127.0.0.1:" + std::to_string(refusing.Number())
 		+ "\nFrom=me@example.org\n");
 	const std::string first = SendFailing();
 	const std::string second = SendFailing();

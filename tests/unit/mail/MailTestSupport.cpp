@@ -221,6 +221,23 @@ int unused_port()
 	return port;
 }
 
+RefusingPort::RefusingPort() : fSocket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+{
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t size = sizeof address;
+	if (fSocket >= 0 && bind(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+		&& getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+		fPort = ntohs(address.sin_port);
+}
+
+RefusingPort::~RefusingPort()
+{
+	if (fSocket >= 0)
+		close(fSocket);
+}
+
 std::string make_msmtp_sendmail(const std::string& dir, int port)
 {
 	const std::string config = dir + "/msmtprc";

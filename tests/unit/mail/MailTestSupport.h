@@ -103,14 +103,31 @@ private:
 	int fPort = 0;
 };
 
-// A port on 127.0.0.1 where nothing listens.
 // The composer's own sequence of calls for the given fields and body: To always,
 // Subject, Cc and Bcc only when not empty, then the body.
 void fill_as_the_composer(BMailMessage& message, const std::string& to,
 	const std::string& subject, const std::string& cc, const std::string& bcc,
 	const std::string& body);
 
+// A port on 127.0.0.1 where nothing listens at the moment of asking; another
+// program may take it later.
 int unused_port();
+
+// A port on 127.0.0.1 that refuses every connection for as long as this lives: it
+// is bound and never listens, so nobody else can take it meanwhile.
+class RefusingPort {
+public:
+	RefusingPort();
+	~RefusingPort();
+	RefusingPort(const RefusingPort&) = delete;
+	RefusingPort& operator=(const RefusingPort&) = delete;
+
+	int Number() const { return fPort; }
+
+private:
+	int fSocket = -1;
+	int fPort = 0;
+};
 
 // Writes DIR/sendmail: a script that runs msmtp with a configuration for
 // 127.0.0.1:port, after noting its process id in DIR/sendmail.pid.
