@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -74,6 +75,22 @@ xcb_atom_t Intern(xcb_connection_t* c, const char* name)
 	return atom;
 }
 
+// Several atoms for one round trip to the server: all asked, then all answered.
+template<std::size_t N>
+std::array<xcb_atom_t, N> Intern(xcb_connection_t* c, const std::array<const char*, N>& names)
+{
+	std::array<xcb_intern_atom_cookie_t, N> asked;
+	for (std::size_t i = 0; i < N; i++)
+		asked[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[i])), names[i]);
+	std::array<xcb_atom_t, N> atoms;
+	for (std::size_t i = 0; i < N; i++) {
+		xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, asked[i], nullptr);
+		atoms[i] = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+		std::free(reply);
+	}
+	return atoms;
+}
+
 // What the watch saw of one drag, and of its drop.
 struct Offer {
 	xcb_window_t source = XCB_NONE;
@@ -87,10 +104,7 @@ struct Offer {
 class XdndWatch : public QAbstractNativeEventFilter {
 public:
 	explicit XdndWatch(xcb_connection_t* c)
-		:
-		fEnter(Intern(c, "XdndEnter")),
-		fLeave(Intern(c, "XdndLeave")),
-		fDrop(Intern(c, "XdndDrop"))
+		: XdndWatch(Intern(c, std::array{"XdndEnter", "XdndLeave", "XdndDrop"}))
 	{
 	}
 
@@ -138,6 +152,11 @@ public:
 	}
 
 private:
+	explicit XdndWatch(const std::array<xcb_atom_t, 3>& atoms)
+		: fEnter(atoms[0]), fLeave(atoms[1]), fDrop(atoms[2])
+	{
+	}
+
 	const xcb_atom_t fEnter, fLeave, fDrop;
 	std::map<xcb_window_t, Offer> fOffers;
 };
