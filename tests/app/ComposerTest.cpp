@@ -403,7 +403,10 @@ TEST(Composer, WithoutVariablesAFlameGoesOutThroughTheAccountInTheFile)
 TEST(Composer, AFailingSendShowsOneAlertAndChangesNothing)
 {
 	MailSetup mail;
-	mail.Env().Set("VEXOMAT_SMTP_URL", "smtp://127.0.0.1:" + std::to_string(unused_port()));
+	// Refused on both attempts: nothing started beside the test can answer there.
+	const RefusingPort refusing;
+	ASSERT_NE(refusing.Number(), 0);
+	mail.Env().Set("VEXOMAT_SMTP_URL", "smtp://127.0.0.1:" + std::to_string(refusing.Number()));
 	ShowComposer();
 	SetField(&MyTWindow::Subject, "Your conduct");
 	const std::string body = Body();
