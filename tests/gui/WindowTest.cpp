@@ -357,9 +357,9 @@ TEST(View, TextControlFieldIsWhiteWithAGreyBorderThatTurnsBlueWithTheFocus)
 			int pixelSize;
 			int defaultPixelSize;
 		};
-		auto look = [&] {
+		auto look = [&](BTextControl* control) {
 			return OnDisplay<Look>([&] {
-				auto* field = WidgetOf(name)->findChild<QLineEdit*>();
+				auto* field = WidgetOf(control)->findChild<QLineEdit*>();
 				const QImage image = field->grab().toImage();
 				bool dark = false;
 				for (int x = 0; x < image.width() && !dark; ++x) {
@@ -372,26 +372,34 @@ TEST(View, TextControlFieldIsWhiteWithAGreyBorderThatTurnsBlueWithTheFocus)
 					QFontInfo(field->font()).pixelSize(), QFontInfo(QApplication::font()).pixelSize()};
 			});
 		};
+		// The border of `control` reaches `color` (the focus moves in its own time).
+		auto borderBecomes = [&](BTextControl* control, QRgb color) {
+			for (int i = 0; i < 500; ++i) {
+				if (look(control).border == color)
+					return true;
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			}
+			return false;
+		};
 		window->Show();
-		const Look plain = look();
-		EXPECT_EQ(plain.border, qRgb(128, 128, 128));
-		EXPECT_EQ(plain.corner, qRgb(128, 128, 128));
-		EXPECT_EQ(plain.inside, qRgb(255, 255, 255));
-		EXPECT_TRUE(plain.textDark) << "the text is drawn in black";
-		// The field keeps the program's default font; the size goes to the label.
-		EXPECT_EQ(plain.pixelSize, plain.defaultPixelSize);
-
 		ASSERT_TRUE(window->Lock());
 		window->Activate();
 		name->MakeFocus();
 		window->Unlock();
-		bool blue = false;
-		for (int i = 0; i < 200 && !blue; ++i) {
-			blue = look().border == qRgb(0, 0, 229);
-			if (!blue)
-				std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		EXPECT_TRUE(blue) << "the focused field has a blue border";
-		EXPECT_EQ(look().inside, qRgb(255, 255, 255));
+		EXPECT_TRUE(borderBecomes(name, qRgb(0, 0, 229))) << "the focused field has a blue border";
+		const Look focused = look(name);
+		EXPECT_EQ(focused.inside, qRgb(255, 255, 255));
+		EXPECT_TRUE(focused.textDark) << "the text is drawn in black";
+		// The field keeps the program's default font; the size goes to the label.
+		EXPECT_EQ(focused.pixelSize, focused.defaultPixelSize);
+
+		ASSERT_TRUE(window->Lock());
+		other->MakeFocus();
+		window->Unlock();
+		EXPECT_TRUE(borderBecomes(name, qRgb(128, 128, 128))) << "without the focus it is grey";
+		const Look plain = look(name);
+		EXPECT_EQ(plain.corner, qRgb(128, 128, 128));
+		EXPECT_EQ(plain.inside, qRgb(255, 255, 255));
+		EXPECT_TRUE(plain.textDark);
 	});
 }

@@ -21,9 +21,9 @@ namespace display {
 
 namespace {
 
-// The field: white, black text in the program's default font (whatever size the
-// control's label has), a one-pixel grey border that turns blue with the focus,
-// two pixels of room left and right of the text. Painted here rather than by a
+// The field: white, black text in the program's default font (a size given to
+// the control goes to its label only), a one-pixel grey border that turns blue
+// with the focus, two pixels of room left and right of the text. Painted here rather than by a
 // style sheet, which would bring Qt's whole style sheet machinery into every
 // window that has a text control.
 class FieldEdit : public QLineEdit {
