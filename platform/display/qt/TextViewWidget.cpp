@@ -446,11 +446,8 @@ void Apply(Screen& screen, const CreateTextView& command)
 		TextViewWidget::Applying applying(widget);
 		widget->SetText(*command.text, command.generation);
 		widget->setReadOnly(!command.editable);
-		if (!command.fontFamily.empty()) {
-			QFont font = widget->font();
-			font.setFamily(QString::fromUtf8(command.fontFamily.c_str()));
-			widget->setFont(font);
-		}
+		if (!command.fontFamily.empty())
+			widget->Apply(SetTextViewFontFamily{command.desc.id, command.fontFamily});
 		screen.AddView(command.desc, widget);
 		// The margins around the text rectangle show the text's own background.
 		QPalette palette = widget->palette();
