@@ -76,10 +76,8 @@ public:
 
 	void Open()
 	{
-		if (windowTitle().isEmpty()) {
-			winId();
+		if (windowTitle().isEmpty())
 			X11ClearTitle(this);
-		}
 		show();
 		raise();
 		activateWindow();
