@@ -124,22 +124,22 @@ private:
 	bool fClickToggled = false;
 };
 
+template<class Button>
+QAbstractButton* MakeTwoState(const CreateCheckBox& command)
+{
+	auto* widget = new TwoStateWidget<Button>(command.desc,
+		QString::fromUtf8(command.label.c_str()));
+	widget->Apply(SetControlValue{command.desc.id, command.value, command.generation});
+	widget->setEnabled(command.enabled);
+	return widget;
+}
+
 }
 
 void Apply(Screen& screen, const CreateCheckBox& command)
 {
-	const QString text = QString::fromUtf8(command.label.c_str());
-	QAbstractButton* button;
-	if (command.radio) {
-		auto* widget = new TwoStateWidget<QRadioButton>(command.desc, text);
-		widget->Apply(SetControlValue{command.desc.id, command.value, command.generation});
-		button = widget;
-	} else {
-		auto* widget = new TwoStateWidget<QCheckBox>(command.desc, text);
-		widget->Apply(SetControlValue{command.desc.id, command.value, command.generation});
-		button = widget;
-	}
-	button->setEnabled(command.enabled);
+	QAbstractButton* button = command.radio ? MakeTwoState<QRadioButton>(command)
+		: MakeTwoState<QCheckBox>(command);
 	screen.AddView(command.desc, button);
 }
 
