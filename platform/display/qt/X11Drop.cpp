@@ -32,7 +32,6 @@
 #include <thread>
 #include <vector>
 
-
 #include <xcb/xcb.h>
 // Last: its names (None, Window, Status, ...) would clash with ours above.
 #include <X11/Xlib.h>
@@ -277,11 +276,12 @@ public:
 		transfer->fConnection = c;
 		if (xcb_connection_has_error(c))
 			return nullptr;
-		const xcb_atom_t selection = Intern(c, "XdndSelection");
-		transfer->fIncr = Intern(c, "INCR");
+		const auto [selection, incr, typeList] =
+			Intern(c, std::array{"XdndSelection", "INCR", "XdndTypeList"});
+		transfer->fIncr = incr;
 		std::vector<xcb_atom_t> types = offer.types;
 		if (offer.moreTypes)
-			types = transfer->TypeList(Intern(c, "XdndTypeList"));
+			types = transfer->TypeList(typeList);
 		transfer->Choose(types);
 
 		const xcb_setup_t* setup = xcb_get_setup(c);
