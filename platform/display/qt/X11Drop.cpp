@@ -641,7 +641,7 @@ bool X11ReceiveDrop(WindowWidget* window, QPointF where)
 	Offer offer;
 	if (drops.watch == nullptr || !drops.watch->TakeDrop(xcb_window_t(window->winId()), &offer))
 		return false;
-	std::shared_ptr<Transfer> transfer = Transfer::Ask(drops.displayName, offer, window->Id(),
+	std::unique_ptr<Transfer> transfer = Transfer::Ask(drops.displayName, offer, window->Id(),
 		where);
 	const int cancelFd = eventfd(0, EFD_CLOEXEC);
 	if (transfer == nullptr || cancelFd < 0) {
