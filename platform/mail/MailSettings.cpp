@@ -242,6 +242,23 @@ bool write_all(int fd, const char* data, std::size_t size)
 	return true;
 }
 
+// The settings an account gives once it has passed MailSettingsFile::Check.
+MailSettings settings_of_checked(const MailAccount& account, const std::string& path)
+{
+	MailSettings result;
+	result.smtpUrl = account.server;
+	result.from = account.from;
+	result.fromSource = place(path, "From");
+	if (!account.timeout.empty())
+		MailSettings::ParseTimeout(account.timeout, &result.timeout);
+	result.sendmail = account.sendmail.empty() ? "/usr/sbin/sendmail"
+		: expand_home(account.sendmail);
+	result.caFile = expand_home(account.caFile);
+	result.pinnedKey = account.pinnedKey;
+	result.credentials.user = account.user;
+	return result;
+}
+
 }	// namespace
 
 std::string MailSettingsFile::DefaultPath()
@@ -392,18 +409,7 @@ bool MailSettings::FromAccount(const MailAccount& account, const std::string& pa
 		*reason = join(errors);
 		return false;
 	}
-	MailSettings result;
-	result.smtpUrl = account.server;
-	result.from = account.from;
-	result.fromSource = place(path, "From");
-	if (!account.timeout.empty())
-		ParseTimeout(account.timeout, &result.timeout);
-	result.sendmail = account.sendmail.empty() ? "/usr/sbin/sendmail"
-		: expand_home(account.sendmail);
-	result.caFile = expand_home(account.caFile);
-	result.pinnedKey = account.pinnedKey;
-	result.credentials.user = account.user;
-	*settings = std::move(result);
+	*settings = settings_of_checked(account, path);
 	return true;
 }
 
@@ -427,8 +433,8 @@ bool MailSettings::Resolve(MailSettings* settings, std::string* reason)
 		return false;
 	}
 
-	MailSettings result;
-	FromAccount(account, path, &result, reason);
+	// Load has checked the account already: every error it found stopped us above.
+	MailSettings result = settings_of_checked(account, path);
 	// The server's own keys are dropped when the variable names another server.
 	if (!url.empty()) {
 		if (mail_server_key(url) != mail_server_key(account.server)) {
