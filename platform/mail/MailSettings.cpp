@@ -73,7 +73,7 @@ std::string expand_home(const std::string& path)
 // The checks of each key's value; where names the file and key (or the variable).
 // Each returns an empty string when the value is good, else what is wrong.
 
-std::string check_server(const std::string& value, bool credentialsAllowed)
+std::string check_server(const std::string& value)
 {
 	if (value.empty())
 		return {};
@@ -90,7 +90,7 @@ std::string check_server(const std::string& value, bool credentialsAllowed)
 	const char* host = g_uri_get_host(uri.get());
 	if (host == nullptr || *host == '\0')
 		return "names no host; write " + scheme + "://host:port";
-	if (!credentialsAllowed && g_uri_get_userinfo(uri.get()) != nullptr)
+	if (g_uri_get_userinfo(uri.get()) != nullptr)
 		return "must not hold a user name or password (the user goes in User, the "
 			"password in the keyring)";
 	if (g_uri_get_query(uri.get()) != nullptr || g_uri_get_fragment(uri.get()) != nullptr)
@@ -197,13 +197,8 @@ struct Key {
 	std::string (*check)(const std::string&);
 };
 
-std::string check_server_in_file(const std::string& value)
-{
-	return check_server(value, false);
-}
-
 const Key kKeys[] = {
-	{"Server", &MailAccount::server, check_server_in_file},
+	{"Server", &MailAccount::server, check_server},
 	{"From", &MailAccount::from, check_from},
 	{"User", &MailAccount::user, check_user},
 	{"Timeout", &MailAccount::timeout, check_timeout},
