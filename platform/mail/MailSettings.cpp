@@ -129,26 +129,32 @@ std::string check_timeout(const std::string& value)
 	return {};
 }
 
+// A path may start with "~/"; *path is then the expanded one.
+std::string check_absolute_path(const std::string& value, std::string* path)
+{
+	if (has_control(value))
+		return "holds a control character";
+	*path = expand_home(value);
+	if (path->front() != '/')
+		return shown(value) + " is not an absolute path";
+	return {};
+}
+
 std::string check_sendmail(const std::string& value)
 {
 	if (value.empty())
 		return {};
-	if (has_control(value))
-		return "holds a control character";
-	if (expand_home(value).front() != '/')
-		return shown(value) + " is not an absolute path";
-	return {};
+	std::string path;
+	return check_absolute_path(value, &path);
 }
 
 std::string check_ca_file(const std::string& value)
 {
 	if (value.empty())
 		return {};
-	if (has_control(value))
-		return "holds a control character";
-	const std::string path = expand_home(value);
-	if (path.front() != '/')
-		return shown(value) + " is not an absolute path";
+	std::string path;
+	if (std::string what = check_absolute_path(value, &path); !what.empty())
+		return what;
 	gchar* contents = nullptr;
 	gsize length = 0;
 	GError* raw = nullptr;
