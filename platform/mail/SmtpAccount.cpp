@@ -70,7 +70,7 @@ std::string sha256(const std::string& bytes)
 }
 
 // The last untrusted server key each thread met (no thread_local: see the
-// captures in MailCompose.cpp).
+// captures in MailServiceModule.cpp).
 std::mutex sUntrustedLock;
 std::map<std::thread::id, ServerKey> sUntrustedKeys;
 
