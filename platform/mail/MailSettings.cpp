@@ -15,21 +15,15 @@
 
 #include <HomeDirectory.h>
 
+#include "GLibOwners.h"
+
 namespace {
 
 constexpr const char* kGroup = "Mail";
 
-struct GFree {
-	void operator()(void* p) const { g_free(p); }
-};
-using GText = std::unique_ptr<char, GFree>;
 struct KeyFileFree {
 	void operator()(GKeyFile* file) const { g_key_file_free(file); }
 };
-struct ErrorFree {
-	void operator()(GError* error) const { g_error_free(error); }
-};
-using Error = std::unique_ptr<GError, ErrorFree>;
 struct UriFree {
 	void operator()(GUri* uri) const { g_uri_unref(uri); }
 };
@@ -81,7 +75,7 @@ std::string check_server(const std::string& value)
 		return "holds a control character";
 	GError* raw = nullptr;
 	std::unique_ptr<GUri, UriFree> uri(g_uri_parse(value.c_str(), G_URI_FLAGS_NONE, &raw));
-	Error error(raw);
+	GErrorPtr error(raw);
 	if (!uri)
 		return "is not a URL; write smtp://host:port (STARTTLS) or smtps://host:port (TLS)";
 	const std::string scheme = g_uri_get_scheme(uri.get());
@@ -159,7 +153,7 @@ std::string check_ca_file(const std::string& value)
 	gsize length = 0;
 	GError* raw = nullptr;
 	if (!g_file_get_contents(path.c_str(), &contents, &length, &raw)) {
-		Error error(raw);
+		GErrorPtr error(raw);
 		return "cannot be read: " + std::string(error->message);
 	}
 	GText text(contents);
@@ -278,7 +272,7 @@ bool MailSettingsFile::Load(const std::string& path, MailAccount* account,
 	std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
 	GError* raw = nullptr;
 	if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &raw)) {
-		Error error(raw);
+		GErrorPtr error(raw);
 		if (g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT))
 			return true;
 		errors->push_back({"", path + ": cannot be read: " + error->message});
@@ -306,7 +300,7 @@ bool MailSettingsFile::Load(const std::string& path, MailAccount* account,
 		GError* valueError = nullptr;
 		GText value(g_key_file_get_string(file.get(), kGroup, key->name, &valueError));
 		if (!value) {
-			Error error(valueError);
+			GErrorPtr error(valueError);
 			errors->push_back({key->name, place(path, key->name) + " cannot be read: "
 				+ error->message});
 			continue;
@@ -343,7 +337,7 @@ bool MailSettingsFile::Save(const std::string& path, const MailAccount& account,
 	std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
 	GError* raw = nullptr;
 	if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &raw)) {
-		Error error(raw);
+		GErrorPtr error(raw);
 		if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT))
 			return fail(std::string("cannot be read to update it: ") + error->message);
 	}
@@ -463,7 +457,7 @@ std::string mail_server_key(const std::string& url)
 		return {};
 	GError* raw = nullptr;
 	std::unique_ptr<GUri, UriFree> uri(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, &raw));
-	Error error(raw);
+	GErrorPtr error(raw);
 	if (!uri || g_uri_get_host(uri.get()) == nullptr)
 		return {};
 	const std::string scheme = g_uri_get_scheme(uri.get());
