@@ -7,10 +7,11 @@
 
 MailSettingsApp::MailSettingsApp()
 	:
-	BApplication(kMailSettingsSignature),
-	fWindow(new MailSettingsWindow(MailSettingsFile::DefaultPath()))
+	BApplication(kMailSettingsSignature)
 {
-	fWindow->Show();
+	// A shown window owns itself; closing it quits the program.
+	MailSettingsWindow* window = new MailSettingsWindow(MailSettingsFile::DefaultPath());
+	window->Show();
 }
 
 bool MailSettingsApp::QuitRequested()

@@ -8,16 +8,9 @@
 inline constexpr char kMailSettingsSignature[] = "application/x-vnd.Orvak-VXT-MailSettings";
 inline constexpr char kMailSettingsDesktopId[] = "org.vexomat.Vexomat.MailSettings";
 
-class MailSettingsWindow;
-
 class MailSettingsApp : public BApplication {
 public:
 	MailSettingsApp();
 
 	bool QuitRequested() override;
-
-	MailSettingsWindow* Window() const { return fWindow; }
-
-private:
-	MailSettingsWindow* fWindow;
 };

@@ -1,6 +1,6 @@
 #include "MailSettingsWindow.h"
 
-#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include <Alert.h>
@@ -18,7 +18,7 @@
 namespace {
 
 enum : uint32 {
-	kMsgMethod = FourCC("mthd"),	// a way of sending chosen, int32 "method"
+	kMsgMethod = FourCC("mthd"),	// a way of sending chosen (the menu's mark says which)
 	kMsgSave = FourCC("save"),
 	kMsgSendTest = FourCC("test"),
 	kMsgLoadProblems = FourCC("prob"),	// shows what is wrong with the loaded file
@@ -127,11 +127,8 @@ MailSettingsWindow::MailSettingsWindow(const std::string& path)
 	Address_Ctl = MakeField(35, "Address", "Your address");
 
 	fMethodMenu = new BPopUpMenu("", true, true, B_ITEMS_IN_COLUMN);
-	for (const auto& row : kMethods) {
-		auto* message = new BMessage(kMsgMethod);
-		message->AddInt32("method", int32(row.method));
-		fMethodMenu->AddItem(new BMenuItem(row.label, message));
-	}
+	for (const auto& row : kMethods)
+		fMethodMenu->AddItem(new BMenuItem(row.label, new BMessage(kMsgMethod)));
 	Method_Ctl = new BMenuField(BRect(10, 60, 410, 77), "Method", "Sending by", fMethodMenu,
 		kControlMode, kControlFlags);
 	Method_Ctl->SetDivider(kDivider);
@@ -171,12 +168,9 @@ MailSettingsWindow::~MailSettingsWindow() = default;
 void MailSettingsWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMsgMethod: {
-			int32 method = 0;
-			message->FindInt32("method", &method);
-			EnableServerFields(Method(std::clamp(method, int32(0), int32(2))));
+		case kMsgMethod:
+			EnableServerFields(ChosenMethod());
 			break;
-		}
 		case kMsgSave: {
 			MailAccount account;
 			std::string problem;
@@ -255,7 +249,8 @@ MailSettingsWindow::Method MailSettingsWindow::ChosenMethod() const
 	// The menu's mark, which changes with the choice itself: a Save clicked right
 	// after a choice sees it even before the item's message arrives.
 	const int32 index = fMethodMenu->IndexOf(fMethodMenu->FindMarked());
-	return index >= 0 && index < 3 ? Method(index) : Method::Sendmail;
+	return index >= 0 && index < int32(std::size(kMethods)) ? kMethods[index].method
+		: Method::Sendmail;
 }
 
 void MailSettingsWindow::EnableServerFields(Method method)

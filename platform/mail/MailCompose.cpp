@@ -355,25 +355,14 @@ private:
 		fAt++;
 		if (!SkipCfws())
 			return false;
-		if (Peek() == '[') {
-			if (!DomainLiteral())
-				return false;
-		} else if (!DotAtom()) {
+		if (!(Peek() == '[' ? DomainLiteral() : DotAtom()))
 			return false;
-		}
 		return SkipCfws();
 	}
 
-	bool LocalPartAndDomain()
-	{
-		if (Peek() == '"') {
-			if (!QuotedString())
-				return false;
-		} else if (!DotAtom()) {
-			return false;
-		}
-		return Domain();
-	}
+	bool LocalPart() { return Peek() == '"' ? QuotedString() : DotAtom(); }
+
+	bool LocalPartAndDomain() { return LocalPart() && Domain(); }
 
 	bool AngleAddress()
 	{
@@ -395,12 +384,9 @@ private:
 			return false;
 		if (Peek() == '.' || Peek() == '@') {
 			fAt = start;
-			const std::size_t save = fAt;
-			if (Peek() == '"' ? QuotedString() : DotAtom()) {
-				if (Peek() == '@')
-					return Domain();
-			}
-			fAt = save;
+			if (LocalPart() && Peek() == '@')
+				return Domain();
+			fAt = start;
 			if (!Word())
 				return false;
 		}

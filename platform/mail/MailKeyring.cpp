@@ -14,6 +14,8 @@
 
 #include <HomeDirectory.h>
 
+#include "GLibOwners.h"
+
 const char* const kMailKeyringSchema = "org.vexomat.Vexomat.Mail";
 
 namespace {
@@ -32,11 +34,6 @@ const SecretSchema* schema()
 	};
 	return &kSchema;
 }
-
-struct ErrorFree {
-	void operator()(GError* error) const { g_error_free(error); }
-};
-using Error = std::unique_ptr<GError, ErrorFree>;
 
 }	// namespace
 
@@ -86,7 +83,7 @@ bool mail_keyring_lookup(const std::string& server, const std::string& user,
 	}
 	wake.notify_all();
 	watcher.join();
-	Error error(raw);
+	GErrorPtr error(raw);
 	if (found == nullptr) {
 		*why = error ? "the keyring could not be asked: " + std::string(error->message)
 			: "the keyring holds no password for " + user + " at " + server;
@@ -109,7 +106,7 @@ bool mail_keyring_store(const std::string& server, const std::string& user,
 	const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT,
 		label.c_str(), password.Text(), nullptr, &raw,
 		"server", server.c_str(), "user", user.c_str(), nullptr);
-	Error error(raw);
+	GErrorPtr error(raw);
 	if (!stored) {
 		*reason = "the keyring did not keep the password: "
 			+ std::string(error ? error->message : "refused");
@@ -128,7 +125,7 @@ bool mail_keyring_clear(const std::string& server, const std::string& user,
 	GError* raw = nullptr;
 	secret_password_clear_sync(schema(), nullptr, &raw,
 		"server", server.c_str(), "user", user.c_str(), nullptr);
-	Error error(raw);
+	GErrorPtr error(raw);
 	if (error) {
 		*reason = "the keyring could not be asked: " + std::string(error->message);
 		return false;

@@ -15,21 +15,15 @@
 
 #include <HomeDirectory.h>
 
+#include "GLibOwners.h"
+
 namespace {
 
 constexpr const char* kGroup = "Mail";
 
-struct GFree {
-	void operator()(void* p) const { g_free(p); }
-};
-using GText = std::unique_ptr<char, GFree>;
 struct KeyFileFree {
 	void operator()(GKeyFile* file) const { g_key_file_free(file); }
 };
-struct ErrorFree {
-	void operator()(GError* error) const { g_error_free(error); }
-};
-using Error = std::unique_ptr<GError, ErrorFree>;
 struct UriFree {
 	void operator()(GUri* uri) const { g_uri_unref(uri); }
 };
@@ -73,7 +67,7 @@ std::string expand_home(const std::string& path)
 // The checks of each key's value; where names the file and key (or the variable).
 // Each returns an empty string when the value is good, else what is wrong.
 
-std::string check_server(const std::string& value, bool credentialsAllowed)
+std::string check_server(const std::string& value)
 {
 	if (value.empty())
 		return {};
@@ -81,7 +75,7 @@ std::string check_server(const std::string& value, bool credentialsAllowed)
 		return "holds a control character";
 	GError* raw = nullptr;
 	std::unique_ptr<GUri, UriFree> uri(g_uri_parse(value.c_str(), G_URI_FLAGS_NONE, &raw));
-	Error error(raw);
+	GErrorPtr error(raw);
 	if (!uri)
 		return "is not a URL; write smtp://host:port (STARTTLS) or smtps://host:port (TLS)";
 	const std::string scheme = g_uri_get_scheme(uri.get());
@@ -90,7 +84,7 @@ std::string check_server(const std::string& value, bool credentialsAllowed)
 	const char* host = g_uri_get_host(uri.get());
 	if (host == nullptr || *host == '\0')
 		return "names no host; write " + scheme + "://host:port";
-	if (!credentialsAllowed && g_uri_get_userinfo(uri.get()) != nullptr)
+	if (g_uri_get_userinfo(uri.get()) != nullptr)
 		return "must not hold a user name or password (the user goes in User, the "
 			"password in the keyring)";
 	if (g_uri_get_query(uri.get()) != nullptr || g_uri_get_fragment(uri.get()) != nullptr)
@@ -129,31 +123,37 @@ std::string check_timeout(const std::string& value)
 	return {};
 }
 
+// A path may start with "~/"; *path is then the expanded one.
+std::string check_absolute_path(const std::string& value, std::string* path)
+{
+	if (has_control(value))
+		return "holds a control character";
+	*path = expand_home(value);
+	if (path->front() != '/')
+		return shown(value) + " is not an absolute path";
+	return {};
+}
+
 std::string check_sendmail(const std::string& value)
 {
 	if (value.empty())
 		return {};
-	if (has_control(value))
-		return "holds a control character";
-	if (expand_home(value).front() != '/')
-		return shown(value) + " is not an absolute path";
-	return {};
+	std::string path;
+	return check_absolute_path(value, &path);
 }
 
 std::string check_ca_file(const std::string& value)
 {
 	if (value.empty())
 		return {};
-	if (has_control(value))
-		return "holds a control character";
-	const std::string path = expand_home(value);
-	if (path.front() != '/')
-		return shown(value) + " is not an absolute path";
+	std::string path;
+	if (std::string what = check_absolute_path(value, &path); !what.empty())
+		return what;
 	gchar* contents = nullptr;
 	gsize length = 0;
 	GError* raw = nullptr;
 	if (!g_file_get_contents(path.c_str(), &contents, &length, &raw)) {
-		Error error(raw);
+		GErrorPtr error(raw);
 		return "cannot be read: " + std::string(error->message);
 	}
 	GText text(contents);
@@ -197,13 +197,8 @@ struct Key {
 	std::string (*check)(const std::string&);
 };
 
-std::string check_server_in_file(const std::string& value)
-{
-	return check_server(value, false);
-}
-
 const Key kKeys[] = {
-	{"Server", &MailAccount::server, check_server_in_file},
+	{"Server", &MailAccount::server, check_server},
 	{"From", &MailAccount::from, check_from},
 	{"User", &MailAccount::user, check_user},
 	{"Timeout", &MailAccount::timeout, check_timeout},
@@ -242,6 +237,23 @@ bool write_all(int fd, const char* data, std::size_t size)
 	return true;
 }
 
+// The settings an account gives once it has passed MailSettingsFile::Check.
+MailSettings settings_of_checked(const MailAccount& account, const std::string& path)
+{
+	MailSettings result;
+	result.smtpUrl = account.server;
+	result.from = account.from;
+	result.fromSource = place(path, "From");
+	if (!account.timeout.empty())
+		MailSettings::ParseTimeout(account.timeout, &result.timeout);
+	result.sendmail = account.sendmail.empty() ? "/usr/sbin/sendmail"
+		: expand_home(account.sendmail);
+	result.caFile = expand_home(account.caFile);
+	result.pinnedKey = account.pinnedKey;
+	result.credentials.user = account.user;
+	return result;
+}
+
 }	// namespace
 
 std::string MailSettingsFile::DefaultPath()
@@ -260,7 +272,7 @@ bool MailSettingsFile::Load(const std::string& path, MailAccount* account,
 	std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
 	GError* raw = nullptr;
 	if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &raw)) {
-		Error error(raw);
+		GErrorPtr error(raw);
 		if (g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT))
 			return true;
 		errors->push_back({"", path + ": cannot be read: " + error->message});
@@ -288,7 +300,7 @@ bool MailSettingsFile::Load(const std::string& path, MailAccount* account,
 		GError* valueError = nullptr;
 		GText value(g_key_file_get_string(file.get(), kGroup, key->name, &valueError));
 		if (!value) {
-			Error error(valueError);
+			GErrorPtr error(valueError);
 			errors->push_back({key->name, place(path, key->name) + " cannot be read: "
 				+ error->message});
 			continue;
@@ -325,7 +337,7 @@ bool MailSettingsFile::Save(const std::string& path, const MailAccount& account,
 	std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
 	GError* raw = nullptr;
 	if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &raw)) {
-		Error error(raw);
+		GErrorPtr error(raw);
 		if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT))
 			return fail(std::string("cannot be read to update it: ") + error->message);
 	}
@@ -392,18 +404,7 @@ bool MailSettings::FromAccount(const MailAccount& account, const std::string& pa
 		*reason = join(errors);
 		return false;
 	}
-	MailSettings result;
-	result.smtpUrl = account.server;
-	result.from = account.from;
-	result.fromSource = place(path, "From");
-	if (!account.timeout.empty())
-		ParseTimeout(account.timeout, &result.timeout);
-	result.sendmail = account.sendmail.empty() ? "/usr/sbin/sendmail"
-		: expand_home(account.sendmail);
-	result.caFile = expand_home(account.caFile);
-	result.pinnedKey = account.pinnedKey;
-	result.credentials.user = account.user;
-	*settings = std::move(result);
+	*settings = settings_of_checked(account, path);
 	return true;
 }
 
@@ -427,8 +428,8 @@ bool MailSettings::Resolve(MailSettings* settings, std::string* reason)
 		return false;
 	}
 
-	MailSettings result;
-	FromAccount(account, path, &result, reason);
+	// Load has checked the account already: every error it found stopped us above.
+	MailSettings result = settings_of_checked(account, path);
 	// The server's own keys are dropped when the variable names another server.
 	if (!url.empty()) {
 		if (mail_server_key(url) != mail_server_key(account.server)) {
@@ -456,7 +457,7 @@ std::string mail_server_key(const std::string& url)
 		return {};
 	GError* raw = nullptr;
 	std::unique_ptr<GUri, UriFree> uri(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, &raw));
-	Error error(raw);
+	GErrorPtr error(raw);
 	if (!uri || g_uri_get_host(uri.get()) == nullptr)
 		return {};
 	const std::string scheme = g_uri_get_scheme(uri.get());

@@ -8,27 +8,23 @@
 #include <mutex>
 #include <thread>
 
+#include "GLibOwners.h"
 #include "MailTransport.h"
 
 namespace {
-
-struct GFree {
-	void operator()(void* p) const { g_free(p); }
-};
-using GText = std::unique_ptr<char, GFree>;
 
 bool read_whole(const std::string& path, std::string* text, std::string* why)
 {
 	gchar* contents = nullptr;
 	gsize length = 0;
-	GError* error = nullptr;
-	if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
+	GError* raw = nullptr;
+	if (!g_file_get_contents(path.c_str(), &contents, &length, &raw)) {
+		const GErrorPtr error(raw);
 		*why = error->message;
-		g_error_free(error);
 		return false;
 	}
+	const GText owned(contents);
 	text->assign(contents, length);
-	g_free(contents);
 	return true;
 }
 
@@ -70,7 +66,7 @@ std::string sha256(const std::string& bytes)
 }
 
 // The last untrusted server key each thread met (no thread_local: see the
-// captures in MailCompose.cpp).
+// captures in MailServiceModule.cpp).
 std::mutex sUntrustedLock;
 std::map<std::thread::id, ServerKey> sUntrustedKeys;
 
