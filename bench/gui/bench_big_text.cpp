@@ -48,8 +48,8 @@ double PeakMiB()
 	return double(usage.ru_maxrss) / 1024.0;
 }
 
-// The composer's body: its display id and its length now.
-uint32 Body(std::size_t* length)
+// The composer's body: its display id and its length now, and its text when asked.
+uint32 Body(std::size_t* length, std::string* shown = nullptr)
 {
 	MyTWindow* composer = Access::Composer();
 	composer->Lock();
@@ -57,6 +57,8 @@ uint32 Body(std::size_t* length)
 	if (BTextView* text = app_bench::ComposerTextView()) {
 		id = text->DisplayId();
 		*length = std::size_t(text->TextLength());
+		if (shown != nullptr)
+			*shown = text->Text();
 	}
 	composer->Unlock();
 	return id;
@@ -75,17 +77,24 @@ void BigDrop(benchmark::State& state)
 	const uint32 composer = Access::Composer()->DisplayId();
 
 	for (auto _ : state) {
+		// A reply to the words quotes them whole, so it is in once the body is longer
+		// than the text; one to the paragraphs quotes only the first few, so it is in
+		// once the body is not what it was before the drop.
+		std::size_t length = 0;
+		std::string bodyBefore;
+		Body(&length, paragraphs ? &bodyBefore : nullptr);
 		const double before = ResidentMiB();
 		const auto start = std::chrono::steady_clock::now();
 		if (!DropText(options, BPoint(100, 280), text)) {
 			state.SkipWithError("the drop was refused");
 			break;
 		}
-		std::size_t length = 0;
 		uint32 body = 0;
 		const bool shown = WaitFor([&] {
-			body = Body(&length);
-			return length > kSize && IsOnScreen(composer);
+			std::string now;
+			body = Body(&length, paragraphs ? &now : nullptr);
+			const bool replied = paragraphs ? length != 0 && now != bodyBefore : length > kSize;
+			return replied && IsOnScreen(composer);
 		}, std::chrono::seconds(120));
 		// Drawn: the body's widget paints what it now holds.
 		int width = 0;
