@@ -37,7 +37,7 @@ row("(for scale) peak RSS / the same form in plain Qt", float(v[3]), float(f[3])
 PY
 else
 	na "start to first painted frame / minimal Qt window" "<= 1.15"
-	na "peak RSS / minimal Qt window" "<= 1.15"
+	na "peak RSS to the first frame / minimal Qt window" "<= 1.15"
 fi
 
 # Engine floors (bench/engine.sh prints rows of this same table).
@@ -47,6 +47,7 @@ else
 	na "plain flame / plain work" "<= 1.5"
 	na "reply to one 64 MiB paragraph / one fresh copy of it" "<= 1.3"
 	na "vexomat-flame --reply, one 64 MiB paragraph: peak memory / file size" "<= 2.3"
+	na "vexomat-flame --reply, 64 MiB of paragraphs: peak memory / file size" "far below 1: reads only what it quotes"
 fi
 
 # Big text in the composer.

@@ -76,8 +76,9 @@ inline const char* LineEnd(const char* p, const char* end)
 		const void* const newline = std::memchr(p, '\n', stretch);
 		const std::size_t before = newline != nullptr
 			? std::size_t(static_cast<const char*>(newline) - p) : stretch;
+		// A newline in the stretch makes before, and so run, shorter than it.
 		const std::size_t run = strnlen(p, before);
-		if (run < stretch || newline != nullptr)
+		if (run < stretch)
 			return p + run;
 		p += stretch;
 	}

@@ -16,31 +16,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
-#include <thread>
 
-#include <benchmark/benchmark.h>
-
-#include <AppDefs.h>
-#include <TestInput.h>
-#include <TextView.h>
-#include <View.h>
-
-#include "MyApplication.h"
-#include "MyTWindow.h"
-#include "MyWindow.h"
-#include "OptionState.h"
-
-struct MyApplicationTestAccess {
-	static MyWindow* Options() { return my_app->W; }
-	static MyTWindow* Composer() { return my_app->T; }
-};
+#include "AppBench.h"
 
 namespace {
 
 using namespace display::testing;
-using Access = MyApplicationTestAccess;
+using app_bench::Access;
 
 // 64 MiB, or BIG_TEXT_MIB mebibytes.
 const std::size_t kSize = std::size_t(std::getenv("BIG_TEXT_MIB") != nullptr
@@ -65,23 +48,17 @@ double PeakMiB()
 	return double(usage.ru_maxrss) / 1024.0;
 }
 
-// The composer's body: its display id and its length now.
-uint32 Body(std::size_t* length)
+// The composer's body: its display id and its length now, and its text when asked.
+uint32 Body(std::size_t* length, std::string* shown = nullptr)
 {
 	MyTWindow* composer = Access::Composer();
 	composer->Lock();
 	uint32 id = 0;
-	for (int32 i = 0; i < composer->CountChildren() && id == 0; i++) {
-		BView* background = composer->ChildAt(i);
-		for (int32 j = 0; j < background->CountChildren() && id == 0; j++) {
-			BView* scroll = background->ChildAt(j);
-			for (int32 k = 0; k < scroll->CountChildren() && id == 0; k++) {
-				if (auto* text = dynamic_cast<BTextView*>(scroll->ChildAt(k))) {
-					id = text->DisplayId();
-					*length = std::size_t(text->TextLength());
-				}
-			}
-		}
+	if (BTextView* text = app_bench::ComposerTextView()) {
+		id = text->DisplayId();
+		*length = std::size_t(text->TextLength());
+		if (shown != nullptr)
+			*shown = text->Text();
 	}
 	composer->Unlock();
 	return id;
@@ -100,17 +77,24 @@ void BigDrop(benchmark::State& state)
 	const uint32 composer = Access::Composer()->DisplayId();
 
 	for (auto _ : state) {
+		// A reply to the words quotes them whole, so it is in once the body is longer
+		// than the text; one to the paragraphs quotes only the first few, so it is in
+		// once the body is not what it was before the drop.
+		std::size_t length = 0;
+		std::string bodyBefore;
+		Body(&length, paragraphs ? &bodyBefore : nullptr);
 		const double before = ResidentMiB();
 		const auto start = std::chrono::steady_clock::now();
 		if (!DropText(options, BPoint(100, 280), text)) {
 			state.SkipWithError("the drop was refused");
 			break;
 		}
-		std::size_t length = 0;
 		uint32 body = 0;
 		const bool shown = WaitFor([&] {
-			body = Body(&length);
-			return length > kSize && IsOnScreen(composer);
+			std::string now;
+			body = Body(&length, paragraphs ? &now : nullptr);
+			const bool replied = paragraphs ? length != 0 && now != bodyBefore : length > kSize;
+			return replied && IsOnScreen(composer);
 		}, std::chrono::seconds(120));
 		// Drawn: the body's widget paints what it now holds.
 		int width = 0;
@@ -135,17 +119,5 @@ BENCHMARK(BigDrop)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()
 int main(int argc, char** argv)
 {
 	setenv("QT_QPA_PLATFORM", "offscreen", 0);
-	benchmark::Initialize(&argc, argv);
-	MyApplication* app = new MyApplication();
-	my_app = app;
-	std::srand(unsigned(std::time(nullptr)));
-	std::thread bench([&] {
-		WaitFor([] { return IsOnScreen(Access::Options()->DisplayId()); });
-		benchmark::RunSpecifiedBenchmarks();
-		be_app->PostMessage(B_QUIT_REQUESTED);
-	});
-	app->Run();
-	bench.join();
-	delete app;
-	return 0;
+	return app_bench::Run(argc, argv);
 }

@@ -10,45 +10,17 @@
 // (without DISPLAY it runs on Qt's offscreen platform, where nothing is mapped).
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <string>
-#include <thread>
 
-#include <benchmark/benchmark.h>
-
-#include <AppDefs.h>
 #include <Composition.h>
 #include <String.h>
-#include <TestInput.h>
-#include <TextView.h>
-#include <View.h>
 
-#include "MyApplication.h"
-#include "MyTWindow.h"
-#include "MyWindow.h"
-#include "OptionState.h"
-
-struct MyApplicationTestAccess {
-	static MyWindow* Options() { return my_app->W; }
-	static MyTWindow* Composer() { return my_app->T; }
-};
+#include "AppBench.h"
 
 namespace {
 
 using namespace display::testing;
-using Access = MyApplicationTestAccess;
-
-BView* Find(BView* view, bool (*match)(BView*))
-{
-	for (int32 i = 0; i < view->CountChildren(); i++) {
-		BView* child = view->ChildAt(i);
-		if (match(child))
-			return child;
-		if (BView* found = Find(child, match))
-			return found;
-	}
-	return nullptr;
-}
+using app_bench::Access;
 
 uint32 FlameButton()
 {
@@ -64,13 +36,9 @@ uint32 ComposerText(std::string* body)
 {
 	MyTWindow* composer = Access::Composer();
 	composer->Lock();
-	BView* text = nullptr;
-	for (int32 i = 0; i < composer->CountChildren() && text == nullptr; i++) {
-		text = Find(composer->ChildAt(i),
-			[](BView* v) { return dynamic_cast<BTextView*>(v) != nullptr; });
-	}
+	BTextView* const text = app_bench::ComposerTextView();
 	if (body != nullptr && text != nullptr)
-		*body = static_cast<BTextView*>(text)->Text();
+		*body = text->Text();
 	const uint32 id = text != nullptr ? text->DisplayId() : 0;
 	composer->Unlock();
 	return id;
@@ -134,17 +102,5 @@ int main(int argc, char** argv)
 {
 	if (std::getenv("DISPLAY") == nullptr)
 		setenv("QT_QPA_PLATFORM", "offscreen", 0);
-	benchmark::Initialize(&argc, argv);
-	MyApplication* app = new MyApplication();
-	my_app = app;
-	std::srand(unsigned(std::time(nullptr)));
-	std::thread bench([&] {
-		WaitFor([] { return IsOnScreen(Access::Options()->DisplayId()); });
-		benchmark::RunSpecifiedBenchmarks();
-		be_app->PostMessage(B_QUIT_REQUESTED);
-	});
-	app->Run();
-	bench.join();
-	delete app;
-	return 0;
+	return app_bench::Run(argc, argv);
 }
