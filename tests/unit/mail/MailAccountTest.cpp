@@ -24,14 +24,6 @@ namespace {
 
 const char* const kFakePem = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
 
-status_t send_simple()
-{
-	BMailMessage message;
-	fill_as_the_composer(message, "someone@example.invalid", "Re: Your mail", "", "",
-		"Take that.\n");
-	return message.Send();
-}
-
 mode_t mode_of(const std::string& path)
 {
 	struct stat info{};
