@@ -350,12 +350,10 @@ TEST_P(MailTrustTest, AStartTlsServerIsTrustedOnlyAsTheAccountSays)
 	const std::string said = SendFailing();
 	EXPECT_TRUE(server.Received().empty());
 	EXPECT_TRUE(contains(said, "sending to " + server.Url() + " failed")) << said;
-	{
-		// Nothing trusts the certificate (or the pin is another key's): the reason
-		// shows what to check and what to pin.
-		EXPECT_TRUE(contains(said, openssl_fingerprint(certificates, Home()))) << said;
-		EXPECT_TRUE(contains(said, "PinnedKey=" + certificates.pin)) << said;
-	}
+	// Nothing trusts the certificate (or the pin is another key's): the reason shows
+	// what to check and what to pin.
+	EXPECT_TRUE(contains(said, openssl_fingerprint(certificates, Home()))) << said;
+	EXPECT_TRUE(contains(said, "PinnedKey=" + certificates.pin)) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Trusts, MailTrustTest, testing::Values(
@@ -374,7 +372,7 @@ TEST_F(MailAccountTest, ACaOrAPinMakesTlsRequiredEvenOnLoopback)
 		WriteConfig("[Mail]\nServer=" + server.Url() + "\nFrom=me@example.org\n" + trust + "\n");
 		const std::string said = SendFailing();
 		EXPECT_TRUE(contains(said, "STARTTLS")) << said;
-		}
+	}
 	EXPECT_TRUE(server.Received().empty());
 }
 
