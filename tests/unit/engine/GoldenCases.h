@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace golden {
 
 struct Case {
@@ -143,6 +145,23 @@ inline std::vector<Record> ReadRecords(const char* path)
 		}
 	}
 	return records;
+}
+
+// Expects every case's flames, as flames(case) makes them, to be the recorded ones;
+// gives up after ten cases that are not.
+template <typename Flames> void ExpectTheRecordedFlames(const char* path, Flames flames)
+{
+	const std::vector<Record> records = ReadRecords(path);
+	ASSERT_EQ(records.size(), std::size_t(kCases));
+	int failures = 0;
+	for (int n = 0; n < kCases && failures < 10; n++) {
+		const Case c = CaseAt(n);
+		const std::string made = flames(c);
+		const bool same = Hash(made) == records[std::size_t(n)].hash
+			&& made.size() == records[std::size_t(n)].length;
+		EXPECT_TRUE(same) << "case " << n << ": " << Describe(c);
+		failures += same ? 0 : 1;
+	}
 }
 
 }	// namespace golden

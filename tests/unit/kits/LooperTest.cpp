@@ -28,8 +28,7 @@ struct ThreadEnd {
 };
 thread_local ThreadEnd tEnd;
 
-}
-
+}	// namespace
 
 TEST(Looper, MessagesFromManyThreadsKeepEachThreadsOrder)
 {

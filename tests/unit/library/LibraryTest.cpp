@@ -99,17 +99,7 @@ TEST(Library, ComposesTheRecordedFlames)
 {
 	// The recorded flames were made on rand(); the library's own source gives the
 	// same bytes, replies cut at their NUL included (each reply is passed whole).
-	const auto records = golden::ReadRecords(VEXOMAT_GOLDEN_FLAMES);
-	ASSERT_EQ(records.size(), std::size_t(golden::kCases));
-	int failures = 0;
-	for (int n = 0; n < golden::kCases && failures < 10; n++) {
-		const golden::Case c = golden::CaseAt(n);
-		const std::string flames = LibraryFlames(c);
-		const bool same = golden::Hash(flames) == records[std::size_t(n)].hash
-			&& flames.size() == records[std::size_t(n)].length;
-		EXPECT_TRUE(same) << "case " << n << ": " << golden::Describe(c);
-		failures += same ? 0 : 1;
-	}
+	golden::ExpectTheRecordedFlames(VEXOMAT_GOLDEN_FLAMES, LibraryFlames);
 }
 
 TEST(Library, ThreadsComposingAtOnceGetTheBytesOfOneThread)

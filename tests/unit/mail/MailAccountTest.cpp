@@ -24,14 +24,6 @@ namespace {
 
 const char* const kFakePem = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
 
-status_t send_simple()
-{
-	BMailMessage message;
-	fill_as_the_composer(message, "someone@example.invalid", "Re: Your mail", "", "",
-		"Take that.\n");
-	return message.Send();
-}
-
 mode_t mode_of(const std::string& path)
 {
 	struct stat info{};
@@ -358,12 +350,10 @@ TEST_P(MailTrustTest, AStartTlsServerIsTrustedOnlyAsTheAccountSays)
 	const std::string said = SendFailing();
 	EXPECT_TRUE(server.Received().empty());
 	EXPECT_TRUE(contains(said, "sending to " + server.Url() + " failed")) << said;
-	{
-		// Nothing trusts the certificate (or the pin is another key's): the reason
-		// shows what to check and what to pin.
-		EXPECT_TRUE(contains(said, openssl_fingerprint(certificates, Home()))) << said;
-		EXPECT_TRUE(contains(said, "PinnedKey=" + certificates.pin)) << said;
-	}
+	// Nothing trusts the certificate (or the pin is another key's): the reason shows
+	// what to check and what to pin.
+	EXPECT_TRUE(contains(said, openssl_fingerprint(certificates, Home()))) << said;
+	EXPECT_TRUE(contains(said, "PinnedKey=" + certificates.pin)) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Trusts, MailTrustTest, testing::Values(
@@ -382,7 +372,7 @@ TEST_F(MailAccountTest, ACaOrAPinMakesTlsRequiredEvenOnLoopback)
 		WriteConfig("[Mail]\nServer=" + server.Url() + "\nFrom=me@example.org\n" + trust + "\n");
 		const std::string said = SendFailing();
 		EXPECT_TRUE(contains(said, "STARTTLS")) << said;
-		}
+	}
 	EXPECT_TRUE(server.Received().empty());
 }
 

@@ -57,11 +57,6 @@ ServerOptions requiring_login(const std::string& credentials)
 	return options;
 }
 
-status_t send_simple()
-{
-	return send_mail("someone@example.invalid", "Re: Your mail", "", "", "Take that.\n");
-}
-
 bool process_gone(const std::string& pidFile)
 {
 	const int pid = std::atoi(read_file(pidFile).c_str());

@@ -19,14 +19,6 @@ namespace {
 // Spaces, a colon and a non-ASCII letter: only the exact bytes log in.
 const std::string kPassword = "k3y ring:pw/\xC3\xBC";
 
-status_t send_simple()
-{
-	BMailMessage message;
-	fill_as_the_composer(message, "someone@example.invalid", "Re: Your mail", "", "",
-		"Take that.\n");
-	return message.Send();
-}
-
 class MailKeyringTest : public testing::Test {
 protected:
 	void SetUp() override

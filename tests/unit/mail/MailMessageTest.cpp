@@ -98,7 +98,19 @@ protected:
 		fill_as_the_composer(message, to, subject, cc, bcc, body);
 	}
 
+	// Makes the sendmail program a script that takes the message and only notes that
+	// it ran; returns the note's path, which exists once it has run.
+	std::string UseNotingSendmail()
+	{
+		const std::string marker = fSendmailDir.Path() + "/ran";
+		const std::string sendmail = fSendmailDir.Path() + "/sendmail";
+		write_file(sendmail, "#!/bin/sh\ntouch '" + marker + "'\ncat > /dev/null\n", 0755);
+		fEnv.Set("VEXOMAT_SENDMAIL", sendmail);
+		return marker;
+	}
+
 	TempDir fConfig;
+	TempDir fSendmailDir;
 	ScopedEnv fEnv;
 };
 
@@ -323,11 +335,7 @@ TEST_F(MailMessageTest, RefusesLineBreaksAndAddressesThatDoNotParse)
 		{"Bcc: ", "a b@example.invalid"},
 		{"X-Mailer: ", "anything"},
 	};
-	TempDir dir;
-	const std::string marker = dir.Path() + "/ran";
-	const std::string sendmail = dir.Path() + "/sendmail";
-	write_file(sendmail, "#!/bin/sh\ntouch '" + marker + "'\ncat > /dev/null\n", 0755);
-	fEnv.Set("VEXOMAT_SENDMAIL", sendmail);
+	const std::string marker = UseNotingSendmail();
 
 	for (const auto& c : cases) {
 		SCOPED_TRACE(std::string(c.field) + c.value);
@@ -513,11 +521,7 @@ TEST_F(MailMessageTest, HostileFieldsAreRefusedNamingTheFieldOrGoOutWithinTheLin
 		{"a body over 64 MiB", "body", std::string((std::size_t(64) << 20) + 1, 'b'),
 			"the body is 67108865 bytes long"},
 	};
-	TempDir dir;
-	const std::string marker = dir.Path() + "/ran";
-	const std::string sendmail = dir.Path() + "/sendmail";
-	write_file(sendmail, "#!/bin/sh\ntouch '" + marker + "'\ncat > /dev/null\n", 0755);
-	fEnv.Set("VEXOMAT_SENDMAIL", sendmail);
+	const std::string marker = UseNotingSendmail();
 
 	for (const auto& c : cases) {
 		SCOPED_TRACE(std::string(c.name) + " in " + c.field);

@@ -205,6 +205,14 @@ void fill_as_the_composer(BMailMessage& message, const std::string& to,
 	message.AddContent(body.data(), int32(body.size()), B_ISO1_CONVERSION, false);
 }
 
+status_t send_simple()
+{
+	BMailMessage message;
+	fill_as_the_composer(message, "someone@example.invalid", "Re: Your mail", "", "",
+		"Take that.\n");
+	return message.Send(false, false);
+}
+
 int unused_port()
 {
 	const int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -109,6 +109,10 @@ void fill_as_the_composer(BMailMessage& message, const std::string& to,
 	const std::string& subject, const std::string& cc, const std::string& bcc,
 	const std::string& body);
 
+// Sends a short reply to someone@example.invalid as the composer does, the way
+// the mail settings say.
+status_t send_simple();
+
 // A port on 127.0.0.1 where nothing listens at the moment of asking; another
 // program may take it later.
 int unused_port();

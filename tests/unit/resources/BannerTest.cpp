@@ -87,10 +87,6 @@ TEST(Banner, ResourcesThatAreNotThereOrNotImagesGiveNoBitmap)
 		EXPECT_EQ(BTranslationUtils::GetBitmap(TypeCode(c.type), c.id), nullptr) << c.type << c.id;
 }
 
-}	// namespace
-
-namespace {
-
 TEST(Banner, PixelsFirstAskedForOnManyThreadsAtOnceAreDecodedOnceAndWhole)
 {
 	// A frame's pixels are decoded on first use; threads asking together all get
