@@ -3,7 +3,6 @@
 // server with a window manager (XSession.h).
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "AboutTestSupport.h"
@@ -14,15 +13,6 @@ using namespace std::chrono_literals;
 using namespace xsession;
 
 namespace {
-
-// The about window's X id (its client window, as EWMH names it), "" before it exists.
-std::string AboutXId()
-{
-	std::istringstream ids(Output("xdotool search --name '^About Vexomat$'"));
-	std::string id;
-	ids >> id;
-	return id;
-}
 
 // The window at the top of the window manager's stacking order.
 std::string TopWindow()
@@ -54,7 +44,7 @@ TEST(AboutWorkspace, AnAboutRequestBringsTheWindowToTheCurrentWorkspaceInFront)
 	RequestAbout();
 	std::string about;
 	ASSERT_TRUE(WaitFor([&] {
-		about = AboutXId();
+		about = WindowXId("About Vexomat");
 		return !about.empty() && DesktopOf(about) == "0";
 	}));
 

@@ -126,7 +126,9 @@ public:
 		const std::string sendmail = fDir.Path() + "/sendmail";
 		switch (setup) {
 			case Setup::NothingListening:
-				fEnv.Set("VEXOMAT_SMTP_URL", "smtp://127.0.0.1:" + std::to_string(unused_port()));
+				// Refused for as long as the setup lives: nothing started beside the
+				// test can take the port and answer there.
+				fEnv.Set("VEXOMAT_SMTP_URL", "smtp://127.0.0.1:" + std::to_string(fRefusing.Number()));
 				break;
 			case Setup::PlainToAnotherHost:
 				// Not a loopback name or address by the rule, so the server must offer
@@ -190,6 +192,7 @@ private:
 
 	TempDir fDir;
 	SmtpServer fServer;
+	RefusingPort fRefusing;
 	ScopedEnv fEnv;
 };
 

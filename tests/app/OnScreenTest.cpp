@@ -20,14 +20,6 @@ using namespace xsession;
 
 namespace {
 
-std::string ComposerXId()
-{
-	std::istringstream ids(Output("xdotool search --name '^VivadOvizid$'"));
-	std::string id;
-	ids >> id;
-	return id;
-}
-
 // As the window manager keeps it: "Normal", "Iconic" or "Withdrawn".
 std::string WmState(const std::string& xid)
 {
@@ -96,7 +88,7 @@ TEST(OnScreen, AFlameBringsBackAMinimizedComposerOnTheCurrentWorkspace)
 	ASSERT_TRUE(PressFlame(out));
 	std::string composer;
 	ASSERT_TRUE(WaitFor([&] {
-		composer = ComposerXId();
+		composer = WindowXId("VivadOvizid");
 		return !composer.empty() && ShownOnCurrentDesktop(composer);
 	}));
 

@@ -196,6 +196,13 @@ inline const bool gXSession = [] {
 	return true;
 }();
 
+// The X id of the (first) window with exactly this title, "" while there is none.
+inline std::string WindowXId(const std::string& title)
+{
+	const std::string ids = Output("xdotool search --name '^" + title + "$'");
+	return ids.substr(0, ids.find_first_of(" \n"));
+}
+
 inline std::string DesktopOf(const std::string& xid)
 {
 	return Output("xdotool get_desktop_for_window " + xid);

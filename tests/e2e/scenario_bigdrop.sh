@@ -20,6 +20,25 @@ stderr_lines() {
 	grep -c '^vexomat: drop: ' "$E2E_WORK/app-stderr.log" || true
 }
 
+# A drop that fails: the program reports it in line number LINES on standard error,
+# saying WHY, and in no other line; it composes nothing (BEFORE "Insert Text" lines
+# stay), and its button composes a flame after it.
+refused_drop() {
+	local lines=$1 why=$2 what=$3 before=$4
+	wait_until 60 sh -c "[ \$(grep -c '^vexomat: drop: ' '$E2E_WORK/app-stderr.log') -ge $lines ]" \
+		|| fail "$what was not reported"
+	local line
+	line=$(grep '^vexomat: drop: ' "$E2E_WORK/app-stderr.log" | tail -n 1)
+	grep -q "$why" <<<"$line" || fail "the report of $what does not say \"$why\": $line"
+	# A moment for a second line, which must not come.
+	sleep 1
+	[ "$(stderr_lines)" = "$lines" ] || fail "not one line: $(cat "$E2E_WORK/app-stderr.log")"
+	[ "$(insert_count)" = "$before" ] || fail "$what composed a flame"
+	focus_window "$OPTIONS"
+	click_at "$OPTIONS" 80 312
+	wait_insert_count $((before + 2)) || fail "the button composed no flame after $what"
+}
+
 start_x
 start_app
 type_into "$OPTIONS" 170 17 "Big Sender"
@@ -74,31 +93,13 @@ paragraphs "$E2E_WORK/dies.txt" $((64 << 20)) "lost"
 before=$(insert_count)
 drag_onto "$OPTIONS" 100 280 --xdnd --die-after $((8 << 20)) \
 	--text-file "$E2E_WORK/dies.txt" >/dev/null
-wait_until 60 sh -c "grep -q '^vexomat: drop: ' '$E2E_WORK/app-stderr.log'" \
-	|| fail "the broken transfer was not reported"
-line=$(grep '^vexomat: drop: ' "$E2E_WORK/app-stderr.log")
-grep -q "text/plain did not arrive" <<<"$line" || fail "the report does not say what: $line"
-sleep 1
-[ "$(stderr_lines)" = 1 ] || fail "not one line: $(cat "$E2E_WORK/app-stderr.log")"
-[ "$(insert_count)" = "$before" ] || fail "the broken drop composed a flame"
-focus_window "$OPTIONS"
-click_at "$OPTIONS" 80 312
-wait_insert_count $((before + 2)) || fail "the button composed no flame after the broken drop"
+refused_drop 1 "text/plain did not arrive" "the broken transfer" "$before"
 
 step "a drop bigger than a drop may be gets one line on standard error"
 before=$(insert_count)
 drag_onto "$OPTIONS" 100 280 --xdnd --announce $((600 << 20)) \
 	--text-file "$E2E_WORK/dies.txt" >/dev/null
-wait_until 60 sh -c "[ \$(grep -c '^vexomat: drop: ' '$E2E_WORK/app-stderr.log') -ge 2 ]" \
-	|| fail "the drop that is too big was not reported"
-line=$(grep '^vexomat: drop: ' "$E2E_WORK/app-stderr.log" | tail -n 1)
-grep -q "at most 512 MiB" <<<"$line" || fail "the report does not say why: $line"
-sleep 1
-[ "$(stderr_lines)" = 2 ] || fail "not one line: $(cat "$E2E_WORK/app-stderr.log")"
-[ "$(insert_count)" = "$before" ] || fail "the drop that is too big composed a flame"
-focus_window "$OPTIONS"
-click_at "$OPTIONS" 80 312
-wait_insert_count $((before + 2)) || fail "the button composed no flame after it"
+refused_drop 2 "at most 512 MiB" "the drop that is too big" "$before"
 
 step "closing"
 close_window "$OPTIONS"

@@ -19,9 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "KitAppFixture.h"
 #include "Screen.h"
@@ -78,17 +76,6 @@ public:
 
 	std::atomic<int> reports{0};
 };
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return true;
-}
 
 template<class Read>
 auto Locked(BWindow* window, Read read)

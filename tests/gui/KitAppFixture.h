@@ -7,6 +7,7 @@
 #include <Application.h>
 #include <Display.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <thread>
@@ -37,4 +38,17 @@ Result OnDisplay(std::function<Result()> function)
 	std::promise<Result> result;
 	display::Post(display::RunOnDisplay{[&] { result.set_value(function()); }});
 	return result.get_future().get();
+}
+
+// Until condition() holds, checked every few milliseconds within a generous bound
+// (the machine may be loaded); false on time-out.
+inline bool WaitFor(const std::function<bool()>& condition)
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (!condition()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return true;
 }

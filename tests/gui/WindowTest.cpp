@@ -250,8 +250,7 @@ TEST(Window, AMessageForAViewThatIsGoneReachesNoViewThatTookItsAddress)
 
 		// Queued after the first, so handled after it.
 		ASSERT_EQ(window->PostMessage(&message, taker), B_OK);
-		for (int i = 0; i < 6000 && second.load() == 0; i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		EXPECT_TRUE(WaitFor([&] { return second.load() != 0; }));
 		ASSERT_GE(second.load(), 1);
 		EXPECT_EQ(second.load(), 1) << "the message for the deleted view reached the new one";
 		EXPECT_EQ(first.load(), 0);
@@ -374,12 +373,7 @@ TEST(View, TextControlFieldIsWhiteWithAGreyBorderThatTurnsBlueWithTheFocus)
 		};
 		// The border of `control` reaches `color` (the focus moves in its own time).
 		auto borderBecomes = [&](BTextControl* control, QRgb color) {
-			for (int i = 0; i < 500; ++i) {
-				if (look(control).border == color)
-					return true;
-				std::this_thread::sleep_for(std::chrono::milliseconds(10));
-			}
-			return false;
+			return WaitFor([&] { return look(control).border == color; });
 		};
 		window->Show();
 		ASSERT_TRUE(window->Lock());

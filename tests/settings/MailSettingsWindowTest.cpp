@@ -11,7 +11,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -451,10 +450,7 @@ TEST(MailSettingsWindow, ClosingAsksToSaveWhatWasChanged)
 	EXPECT_NE(window.WaitAlert(), "");
 	window.Closed();
 	ASSERT_TRUE(ClickAlertButton(window.Id(), 1));
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	while (!port->IsGone() && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	EXPECT_TRUE(port->IsGone());
+	EXPECT_TRUE(WaitFor([&] { return port->IsGone(); }, std::chrono::seconds(60)));
 	EXPECT_EQ(Contains(read_file(path), "From=Jane <jane@example.org>\n"), "");
 
 	// Nothing changed: no question.
@@ -462,8 +458,5 @@ TEST(MailSettingsWindow, ClosingAsksToSaveWhatWasChanged)
 	const auto againPort = again.Port();
 	again.Closed();
 	ASSERT_TRUE(CloseBox(again.Id()));
-	const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	while (!againPort->IsGone() && std::chrono::steady_clock::now() < until)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	EXPECT_TRUE(againPort->IsGone());
+	EXPECT_TRUE(WaitFor([&] { return againPort->IsGone(); }, std::chrono::seconds(60)));
 }
