@@ -15,13 +15,10 @@ struct DecoderDeleter {
 };
 using Decoder = std::unique_ptr<void, DecoderDeleter>;
 
-// Pixel memory for a decoded image, not cleared: the decoder writes every byte.
-std::shared_ptr<PixelBuffer> NewPixels(int width, int height)
+// Pixel memory for a decoded image of a size already checked, not cleared: the
+// decoder writes every byte.
+std::shared_ptr<PixelBuffer> NewPixels(int width, int height, int32 bytesPerRow)
 {
-	if (width <= 0 || height <= 0 || width > BBitmap::kMaxDimension
-		|| height > BBitmap::kMaxDimension)
-		return nullptr;
-	const int32 bytesPerRow = width * 4;
 	std::unique_ptr<uint8[]> bits(new (std::nothrow) uint8[std::size_t(bytesPerRow) * height]);
 	if (bits == nullptr)
 		return nullptr;
@@ -70,7 +67,7 @@ BBitmap* DecodeJPEG(const unsigned char* data, std::size_t length, bool dataStay
 		return nullptr;
 	const int32 bytesPerRow = width * 4;
 	if (!dataStays) {
-		std::shared_ptr<PixelBuffer> pixels = NewPixels(width, height);
+		std::shared_ptr<PixelBuffer> pixels = NewPixels(width, height, bytesPerRow);
 		if (pixels == nullptr
 			|| !DecodeJPEGInto(decoder.get(), data, length, pixels->Bits(), width,
 				bytesPerRow, height))
