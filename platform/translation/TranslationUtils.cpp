@@ -47,9 +47,11 @@ bool DecodeJPEGInto(void* decoder, const unsigned char* data, std::size_t length
 // checked here at an eighth of its size: that reads every byte of the compressed
 // data the way the full decode does (a damaged image fails here, as it would
 // there) but leaves out most of the pixel work. Otherwise it is decoded at once.
-BBitmap* DecodeJPEG(const unsigned char* data, std::size_t length, bool dataStays)
+// Null for missing data or data that is not a JPEG image.
+BBitmap* DecodeJPEG(const void* bytes, std::size_t length, bool dataStays)
 {
-	if (length > ULONG_MAX)
+	const auto* data = static_cast<const unsigned char*>(bytes);
+	if (data == nullptr || !LooksLikeJPEG(data, length) || length > ULONG_MAX)
 		return nullptr;
 	Decoder decoder(tjInitDecompress());
 	if (decoder == nullptr)
@@ -101,16 +103,10 @@ BBitmap* BTranslationUtils::GetBitmap(uint32 type, int32 id)
 {
 	std::size_t length = 0;
 	const void* data = find_resource(type, id, &length);
-	const auto* bytes = static_cast<const unsigned char*>(data);
-	if (bytes == nullptr || !LooksLikeJPEG(bytes, length))
-		return nullptr;
-	return DecodeJPEG(bytes, length, true);
+	return DecodeJPEG(data, length, true);
 }
 
 BBitmap* BTranslationUtils::GetBitmap(const void* data, std::size_t length)
 {
-	const auto* bytes = static_cast<const unsigned char*>(data);
-	if (bytes == nullptr || !LooksLikeJPEG(bytes, length))
-		return nullptr;
-	return DecodeJPEG(bytes, length, false);
+	return DecodeJPEG(data, length, false);
 }
