@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppPrivate.h"
@@ -213,8 +214,7 @@ void BApplication::SetDesktopId(const char* id)
 void BApplication::Init(const char* signature, status_t* error)
 {
 	be_app = this;
-	fApplicationThread = std::this_thread::get_id();
-	AllWindows().applicationThread.store(fApplicationThread);
+	AllWindows().applicationThread.store(std::this_thread::get_id());
 	fSignature.SetTo(signature != nullptr ? signature : "");
 	AllWindows().quitting.store(false);
 	BPrivate::EventLoop& loop = BPrivate::TheEventLoop();
@@ -304,7 +304,7 @@ thread_id BApplication::Run()
 
 void BApplication::Quit()
 {
-	if (std::this_thread::get_id() != fApplicationThread) {
+	if (!BPrivate::IsApplicationThread()) {
 		PostMessage(kQuitApplication);
 		return;
 	}

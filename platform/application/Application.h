@@ -12,8 +12,6 @@
 // SIGHUP into B_QUIT_REQUESTED.
 #pragma once
 
-#include <thread>
-
 #include <Looper.h>
 #include <String.h>
 
@@ -62,7 +60,6 @@ private:
 	void QuitAll();
 	void FinishQuitIfDone();
 
-	std::thread::id fApplicationThread;
 	BString fSignature;
 	status_t fInitStatus = B_ERROR;
 	uint32 fLaunchFlags = B_MULTIPLE_LAUNCH;

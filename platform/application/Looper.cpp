@@ -94,14 +94,12 @@ bool BLooper::HandleQueued(BPrivate::LooperPort& port, BPrivate::QueuedMessage& 
 	} else if (BHandler* target = TargetOf(queued.target)) {
 		DispatchMessage(&queued.message, target);
 	}
-	if (port.IsDeleted()) {
-		port.Close();
-		port.MarkGone();
-		port.Unlock();
-		return false;
+	// Once a handler has deleted the looper, only the port may be touched.
+	bool end = port.IsDeleted();
+	if (!end) {
+		const State state = fState.load();
+		end = state == State::Quitting || state == State::Destroying;
 	}
-	const State state = fState.load();
-	const bool end = state == State::Quitting || state == State::Destroying;
 	if (end) {
 		port.Close();
 		port.MarkGone();

@@ -49,7 +49,7 @@ void BRadioButton::ShowValueAgain()
 	}
 	for (int32 i = 0; i < parent->CountChildren(); i++) {
 		if (auto* radio = dynamic_cast<BRadioButton*>(parent->ChildAt(i)))
-			radio->BControl::SetValue(radio->Value());
+			radio->BControl::ShowValueAgain();
 	}
 }
 

@@ -87,6 +87,16 @@ public:
 		return fBytes.data();
 	}
 
+	// The text for the screen to keep: the shared one while it is unedited, else a
+	// copy.
+	std::shared_ptr<const std::string> Share()
+	{
+		if (fShared != nullptr)
+			return fShared;
+		const char* text = Contiguous();
+		return std::make_shared<const std::string>(text, Length());
+	}
+
 private:
 	static constexpr std::size_t kSpare = 4096;
 
@@ -257,7 +267,6 @@ display::Command BTextView::CreateCommand() const
 {
 	display::ViewSpec desc;
 	FillSpec(desc);
-	auto text = std::make_shared<const std::string>(Text(), std::size_t(TextLength()));
-	return display::CreateTextView{std::move(desc), std::move(text),
+	return display::CreateTextView{std::move(desc), fBuffer->Share(),
 		fGeneration, fTextRect, fFont.Family(), fEditable};
 }

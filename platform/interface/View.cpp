@@ -201,9 +201,8 @@ void BView::SetFontSize(float size)
 void BView::SetViewBitmap(const BBitmap* bitmap, uint32, uint32 options)
 {
 	fPixels = bitmap != nullptr ? bitmap->Pixels() : nullptr;
-	fBitmapOptions = options;
-	SendCommand(display::SetViewBitmap{fId, fPixels,
-		(options & B_TILE_BITMAP) != 0});
+	fTileBitmap = (options & B_TILE_BITMAP) != 0;
+	SendCommand(display::SetViewBitmap{fId, fPixels, fTileBitmap});
 }
 
 void BView::Invalidate()
@@ -263,7 +262,7 @@ void BView::FillSpec(display::ViewSpec& desc) const
 	desc.fontSize = fFontSize;
 	desc.hidden = fHiddenLevel > 0;
 	desc.bitmap = fPixels;
-	desc.tileBitmap = (fBitmapOptions & B_TILE_BITMAP) != 0;
+	desc.tileBitmap = fTileBitmap;
 	desc.accessibleName = fAccessibleName;
 	desc.accessibleDescription = fAccessibleDescription;
 }

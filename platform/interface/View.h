@@ -133,7 +133,7 @@ private:
 	rgb_color fLowColor{255, 255, 255, 255};
 	float fFontSize = 12;
 	std::shared_ptr<const PixelBuffer> fPixels;
-	uint32 fBitmapOptions = 0;
+	bool fTileBitmap = false;
 	int32 fHiddenLevel = 0;
 	std::string fAccessibleName;
 	std::string fAccessibleDescription;

@@ -67,11 +67,9 @@ void BWindow::Show()
 		return;
 	if (!fThreadStarted)
 		Run();
-	if (fMinimized && fShowLevel <= 0) {
-		// On screen but minimized: brought back, not shown once more.
-		fMinimized = false;
-		display::Post(display::ShowWindow{fId, true});
-	} else if (--fShowLevel == 0) {
+	// On screen but minimized: brought back, not shown once more.
+	const bool bringBack = fMinimized && fShowLevel <= 0;
+	if (bringBack || --fShowLevel == 0) {
 		fMinimized = false;
 		display::Post(display::ShowWindow{fId, true});
 	}

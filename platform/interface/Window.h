@@ -6,8 +6,9 @@
 // Show, Hide, IsHidden, SetWorkspaces and Activate taking the window's lock
 // themselves; on IsHidden() being true also while the user has the window
 // minimized, and Show() then bringing it back (without nesting one level deeper),
-// so that showing until IsHidden() is false always puts the window on screen; on the close box calling QuitRequested() on the window's thread
-// (true quits the window); on SetSizeLimits, FrameResized and Bounds.
+// so that showing until IsHidden() is false always puts the window on screen; on
+// the close box calling QuitRequested() on the window's thread (true quits the
+// window); on SetSizeLimits, FrameResized and Bounds.
 // The application quits every remaining window and deletes it once its thread has
 // ended; the program never deletes a window.
 #pragma once

@@ -60,4 +60,3 @@ BString& BString::Truncate(std::size_t length)
 		fBytes.resize(length);
 	return *this;
 }
-

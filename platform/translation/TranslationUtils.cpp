@@ -15,13 +15,10 @@ struct DecoderDeleter {
 };
 using Decoder = std::unique_ptr<void, DecoderDeleter>;
 
-// Pixel memory for a decoded image, not cleared: the decoder writes every byte.
-std::shared_ptr<PixelBuffer> NewPixels(int width, int height)
+// Pixel memory for a decoded image of a size already checked, not cleared: the
+// decoder writes every byte.
+std::shared_ptr<PixelBuffer> NewPixels(int width, int height, int32 bytesPerRow)
 {
-	if (width <= 0 || height <= 0 || width > BBitmap::kMaxDimension
-		|| height > BBitmap::kMaxDimension)
-		return nullptr;
-	const int32 bytesPerRow = width * 4;
 	std::unique_ptr<uint8[]> bits(new (std::nothrow) uint8[std::size_t(bytesPerRow) * height]);
 	if (bits == nullptr)
 		return nullptr;
@@ -50,9 +47,11 @@ bool DecodeJPEGInto(void* decoder, const unsigned char* data, std::size_t length
 // checked here at an eighth of its size: that reads every byte of the compressed
 // data the way the full decode does (a damaged image fails here, as it would
 // there) but leaves out most of the pixel work. Otherwise it is decoded at once.
-BBitmap* DecodeJPEG(const unsigned char* data, std::size_t length, bool dataStays)
+// Null for missing data or data that is not a JPEG image.
+BBitmap* DecodeJPEG(const void* bytes, std::size_t length, bool dataStays)
 {
-	if (length > ULONG_MAX)
+	const auto* data = static_cast<const unsigned char*>(bytes);
+	if (data == nullptr || !LooksLikeJPEG(data, length) || length > ULONG_MAX)
 		return nullptr;
 	Decoder decoder(tjInitDecompress());
 	if (decoder == nullptr)
@@ -70,7 +69,7 @@ BBitmap* DecodeJPEG(const unsigned char* data, std::size_t length, bool dataStay
 		return nullptr;
 	const int32 bytesPerRow = width * 4;
 	if (!dataStays) {
-		std::shared_ptr<PixelBuffer> pixels = NewPixels(width, height);
+		std::shared_ptr<PixelBuffer> pixels = NewPixels(width, height, bytesPerRow);
 		if (pixels == nullptr
 			|| !DecodeJPEGInto(decoder.get(), data, length, pixels->Bits(), width,
 				bytesPerRow, height))
@@ -104,16 +103,10 @@ BBitmap* BTranslationUtils::GetBitmap(uint32 type, int32 id)
 {
 	std::size_t length = 0;
 	const void* data = find_resource(type, id, &length);
-	const auto* bytes = static_cast<const unsigned char*>(data);
-	if (bytes == nullptr || !LooksLikeJPEG(bytes, length))
-		return nullptr;
-	return DecodeJPEG(bytes, length, true);
+	return DecodeJPEG(data, length, true);
 }
 
 BBitmap* BTranslationUtils::GetBitmap(const void* data, std::size_t length)
 {
-	const auto* bytes = static_cast<const unsigned char*>(data);
-	if (bytes == nullptr || !LooksLikeJPEG(bytes, length))
-		return nullptr;
-	return DecodeJPEG(bytes, length, false);
+	return DecodeJPEG(data, length, false);
 }
