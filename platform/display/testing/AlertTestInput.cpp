@@ -1,5 +1,6 @@
 #include "AlertTestInput.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -12,14 +13,28 @@ namespace display::testing {
 
 namespace {
 
+bool IsOpenAlert(const QWidget* widget)
+{
+	return widget->objectName() == QLatin1String("vexomatAlert") && widget->isVisible()
+		&& qobject_cast<const QDialog*>(widget) != nullptr;
+}
+
+// The open alert over a window, or with window 0 one that belongs to no window.
 QDialog* AlertOf(uint32 window)
 {
+	if (window == 0) {
+		for (QWidget* top : QApplication::topLevelWidgets()) {
+			if (top->parentWidget() == nullptr && IsOpenAlert(top))
+				return static_cast<QDialog*>(top);
+		}
+		return nullptr;
+	}
 	QWidget* top = Screen::Get().Window(window);
 	if (top == nullptr)
 		return nullptr;
 	for (QDialog* dialog : top->findChildren<QDialog*>(QStringLiteral("vexomatAlert"),
 			Qt::FindDirectChildrenOnly)) {
-		if (dialog->isVisible())
+		if (IsOpenAlert(dialog))
 			return dialog;
 	}
 	return nullptr;

@@ -10,7 +10,8 @@
 
 namespace display::testing {
 
-// True while the window has an alert open.
+// True while the window has an alert open; window 0 stands for an alert that
+// belongs to no window. The other calls take the window the same way.
 bool HasAlert(uint32 window);
 std::string AlertText(uint32 window);
 // Labels, button 0 first.
