@@ -348,6 +348,13 @@ TEST(ComposerFault, EachFaultGivesOneAlertKeepsTheWindowAndSendsNothing)
 		const std::string mark = dir.Path() + "/quit";
 		setup.Env().Set(kQuitCase, fault.name);
 		setup.Env().Set(kQuitMark, mark);
+		// Under ThreadSanitizer a process that exits while any other thread is still
+		// alive sleeps a second first (the tool's atexit_sleep_ms); Qt's threads are
+		// detached and, on a loaded machine, one may not quite have ended when the
+		// program does. That second is the tool's, not the program's.
+		const char* tsan = std::getenv("TSAN_OPTIONS");
+		setup.Env().Set("TSAN_OPTIONS",
+			std::string(tsan != nullptr ? tsan : "") + " atexit_sleep_ms=0");
 		const std::string filter = "--gtest_filter=ComposerFault.QuittingDuringTheStall";
 		char self[] = "/proc/self/exe";
 		char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
