@@ -28,28 +28,10 @@ namespace app_bench {
 
 using Access = MyApplicationTestAccess;
 
-// The first BTextView in view's tree, view itself left out.
-inline BTextView* FindTextView(BView* view)
-{
-	for (int32 i = 0; i < view->CountChildren(); i++) {
-		BView* child = view->ChildAt(i);
-		if (auto* text = dynamic_cast<BTextView*>(child))
-			return text;
-		if (BTextView* found = FindTextView(child))
-			return found;
-	}
-	return nullptr;
-}
-
 // The composer's body; the caller holds the composer's lock.
 inline BTextView* ComposerTextView()
 {
-	MyTWindow* composer = Access::Composer();
-	for (int32 i = 0; i < composer->CountChildren(); i++) {
-		if (BTextView* text = FindTextView(composer->ChildAt(i)))
-			return text;
-	}
-	return nullptr;
+	return Access::Composer()->Txt_Ctl;
 }
 
 // Runs the application, and the benchmarks the command line selects beside it.
