@@ -244,6 +244,7 @@ public:
 		{
 			fWidget->fApplying = fWas;
 			fWidget->fLength = fWidget->document()->characterCount();
+			fWidget->fBlocks = fWidget->document()->blockCount();
 		}
 
 	private:
@@ -333,6 +334,8 @@ private:
 		// amount on both sides; the change in length tells how much was removed.
 		const int actuallyRemoved = std::max(0, added - (length - fLength));
 		fLength = length;
+		const int blocksBefore = fBlocks;
+		fBlocks = document()->blockCount();
 		if (fApplying)
 			return;	// the program's text: SetText counts its cuts
 		// Cuts: those made in text just inserted are marked now; the ones the change
@@ -341,8 +344,13 @@ private:
 		int cutsInRange = 0;
 		if (!fPendingCuts.empty() || fCuts > 0) {
 			MarkCuts(at, fPendingCuts);
-			fCuts = CutsBetween(0, length);
-			cutsInRange = CutsBetween(at, at + added);
+			int breaksInRange = 0;
+			cutsInRange = CutsBetween(at, at + added, &breaksInRange);
+			// The blocks grew by exactly the breaks in the range only when the change
+			// took no break away, and so no cut (typing, most of all): the count is
+			// then kept up without a walk through the whole text.
+			fCuts = fBlocks == blocksBefore + breaksInRange ? cutsBefore + cutsInRange
+				: CutsBetween(0, length);
 		}
 		// The change's range before it held the cuts it took away and those it kept.
 		const int cutsInOldRange = cutsBefore - fCuts + cutsInRange;
@@ -365,17 +373,24 @@ private:
 		}
 	}
 
-	// The cuts whose separator lies in [from, to).
-	int CutsBetween(int from, int to) const
+	// The cuts whose separator lies in [from, to); *breaks, when given, receives the
+	// number of all separators there, cuts and line breaks.
+	int CutsBetween(int from, int to, int* breaks = nullptr) const
 	{
-		if (fCuts == 0 && fPendingCuts.empty())
+		if (breaks == nullptr && fCuts == 0 && fPendingCuts.empty())
 			return 0;
 		int count = 0;
+		int separators = 0;
 		for (QTextBlock block = document()->findBlock(from).next();
 				block.isValid() && block.position() - 1 < to; block = block.next()) {
-			if (block.position() - 1 >= from && block.userState() == kTextBlockContinuesLine)
+			if (block.position() - 1 < from)
+				continue;
+			++separators;
+			if (block.userState() == kTextBlockContinuesLine)
 				++count;
 		}
+		if (breaks != nullptr)
+			*breaks = separators;
 		return count;
 	}
 
@@ -423,6 +438,7 @@ private:
 	uint32 fGeneration;
 	BRect fTextRect;
 	int fLength = 1;
+	int fBlocks = 1;
 	int fCuts = 0;	// blocks that continue their line
 	std::vector<qsizetype> fPendingCuts;	// in text being inserted, from its start
 	bool fApplying = false;
