@@ -1,0 +1,352 @@
+#!/usr/bin/python3
+"""The web page in a real browser: headless Chromium driven through Selenium, the
+page opened from file://. Its flames are compared byte for byte with what
+vexomat-flame prints for the same seed and options; the browser's own network
+log shows that nothing is fetched; axe-core, run inside the page, finds no
+accessibility fault in light or dark colours; the keyboard reaches every control.
+
+Usage: page_test.py PAGE FLAME AXE [unittest arguments]
+  PAGE   the built page (scripts/web)
+  FLAME  the vexomat-flame program
+  AXE    axe-core's axe.min.js (tests/browser/node_modules, put there by scripts/setup)
+"""
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+PAGE = FLAME = AXE = None
+TIMEOUT = 60
+LARGEST_PAGE = 256 * 1024
+
+# In the order a visitor tabs through them; the style group is one stop.
+TAB_ORDER = ["from", "target", "titles", "educated", "putz", "disbelief", "caps", "text",
+             "flame", "body", "copy", "send"]
+
+
+def command_line(seed, arguments, reply=None):
+    """What vexomat-flame prints, as text."""
+    command = [FLAME, "--seed", str(seed), *arguments]
+    with tempfile.NamedTemporaryFile("wb") as text:
+        if reply is not None:
+            text.write(reply.encode())
+            text.flush()
+            command += ["--reply", text.name]
+        return subprocess.run(command, check=True, capture_output=True).stdout.decode()
+
+
+def fragment(seed, fields):
+    return "#" + "&".join([f"seed={seed}"] + [f"{name}={urllib.parse.quote(value, safe='')}"
+                                              for name, value in fields])
+
+
+class Browser:
+    """One headless Chromium with a profile of its own, logging its network traffic."""
+
+    def __init__(self):
+        self.profile = tempfile.mkdtemp(prefix="vexomat-browser-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = shutil.which("chromium")
+        for flag in ["--headless", "--disable-gpu", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--window-size=1024,900",
+                     f"--user-data-dir={self.profile}"]:
+            options.add_argument(flag)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+        try:
+            self.driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")),
+                                           options=options)
+        except BaseException:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
+
+    def close(self):
+        self.driver.quit()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.url = pathlib.Path(PAGE).resolve().as_uri()
+        cls.browser = Browser()
+        cls.driver = cls.browser.driver
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    def setUp(self):
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    # What the page shows and holds.
+
+    def wait(self, condition, what):
+        return WebDriverWait(self.driver, TIMEOUT).until(lambda _: condition(), what)
+
+    def value(self, element_id):
+        return self.driver.execute_script(
+            "return document.getElementById(arguments[0]).value", element_id)
+
+    def hash(self):
+        return self.driver.execute_script("return location.hash")
+
+    def note(self):
+        return self.driver.find_element(By.ID, "note").text
+
+    def open(self, address=""):
+        """Opens the page afresh, as from a bookmark or a new tab."""
+        self.driver.get("about:blank")
+        self.driver.get(self.url + address)
+        self.wait(lambda: self.driver.execute_script("return document.readyState") == "complete",
+                  "the page to load")
+
+    def flame_after(self, action):
+        """Empties the message body, does action and returns the flame it brings."""
+        self.driver.execute_script("document.getElementById('body').value = ''")
+        action()
+        return self.wait(lambda: self.value("body"), "a flame in the message body")
+
+    def press_flame(self):
+        return self.flame_after(lambda: self.driver.find_element(By.ID, "flame").click())
+
+    def address_fields(self):
+        return urllib.parse.parse_qs(self.hash()[1:], keep_blank_values=True)
+
+    # The tests.
+
+    def test_an_address_composes_what_the_command_line_prints(self):
+        cases = [  # (seed, address fields, vexomat-flame arguments)
+            (0, [], []),
+            (1, [("style", "k12"), ("titles", "2"), ("putz", "1")],
+             ["--style", "k12", "--titles", "2", "--putz"]),
+            (4294967295, [("style", "cold-fusion"), ("titles", "6"), ("disbelief", "1"), ("caps", "1")],
+             ["--style", "cold-fusion", "--titles", "6", "--disbelief", "--caps"]),
+            (42, [("from", "Zoë & Co. = #1"), ("target", "Dr. Hyde?&seed=9")],
+             ["--from", "Zoë & Co. = #1", "--target", "Dr. Hyde?&seed=9"]),
+            (7, [("from", ""), ("target", " ")], ["--from", "", "--target", " "]),
+            (2147483648, [("style", "educated"), ("titles", "0"), ("putz", "1"), ("disbelief", "1"),
+                          ("caps", "1"), ("from", "<b>bold</b>")],
+             ["--putz", "--disbelief", "--caps", "--from", "<b>bold</b>"]),
+            (99, [("putz", "0"), ("caps", "0")], []),
+        ]
+        for seed, fields, arguments in cases:
+            with self.subTest(seed=seed, fields=fields):
+                self.open(fragment(seed, fields))
+                shown = self.wait(lambda: self.value("body"), "the flame the address names")
+                self.assertEqual(shown, command_line(seed, arguments))
+                for name, value in fields:
+                    if name in ("from", "target"):
+                        self.assertEqual(self.value(name), value)
+
+    def test_the_button_draws_a_fresh_seed_that_the_address_names(self):
+        self.open()
+        self.driver.find_element(By.ID, "k12").click()
+        Select(self.driver.find_element(By.ID, "titles")).select_by_visible_text("3")
+        for box in ("putz", "caps"):
+            self.driver.find_element(By.ID, box).click()
+        target = self.driver.find_element(By.ID, "target")
+        target.clear()
+        target.send_keys("Ada Lovelace")
+        arguments = ["--style", "k12", "--titles", "3", "--putz", "--caps", "--target", "Ada Lovelace"]
+        seeds = []
+        for _ in range(2):
+            shown = self.press_flame()
+            fields = self.address_fields()
+            self.assertEqual(sorted(fields), ["caps", "putz", "seed", "style", "target", "titles"])
+            self.assertEqual((fields["style"], fields["titles"], fields["target"]),
+                             (["k12"], ["3"], ["Ada Lovelace"]))
+            seeds.append(int(fields["seed"][0]))
+            self.assertEqual(shown, command_line(seeds[-1], arguments))
+        self.assertNotEqual(seeds[0], seeds[1])
+
+        self.open(self.hash())
+        self.assertEqual(self.wait(lambda: self.value("body"), "the flame again"),
+                         command_line(seeds[-1], arguments))
+
+    def test_a_text_to_answer_gets_the_command_lines_reply(self):
+        texts = [
+            "Tabs are better than spaces.\nEveryone knows that.\n\nAnd vi beats emacs, "
+            "which anyone who has used both for more than a week will tell you.\n",
+            "Ünïcödé, naïve café — 🔥🔥🔥\n\tindented by a tab\n\n\n\nlast paragraph after blank lines",
+            # A text area holds line breaks as LF: the CR of a CRLF text is gone
+            # before the library sees it.
+            "Lines from a mail program\r\nend in CR LF, and this one is long enough\r\n\r\nto be quoted.\r\n",
+        ]
+        self.open()
+        self.driver.find_element(By.ID, "cold-fusion").click()
+        self.driver.find_element(By.ID, "disbelief").click()
+        arguments = ["--style", "cold-fusion", "--disbelief"]
+        for text in texts:
+            with self.subTest(text=text[:20]):
+                self.driver.execute_script(
+                    "document.getElementById('text').value = arguments[0]", text)
+                held = self.value("text")
+                self.assertEqual(held, text.replace("\r\n", "\n"))
+                shown = self.press_flame()
+                address = self.hash()
+                seed = int(self.address_fields()["seed"][0])
+                self.assertEqual(shown, command_line(seed, arguments, reply=held))
+                for word in ("Tabs", "Everyone", "café", "tab", "mail", "quoted"):
+                    self.assertNotIn(word, urllib.parse.unquote(address))
+
+                # The same address opened again in this page answers the text again.
+                self.driver.execute_script("location.hash = ''")
+                self.assertEqual(self.flame_after(lambda: self.driver.get(self.url + address)), shown)
+
+        # A new page holds no text: the address alone gives the plain flame.
+        self.open(address)
+        self.assertEqual(self.wait(lambda: self.value("body"), "the plain flame"),
+                         command_line(seed, arguments))
+        self.assertEqual(self.value("text"), "")
+
+    def test_a_text_dropped_is_answered(self):
+        text = "Dropped from another program,\nthis text is quoted in the reply.\n"
+        self.open()
+        for where in ("h1", "#text"):
+            with self.subTest(where=where):
+                self.driver.execute_script("document.getElementById('text').value = ''")
+                spot = self.driver.find_element(By.CSS_SELECTOR, where).location
+                point = {"x": spot["x"] + 5, "y": spot["y"] + 5,
+                         "data": {"items": [{"mimeType": "text/plain", "data": text}],
+                                  "dragOperationsMask": 1}}
+
+                def drop():
+                    for kind in ("dragEnter", "dragOver", "drop"):
+                        self.driver.execute_cdp_cmd("Input.dispatchDragEvent", {"type": kind, **point})
+
+                shown = self.flame_after(drop)
+                self.assertEqual(self.value("text"), text)
+                seed = int(self.address_fields()["seed"][0])
+                self.assertEqual(shown, command_line(seed, [], reply=text))
+
+    def test_an_address_that_names_no_flame_says_so(self):
+        cases = [
+            ("seed=abc", "seed"), ("seed=4294967296", "seed"), ("seed=-1", "seed"),
+            ("seed=1&style=loud", "style"), ("seed=1&titles=7", "titles"),
+            ("seed=1&putz=yes", "putz"),
+        ]
+        for address, word in cases:
+            with self.subTest(address=address):
+                self.open("#" + address)
+                self.wait(lambda: self.note(), "the page to say what is wrong")
+                self.assertIn(word, self.note())
+                self.assertEqual(self.value("body"), "")
+
+    def test_send_hands_the_flame_to_a_mail_link_or_offers_copy(self):
+        self.open("#seed=5")
+        shown = self.wait(lambda: self.value("body"), "a flame")
+        link = urllib.parse.urlsplit(self.driver.find_element(By.ID, "send").get_attribute("href"))
+        self.assertEqual(link.scheme, "mailto")
+        fields = urllib.parse.parse_qs(link.query, keep_blank_values=True)
+        self.assertEqual(fields["subject"], ["Re: Your mail"])
+        self.assertEqual(fields["body"], [shown.replace("\n", "\r\n")])
+
+        # A reply quoting a long text makes a flame no mail link can carry.
+        self.driver.execute_script("document.getElementById('text').value = arguments[0]",
+                                   "A paragraph that goes on and on. " * 200)
+        self.assertGreater(len(self.press_flame()), 2000)
+        self.driver.find_element(By.ID, "send").click()
+        self.wait(lambda: "Copy" in self.note(), "the page to offer Copy")
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "copy")
+        self.assertTrue(self.driver.current_url.startswith(self.url))
+
+    def test_no_request_leaves_the_file(self):
+        self.driver.get_log("performance")
+        self.driver.get_log("browser")
+        self.open("#seed=3&style=k12")
+        self.wait(lambda: self.value("body"), "a flame")
+        self.driver.execute_script("document.getElementById('text').value = 'Some text to answer here.'")
+        self.press_flame()
+        self.driver.find_element(By.ID, "copy").click()
+        self.wait(lambda: self.note(), "the copy to be done")
+        requested = set()
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                requested.add(message["params"]["request"]["url"])
+        self.assertTrue(requested, "the network log shows the page itself")
+        for url in requested:
+            if url.startswith(("data:", "blob:")):
+                continue
+            self.assertEqual(urllib.parse.urldefrag(url).url, self.url)
+        # Nor did the page's own policy have to stop anything.
+        self.assertEqual([entry["message"] for entry in self.driver.get_log("browser")
+                          if entry["level"] == "SEVERE"], [])
+
+    def test_the_file_is_within_its_size(self):
+        self.assertLessEqual(os.path.getsize(PAGE), LARGEST_PAGE)
+
+    def test_axe_finds_no_violation_in_light_or_dark(self):
+        checker = pathlib.Path(AXE).read_text()
+        for scheme, background in (("light", "rgb(255, 255, 255)"), ("dark", "rgb(18, 20, 23)")):
+            with self.subTest(scheme=scheme):
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                self.open("#seed=11&putz=1")
+                self.wait(lambda: self.value("body"), "a flame")
+                self.driver.execute_script("document.getElementById('note').textContent = 'Copied.'")
+                self.assertEqual(self.driver.execute_script(
+                    "return getComputedStyle(document.body).backgroundColor"), background)
+                self.driver.execute_script(checker)
+                result = self.driver.execute_async_script(
+                    "const done = arguments[arguments.length - 1];"
+                    "axe.run(document, {resultTypes: ['violations']})"
+                    ".then((r) => done(r.violations.map((v) => [v.id, v.help, v.nodes.length])),"
+                    " (e) => done(String(e)));")
+                self.assertEqual(result, [])
+
+    def test_tab_reaches_every_control_in_order_and_enter_composes(self):
+        self.open()
+        reached = []
+        for _ in TAB_ORDER:
+            self.driver.switch_to.active_element.send_keys(Keys.TAB)
+            focused = self.driver.switch_to.active_element
+            reached.append(focused.get_attribute("id"))
+            self.assertNotEqual(focused.value_of_css_property("outline-style"), "none",
+                                f"{reached[-1]} shows its focus")
+        self.assertEqual(reached, TAB_ORDER)
+
+        # Arrows move through the styles; Enter on the button, or in a name field,
+        # composes with what was chosen.
+        self.driver.find_element(By.ID, "educated").send_keys(Keys.ARROW_DOWN)
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "k12")
+        self.assertTrue(self.driver.find_element(By.ID, "k12").is_selected())
+        for control in ("flame", "from"):
+            with self.subTest(control=control):
+                shown = self.flame_after(
+                    lambda: self.driver.find_element(By.ID, control).send_keys(Keys.ENTER))
+                seed = int(self.address_fields()["seed"][0])
+                self.assertEqual(shown, command_line(seed, ["--style", "k12"]))
+
+    def test_a_phone_width_needs_no_horizontal_scrolling(self):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 360, "height": 740, "deviceScaleFactor": 2, "mobile": True})
+        long_name = "Wolfeschlegelsteinhausenbergerdorff" * 3
+        self.open(fragment(8, [("titles", "6"), ("target", long_name)]))
+        self.wait(lambda: self.value("body"), "a flame")
+        widths = self.driver.execute_script(
+            "return [document.documentElement.scrollWidth, document.documentElement.clientWidth]")
+        self.assertEqual(widths[1], 360)
+        self.assertLessEqual(widths[0], widths[1])
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    PAGE, FLAME, AXE = sys.argv[1:4]
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)

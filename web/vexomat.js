@@ -1,0 +1,237 @@
+"use strict";
+// The page around the flame library compiled to WebAssembly: it reads the
+// options, has the library compose, shows the flame and writes into the address
+// how it was composed, so that opening that address composes it again. The text
+// answered stays in the page; nothing is sent anywhere and nothing is kept.
+(function () {
+	const styles = ["educated", "k12", "cold-fusion"];	// the library's style numbers
+	const modifiers = [["putz", 2], ["disbelief", 1], ["caps", 4]];
+	const defaults = {style: "educated", titles: 0, from: "Yours truly", target: "Mr. Bozo"};
+	const subject = "Re: Your mail";
+	// Mail programs and browsers cut or refuse longer mailto: links.
+	const longestMailLink = 2000;
+
+	const page = (id) => document.getElementById(id);
+	const form = page("options");
+	const answered = page("text");
+	const body = page("body");
+	const send = page("send");
+	const note = page("note");
+	const encoder = new TextEncoder();
+	const decoder = new TextDecoder();
+	const engine = loadEngine();
+	let mailLinkFits = true;
+
+	function loadEngine() {
+		const base64 = page("flame-engine").textContent.trim();
+		const text = atob(base64);
+		const bytes = new Uint8Array(text.length);
+		for (let n = 0; n < text.length; n++)
+			bytes[n] = text.charCodeAt(n);
+		const imports = {env: {emscripten_notify_memory_growth() {}}};
+		return WebAssembly.instantiate(bytes, imports).then(({instance}) => {
+			instance.exports._initialize();
+			return instance.exports;
+		});
+	}
+
+	// Copies bytes into the library's memory; null when it has no room.
+	function place(library, bytes) {
+		const at = library.malloc(Math.max(bytes.length, 1));
+		if (at !== 0)
+			new Uint8Array(library.memory.buffer, at, bytes.length).set(bytes);
+		return at;
+	}
+
+	function compose(library, request) {
+		const texts = [request.from + "\0", request.target + "\0", request.text];
+		const blocks = texts.map((text) => encoder.encode(text));
+		const places = blocks.map((bytes) => place(library, bytes));
+		try {
+			if (places.includes(0))
+				throw new Error("There is not enough memory to answer that text.");
+			const reply = request.text !== "";
+			const status = library.vexomat_web_compose(request.seed, styles.indexOf(request.style),
+				request.titles, places[0], places[1], request.modifiers,
+				reply ? places[2] : 0, reply ? blocks[2].length : 0);
+			if (status !== 0)
+				throw new Error("The flame could not be composed (status " + status + ").");
+			return decoder.decode(new Uint8Array(library.memory.buffer,
+				library.vexomat_web_flame(), library.vexomat_web_flame_length()));
+		} finally {
+			places.filter((at) => at !== 0).forEach((at) => library.free(at));
+		}
+	}
+
+	function freshSeed() {
+		return crypto.getRandomValues(new Uint32Array(1))[0];
+	}
+
+	function readControls() {
+		let bits = 0;
+		for (const [id, bit] of modifiers) {
+			if (page(id).checked)
+				bits |= bit;
+		}
+		return {
+			seed: freshSeed(),
+			style: form.elements.style.value,
+			titles: Number(page("titles").value),
+			from: page("from").value,
+			target: page("target").value,
+			modifiers: bits,
+			text: answered.value,
+		};
+	}
+
+	function setControls(request) {
+		page(request.style).checked = true;
+		page("titles").value = String(request.titles);
+		page("from").value = request.from;
+		page("target").value = request.target;
+		for (const [id, bit] of modifiers)
+			page(id).checked = (request.modifiers & bit) !== 0;
+	}
+
+	// The address fragment of a flame; options at their defaults are left out.
+	function fragmentOf(request) {
+		const parts = ["seed=" + request.seed];
+		if (request.style !== defaults.style)
+			parts.push("style=" + request.style);
+		if (request.titles !== defaults.titles)
+			parts.push("titles=" + request.titles);
+		for (const name of ["from", "target"]) {
+			if (request[name] !== defaults[name])
+				parts.push(name + "=" + encodeURIComponent(request[name]));
+		}
+		for (const [name, bit] of modifiers) {
+			if ((request.modifiers & bit) !== 0)
+				parts.push(name + "=1");
+		}
+		return "#" + parts.join("&");
+	}
+
+	// The flame an address fragment names: null when it names none, an Error when
+	// it names one wrongly.
+	function requestOf(fragment) {
+		const fields = new URLSearchParams(fragment.replace(/^#/, ""));
+		if (!fields.has("seed"))
+			return null;
+		const seed = fields.get("seed");
+		if (!/^[0-9]{1,10}$/.test(seed) || Number(seed) > 4294967295)
+			return new Error("The address's seed is not a whole number from 0 to 4294967295.");
+		const style = fields.get("style") ?? defaults.style;
+		if (!styles.includes(style))
+			return new Error("The address's style is not educated, k12 or cold-fusion.");
+		const titles = fields.get("titles") ?? String(defaults.titles);
+		if (!/^[0-6]$/.test(titles))
+			return new Error("The address's titles is not a number from 0 to 6.");
+		let bits = 0;
+		for (const [name, bit] of modifiers) {
+			const value = fields.get(name) ?? "0";
+			if (value !== "0" && value !== "1")
+				return new Error("The address's " + name + " is not 0 or 1.");
+			if (value === "1")
+				bits |= bit;
+		}
+		return {
+			seed: Number(seed),
+			style: style,
+			titles: Number(titles),
+			from: fields.get("from") ?? defaults.from,
+			target: fields.get("target") ?? defaults.target,
+			modifiers: bits,
+			text: answered.value,
+		};
+	}
+
+	function show(request) {
+		return engine.then((library) => {
+			body.value = compose(library, request);
+			history.replaceState(null, "", fragmentOf(request));
+			note.textContent = "";
+			updateMailLink();
+		}).catch((error) => {
+			note.textContent = error.message;
+		});
+	}
+
+	function openAddress() {
+		const request = requestOf(location.hash);
+		if (request instanceof Error) {
+			note.textContent = request.message;
+		} else if (request !== null) {
+			setControls(request);
+			show(request);
+		}
+	}
+
+	function updateMailLink() {
+		const head = "mailto:?subject=" + encodeURIComponent(subject);
+		const link = head + "&body=" + encodeURIComponent(body.value.replace(/\n/g, "\r\n"));
+		mailLinkFits = link.length <= longestMailLink;
+		send.href = mailLinkFits ? link : head;
+	}
+
+	function copyBody() {
+		const copied = () => {
+			note.textContent = "Copied.";
+		};
+		const byHand = () => {
+			body.select();
+			if (document.execCommand("copy"))
+				copied();
+			else
+				note.textContent = "The browser did not let the page copy; select the text and copy it.";
+		};
+		if (navigator.clipboard !== undefined)
+			navigator.clipboard.writeText(body.value).then(copied, byHand);
+		else
+			byHand();
+	}
+
+	function isTextField(element) {
+		return element instanceof HTMLTextAreaElement
+			|| (element instanceof HTMLInputElement && element.type === "text");
+	}
+
+	form.addEventListener("submit", (event) => {
+		event.preventDefault();
+		show(readControls());
+	});
+	answered.addEventListener("input", (event) => {
+		if (event.inputType === "insertFromPaste" || event.inputType === "insertFromDrop")
+			show(readControls());
+	});
+	// A text dropped on a text field goes into that field; dropped anywhere else
+	// it is answered. Whatever else is dropped (files, say) is ignored rather than
+	// opened in place of the page.
+	const intoField = (event) => isTextField(event.target)
+		&& event.dataTransfer.types.includes("text/plain");
+	document.addEventListener("dragover", (event) => {
+		if (!intoField(event))
+			event.preventDefault();
+	});
+	document.addEventListener("drop", (event) => {
+		if (intoField(event))
+			return;
+		event.preventDefault();
+		const dropped = event.dataTransfer.getData("text/plain");
+		if (dropped !== "" && !isTextField(event.target)) {
+			answered.value = dropped;
+			show(readControls());
+		}
+	});
+	body.addEventListener("input", updateMailLink);
+	send.addEventListener("click", (event) => {
+		if (!mailLinkFits) {
+			event.preventDefault();
+			note.textContent = "This flame is too long to hand to a mail program by link: "
+				+ "press Copy and paste it into a new mail.";
+			page("copy").focus();
+		}
+	});
+	page("copy").addEventListener("click", copyBody);
+	window.addEventListener("hashchange", openAddress);
+	openAddress();
+})();
