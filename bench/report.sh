@@ -50,6 +50,16 @@ else
 	na "vexomat-flame --reply, 64 MiB of paragraphs: peak memory / file size" "far below 1: reads only what it quotes"
 fi
 
+# The web page in headless Chromium (bench/web-page.sh prints rows of this table).
+if command -v chromium >/dev/null && command -v emcc >/dev/null && [ -x "$build/bin/bench_web_native" ] \
+		&& "$top/bench/web-page.sh" "$build" "$runs" >"$work/web" 2>/dev/null; then
+	grep '^| ' "$work/web" || true
+else
+	na "web page: open to first flame shown / a minimal page's first text shown" "(shown)"
+	na "web page: time per flame, WebAssembly in Chromium / native library" "(shown)"
+	na "web page: file size / 256 KiB" "<= 1"
+fi
+
 # Big text in the composer.
 if [ -x "$build/bin/bench_big_text" ] && "$build/bin/bench_big_text" --benchmark_filter="BigDrop/0" \
 		--benchmark_out="$work/big.json" --benchmark_out_format=json >/dev/null 2>&1; then
