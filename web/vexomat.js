@@ -32,6 +32,8 @@
 		return WebAssembly.instantiate(bytes, imports).then(({instance}) => {
 			instance.exports._initialize();
 			return instance.exports;
+		}, (error) => {
+			throw new Error("This browser cannot run the flame engine: " + error.message);
 		});
 	}
 

@@ -129,6 +129,25 @@ class PageTest(unittest.TestCase):
 
     # The tests.
 
+    def test_controls_have_the_options_windows_labels_and_defaults(self):
+        self.open()
+        controls = self.driver.execute_script("""
+            return [...document.querySelectorAll('input, select, textarea')].map((e) =>
+                [e.id, e.labels[0].textContent.trim(), e.type === 'radio' || e.type === 'checkbox'
+                    ? e.checked : e.value]);""")
+        self.assertEqual(controls, [
+            ["from", "Your name", "Yours truly"], ["target", "Recipient's name", "Mr. Bozo"],
+            ["titles", "Virtual PhDs", "0"], ["educated", "Educated", True], ["k12", "K-12", False],
+            ["cold-fusion", "Cold Fusion", False], ["putz", "Putz! trailer", False],
+            ["disbelief", "Disbelief footnote", False], ["caps", "AOL compatability", False],
+            ["text", "Text to answer", ""], ["body", "Message body", ""]])
+        self.assertEqual(self.driver.execute_script(
+            "return [...document.getElementById('titles').options].map((o) => o.text)"),
+            [str(n) for n in range(7)])
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "fieldset legend").text, "Flame Style")
+        self.assertEqual([self.driver.find_element(By.ID, control).text for control in ("flame", "copy", "send")],
+                         ["Flame that asshole", "Copy", "Send"])
+
     def test_an_address_composes_what_the_command_line_prints(self):
         cases = [  # (seed, address fields, vexomat-flame arguments)
             (0, [], []),
@@ -220,8 +239,10 @@ class PageTest(unittest.TestCase):
         for where in ("h1", "#text"):
             with self.subTest(where=where):
                 self.driver.execute_script("document.getElementById('text').value = ''")
-                spot = self.driver.find_element(By.CSS_SELECTOR, where).location
-                point = {"x": spot["x"] + 5, "y": spot["y"] + 5,
+                spot = self.driver.execute_script(
+                    "const e = document.querySelector(arguments[0]); e.scrollIntoView();"
+                    "const r = e.getBoundingClientRect(); return [r.x + 5, r.y + 5];", where)
+                point = {"x": spot[0], "y": spot[1],
                          "data": {"items": [{"mimeType": "text/plain", "data": text}],
                                   "dragOperationsMask": 1}}
 
@@ -233,6 +254,27 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.value("text"), text)
                 seed = int(self.address_fields()["seed"][0])
                 self.assertEqual(shown, command_line(seed, [], reply=text))
+
+    def test_copy_and_paste_go_through_the_clipboard(self):
+        self.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        clipboard = ("const done = arguments[arguments.length - 1];"
+                     "(arguments.length > 1 ? navigator.clipboard.writeText(arguments[0])"
+                     " : navigator.clipboard.readText()).then(done, (e) => done('failed: ' + e));")
+        self.open("#seed=12&style=k12")
+        shown = self.wait(lambda: self.value("body"), "a flame")
+        self.driver.find_element(By.ID, "copy").click()
+        self.wait(lambda: self.note() == "Copied.", "the page to say it copied")
+        self.assertEqual(self.driver.execute_async_script(clipboard), shown)
+
+        # Pasting into the text to answer answers it at once.
+        text = "Pasted from a mail,\nlong enough to be quoted in the reply.\n"
+        self.driver.execute_async_script(clipboard, text)
+        answered = self.flame_after(
+            lambda: self.driver.find_element(By.ID, "text").send_keys(Keys.CONTROL, "v"))
+        self.assertEqual(self.value("text"), text)
+        seed = int(self.address_fields()["seed"][0])
+        self.assertEqual(answered, command_line(seed, ["--style", "k12"], reply=text))
 
     def test_an_address_that_names_no_flame_says_so(self):
         cases = [
