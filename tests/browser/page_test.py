@@ -10,6 +10,8 @@ Usage: page_test.py PAGE FLAME AXE [unittest arguments]
   FLAME  the vexomat-flame program
   AXE    axe-core's axe.min.js (tests/browser/node_modules, put there by scripts/setup)
 """
+import functools
+import http.server
 import json
 import os
 import pathlib
@@ -17,6 +19,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import urllib.parse
 
@@ -308,9 +311,29 @@ class PageTest(unittest.TestCase):
         self.assertTrue(self.driver.current_url.startswith(self.url))
 
     def test_no_request_leaves_the_file(self):
+        # Opened from disk, and from a static web server (on loopback).
+        class Quiet(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *arguments):
+                pass
+
+        handler = functools.partial(Quiet, directory=os.path.dirname(os.path.abspath(PAGE)))
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        served = f"http://127.0.0.1:{server.server_address[1]}/{os.path.basename(PAGE)}"
+        try:
+            for url in (self.url, served):
+                with self.subTest(url=url):
+                    self.assertEqual(self.requests_of(url), {url})
+        finally:
+            server.shutdown()
+            server.server_close()
+
+    def requests_of(self, url):
+        """The pages a visit asked for: open, compose, answer a text, copy."""
+        self.driver.get("about:blank")
         self.driver.get_log("performance")
         self.driver.get_log("browser")
-        self.open("#seed=3&style=k12")
+        self.driver.get(url + "#seed=3&style=k12")
         self.wait(lambda: self.value("body"), "a flame")
         self.driver.execute_script("document.getElementById('text').value = 'Some text to answer here.'")
         self.press_flame()
@@ -320,15 +343,11 @@ class PageTest(unittest.TestCase):
         for entry in self.driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
             if message["method"] == "Network.requestWillBeSent":
-                requested.add(message["params"]["request"]["url"])
-        self.assertTrue(requested, "the network log shows the page itself")
-        for url in requested:
-            if url.startswith(("data:", "blob:")):
-                continue
-            self.assertEqual(urllib.parse.urldefrag(url).url, self.url)
+                requested.add(urllib.parse.urldefrag(message["params"]["request"]["url"]).url)
         # Nor did the page's own policy have to stop anything.
         self.assertEqual([entry["message"] for entry in self.driver.get_log("browser")
                           if entry["level"] == "SEVERE"], [])
+        return {url for url in requested if not url.startswith(("data:", "blob:", "about:"))}
 
     def test_the_file_is_within_its_size(self):
         self.assertLessEqual(os.path.getsize(PAGE), LARGEST_PAGE)
