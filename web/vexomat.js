@@ -128,6 +128,11 @@
 		const titles = fields.get("titles") ?? String(defaults.titles);
 		if (!/^[0-6]$/.test(titles))
 			return new Error("The address's titles is not a number from 0 to 6.");
+		// A name field holds one line, and the library's names end at a NUL.
+		for (const name of ["from", "target"]) {
+			if (/[\r\n\0]/.test(fields.get(name) ?? ""))
+				return new Error("The address's " + name + " holds a line break or a NUL, which a name cannot.");
+		}
 		let bits = 0;
 		for (const [name, bit] of modifiers) {
 			const value = fields.get(name) ?? "0";

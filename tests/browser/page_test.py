@@ -196,6 +196,12 @@ class PageTest(unittest.TestCase):
             self.assertEqual(shown, command_line(seeds[-1], arguments))
         self.assertNotEqual(seeds[0], seeds[1])
 
+        # The seed is the browser's cryptographic random source's.
+        self.driver.execute_script("crypto.getRandomValues = (a) => { a[0] = 3141592653; return a; }")
+        self.press_flame()
+        self.assertEqual(self.address_fields()["seed"], ["3141592653"])
+        seeds.append(3141592653)
+
         self.open(self.hash())
         self.assertEqual(self.wait(lambda: self.value("body"), "the flame again"),
                          command_line(seeds[-1], arguments))
@@ -283,7 +289,8 @@ class PageTest(unittest.TestCase):
         cases = [
             ("seed=abc", "seed"), ("seed=4294967296", "seed"), ("seed=-1", "seed"),
             ("seed=1&style=loud", "style"), ("seed=1&titles=7", "titles"),
-            ("seed=1&putz=yes", "putz"),
+            ("seed=1&putz=yes", "putz"), ("seed=1&from=two%0Alines", "from"),
+            ("seed=1&target=CR%0D", "target"), ("seed=1&target=%00", "target"),
         ]
         for address, word in cases:
             with self.subTest(address=address):
