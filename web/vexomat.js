@@ -211,8 +211,8 @@
 			show(readControls());
 	});
 	// A text dropped on a text field goes into that field; dropped anywhere else
-	// it is answered. Whatever else is dropped (files, say) is ignored rather than
-	// opened in place of the page.
+	// it is answered. Whatever else is dropped (files, a link) is ignored rather
+	// than opened in place of the page.
 	const intoField = (event) => isTextField(event.target)
 		&& event.dataTransfer.types.includes("text/plain");
 	document.addEventListener("dragover", (event) => {
@@ -224,7 +224,8 @@
 			return;
 		event.preventDefault();
 		const dropped = event.dataTransfer.getData("text/plain");
-		if (dropped !== "" && !isTextField(event.target)) {
+		const link = event.dataTransfer.types.includes("text/uri-list");
+		if (dropped !== "" && !link && !isTextField(event.target)) {
 			answered.value = dropped;
 			show(readControls());
 		}

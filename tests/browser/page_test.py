@@ -242,27 +242,37 @@ class PageTest(unittest.TestCase):
                          command_line(seed, arguments))
         self.assertEqual(self.value("text"), "")
 
+    def drop(self, where, items):
+        spot = self.driver.execute_script(
+            "const e = document.querySelector(arguments[0]); e.scrollIntoView();"
+            "const r = e.getBoundingClientRect(); return [r.x + 5, r.y + 5];", where)
+        point = {"x": spot[0], "y": spot[1], "data": {
+            "items": [{"mimeType": kind, "data": data} for kind, data in items],
+            "dragOperationsMask": 1}}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.driver.execute_cdp_cmd("Input.dispatchDragEvent", {"type": kind, **point})
+
     def test_a_text_dropped_is_answered(self):
         text = "Dropped from another program,\nthis text is quoted in the reply.\n"
         self.open()
         for where in ("h1", "#text"):
             with self.subTest(where=where):
                 self.driver.execute_script("document.getElementById('text').value = ''")
-                spot = self.driver.execute_script(
-                    "const e = document.querySelector(arguments[0]); e.scrollIntoView();"
-                    "const r = e.getBoundingClientRect(); return [r.x + 5, r.y + 5];", where)
-                point = {"x": spot[0], "y": spot[1],
-                         "data": {"items": [{"mimeType": "text/plain", "data": text}],
-                                  "dragOperationsMask": 1}}
-
-                def drop():
-                    for kind in ("dragEnter", "dragOver", "drop"):
-                        self.driver.execute_cdp_cmd("Input.dispatchDragEvent", {"type": kind, **point})
-
-                shown = self.flame_after(drop)
+                shown = self.flame_after(lambda: self.drop(where, [("text/plain", text)]))
                 self.assertEqual(self.value("text"), text)
                 seed = int(self.address_fields()["seed"][0])
                 self.assertEqual(shown, command_line(seed, [], reply=text))
+
+        # A link alone is not a text to answer; nor is a drop on a name field,
+        # which takes the text. The engine is loaded by now, so a flame would be
+        # in the body as soon as the drop's event has been handled.
+        self.driver.execute_script(
+            "document.getElementById('text').value = ''; document.getElementById('body').value = ''")
+        link = "https://example.invalid/page"
+        self.drop("h1", [("text/uri-list", link), ("text/plain", link)])
+        self.drop("#target", [("text/plain", " Jr.")])
+        self.assertEqual((self.value("body"), self.value("text")), ("", ""))
+        self.assertIn("Jr.", self.value("target"))
 
     def test_copy_and_paste_go_through_the_clipboard(self):
         self.driver.execute_cdp_cmd("Browser.grantPermissions", {
