@@ -312,11 +312,11 @@ class PageTest(unittest.TestCase):
     def test_send_hands_the_flame_to_a_mail_link_or_offers_copy(self):
         self.open("#seed=5")
         shown = self.wait(lambda: self.value("body"), "a flame")
-        link = urllib.parse.urlsplit(self.driver.find_element(By.ID, "send").get_attribute("href"))
-        self.assertEqual(link.scheme, "mailto")
-        fields = urllib.parse.parse_qs(link.query, keep_blank_values=True)
-        self.assertEqual(fields["subject"], ["Re: Your mail"])
-        self.assertEqual(fields["body"], [shown.replace("\n", "\r\n")])
+        self.assertEqual(self.mail_link(), ("Re: Your mail", shown.replace("\n", "\r\n")))
+        # What the visitor writes into the body goes with it.
+        self.driver.find_element(By.ID, "body").send_keys(Keys.CONTROL, Keys.END, Keys.NULL, "\nP.S. & so on")
+        edited = ("Re: Your mail", (shown + "\nP.S. & so on").replace("\n", "\r\n"))
+        self.wait(lambda: self.mail_link() == edited, "the link to carry the edited body")
 
         # A reply quoting a long text makes a flame no mail link can carry.
         self.driver.execute_script("document.getElementById('text').value = arguments[0]",
@@ -326,6 +326,13 @@ class PageTest(unittest.TestCase):
         self.wait(lambda: "Copy" in self.note(), "the page to offer Copy")
         self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "copy")
         self.assertTrue(self.driver.current_url.startswith(self.url))
+
+    def mail_link(self):
+        """The subject and body that the Send link hands to a mail program."""
+        link = urllib.parse.urlsplit(self.driver.find_element(By.ID, "send").get_attribute("href"))
+        self.assertEqual((link.scheme, link.path), ("mailto", ""))
+        fields = urllib.parse.parse_qs(link.query, keep_blank_values=True)
+        return fields["subject"][0], fields["body"][0]
 
     def test_no_request_leaves_the_file(self):
         # Opened from disk, and from a static web server (on loopback).
