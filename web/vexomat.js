@@ -10,6 +10,7 @@
 	const subject = "Re: Your mail";
 	// Mail programs and browsers cut or refuse longer mailto: links.
 	const longestMailLink = 2000;
+	const outOfMemory = 5;	// VEXOMAT_FLAME_ERROR_NO_MEMORY
 
 	const page = (id) => document.getElementById(id);
 	const form = page("options");
@@ -37,7 +38,7 @@
 		});
 	}
 
-	// Copies bytes into the library's memory; null when it has no room.
+	// Copies bytes into the library's memory; 0 when it has no room.
 	function place(library, bytes) {
 		const at = library.malloc(Math.max(bytes.length, 1));
 		if (at !== 0)
@@ -49,13 +50,16 @@
 		const texts = [request.from + "\0", request.target + "\0", request.text];
 		const blocks = texts.map((text) => encoder.encode(text));
 		const places = blocks.map((bytes) => place(library, bytes));
+		const noMemory = "There is not enough memory to compose a flame of that text.";
 		try {
 			if (places.includes(0))
-				throw new Error("There is not enough memory to answer that text.");
+				throw new Error(noMemory);
 			const reply = request.text !== "";
 			const status = library.vexomat_web_compose(request.seed, styles.indexOf(request.style),
 				request.titles, places[0], places[1], request.modifiers,
 				reply ? places[2] : 0, reply ? blocks[2].length : 0);
+			if (status === outOfMemory)
+				throw new Error(noMemory);
 			if (status !== 0)
 				throw new Error("The flame could not be composed (status " + status + ").");
 			return decoder.decode(new Uint8Array(library.memory.buffer,
