@@ -10,6 +10,7 @@ Usage: page_test.py PAGE FLAME AXE [unittest arguments]
   FLAME  the vexomat-flame program
   AXE    axe-core's axe.min.js (tests/browser/node_modules, put there by scripts/setup)
 """
+import concurrent.futures
 import functools
 import http.server
 import json
@@ -99,7 +100,7 @@ class PageTest(unittest.TestCase):
     # What the page shows and holds.
 
     def wait(self, condition, what):
-        return WebDriverWait(self.driver, TIMEOUT).until(lambda _: condition(), what)
+        return WebDriverWait(self.driver, TIMEOUT, poll_frequency=0.02).until(lambda _: condition(), what)
 
     def value(self, element_id):
         return self.driver.execute_script(
@@ -174,6 +175,26 @@ class PageTest(unittest.TestCase):
                 for name, value in fields:
                     if name in ("from", "target"):
                         self.assertEqual(self.value(name), value)
+
+    def test_a_sweep_of_seeds_and_options_matches_the_command_line(self):
+        # Every style, number of titles and modifier, over seeds spread across the
+        # whole range, each composed by changing the address in place.
+        styles = ["educated", "k12", "cold-fusion"]
+        cases = []
+        for n in range(84):
+            style, titles, bits = styles[n % 3], str(n % 7), n % 8
+            modifiers = [name for name, bit in (("putz", 2), ("disbelief", 1), ("caps", 4)) if bits & bit]
+            cases.append(((n * 2654435761) % 4294967296,
+                          [("style", style), ("titles", titles)] + [(name, "1") for name in modifiers],
+                          ["--style", style, "--titles", titles] + ["--" + name for name in modifiers]))
+        with concurrent.futures.ThreadPoolExecutor() as pool:
+            expected = list(pool.map(lambda case: command_line(case[0], case[2]), cases))
+        self.open()
+        for (seed, fields, _), flame in zip(cases, expected):
+            with self.subTest(seed=seed, fields=fields):
+                shown = self.flame_after(lambda: self.driver.execute_script(
+                    "location.hash = arguments[0]", fragment(seed, fields)))
+                self.assertEqual(shown, flame)
 
     def test_the_button_draws_a_fresh_seed_that_the_address_names(self):
         self.open()
