@@ -6,6 +6,7 @@
 #include <Alert.h>
 #include <Application.h>
 #include <Button.h>
+#include <MailAddressText.h>
 #include <MailKeyring.h>
 #include <MailTest.h>
 #include <MenuField.h>
@@ -44,56 +45,6 @@ BTextControl* MakeField(float top, const char* name, const char* label)
 		kControlMode, kControlFlags);
 	field->SetDivider(kDivider);
 	return field;
-}
-
-std::string Trimmed(const std::string& text)
-{
-	const auto first = text.find_first_not_of(" \t");
-	if (first == std::string::npos)
-		return {};
-	return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// A display name as an address header takes it: quoted when it holds a character
-// that has a meaning there.
-std::string QuotedName(const std::string& name)
-{
-	if (name.find_first_of("()<>[]:;@\\,.\"") == std::string::npos)
-		return name;
-	std::string quoted = "\"";
-	for (char c : name) {
-		if (c == '"' || c == '\\')
-			quoted += '\\';
-		quoted += c;
-	}
-	return quoted + "\"";
-}
-
-std::string UnquotedName(const std::string& name)
-{
-	if (name.size() < 2 || name.front() != '"' || name.back() != '"')
-		return name;
-	std::string plain;
-	for (std::size_t i = 1; i + 1 < name.size(); i++) {
-		if (name[i] == '\\' && i + 2 < name.size())
-			i++;
-		plain += name[i];
-	}
-	return plain;
-}
-
-// "Name <address>" or a bare address, split for the two fields.
-void SplitFrom(const std::string& from, std::string* name, std::string* address)
-{
-	const std::string text = Trimmed(from);
-	const auto open = text.rfind('<');
-	if (!text.empty() && text.back() == '>' && open != std::string::npos) {
-		*name = UnquotedName(Trimmed(text.substr(0, open)));
-		*address = Trimmed(text.substr(open + 1, text.size() - open - 2));
-	} else {
-		name->clear();
-		*address = text;
-	}
 }
 
 std::string JoinedReasons(const std::vector<MailSettingError>& errors)
@@ -287,7 +238,7 @@ bool MailSettingsWindow::AccountFromFields(MailAccount* account, std::string* pr
 	}
 	account->user = method == Method::Sendmail ? fSaved.user : Trimmed(User_Ctl->Text());
 	// A pinned key belongs to the server it was pinned for.
-	if (mail_server_key(account->server) != mail_server_key(fSaved.server))
+	if (MailServerKey(account->server) != MailServerKey(fSaved.server))
 		account->pinnedKey.clear();
 	return true;
 }
@@ -309,7 +260,7 @@ bool MailSettingsWindow::Save(const MailAccount& account)
 			"name it belongs to, in \"User name\".", B_WARNING_ALERT);
 		return false;
 	}
-	if (!mail_keyring_reachable()) {
+	if (!MailKeyringReachable()) {
 		Tell("The settings are saved, but not the password: no keyring (Secret Service) "
 			"can be reached, and the password is kept nowhere else. Start your desktop's "
 			"keyring, or give the password in ~/.netrc (readable only by you).",
@@ -317,7 +268,7 @@ bool MailSettingsWindow::Save(const MailAccount& account)
 		return false;
 	}
 	std::string reason;
-	if (!mail_keyring_store(mail_server_key(account.server), account.user, password, &reason)) {
+	if (!MailKeyringStore(MailServerKey(account.server), account.user, password, &reason)) {
 		Tell("The settings are saved, but not the password: " + reason, B_WARNING_ALERT);
 		return false;
 	}
@@ -335,7 +286,7 @@ void MailSettingsWindow::SendTestMail()
 		return;
 	}
 	SetStatus("Sending a test mail...");
-	const MailTestResult result = send_test_mail(account,
+	const MailTestResult result = ::SendTestMail(account,
 		MailPassword(ChosenMethod() != Method::Sendmail ? Password_Ctl->Text() : ""));
 	if (result.status == B_OK) {
 		SetStatus("The test mail was sent.");

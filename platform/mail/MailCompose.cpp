@@ -98,7 +98,7 @@ bool address_field_in_bounds(const char* name, const std::string& text, std::str
 {
 	if (text.empty())
 		return true;
-	const AddressCheck check = check_address_list(text);
+	const AddressCheck check = CheckAddressList(text);
 	if (check == AddressCheck::TooDeep) {
 		*reason = std::string("the ") + name + " field nests address groups more than "
 			+ std::to_string(kMaxGroupDepth) + " deep";
@@ -246,7 +246,7 @@ bool random_message_id(const std::string& domain, std::string* id)
 	return true;
 }
 
-// A recursive-descent reader of an address list; see check_address_list.
+// A recursive-descent reader of an address list; see CheckAddressList.
 class AddressReader {
 public:
 	explicit AddressReader(const std::string& text) : fText(text) {}
@@ -445,13 +445,13 @@ private:
 
 }	// namespace
 
-AddressCheck check_address_list(const std::string& text)
+AddressCheck CheckAddressList(const std::string& text)
 {
 	return AddressReader(text).Read();
 }
 
 // The From text: the setting, or the default sender.
-bool mail_sender_text(const MailSettings& settings, std::string* text, std::string* reason)
+bool MailSenderText(const MailSettings& settings, std::string* text, std::string* reason)
 {
 	if (!settings.from.empty()) {
 		*text = settings.from;
@@ -460,18 +460,18 @@ bool mail_sender_text(const MailSettings& settings, std::string* text, std::stri
 	return default_sender(text, reason);
 }
 
-status_t compose_mail_with(const MailSettings& settings, const MailFields& fields,
+status_t ComposeMailWith(const MailSettings& settings, const MailFields& fields,
 	OutgoingMail* mail, std::string* reason)
 {
 	OutgoingMail result;
 
 	// The sender: one full address.
 	std::string fromText;
-	if (!mail_sender_text(settings, &fromText, reason))
+	if (!MailSenderText(settings, &fromText, reason))
 		return B_BAD_VALUE;
 	std::vector<std::string> senders;
 	GPtr<InternetAddressList> from;
-	if (fromText.size() <= kMaxAddressFieldBytes && check_address_list(fromText) == AddressCheck::Valid
+	if (fromText.size() <= kMaxAddressFieldBytes && CheckAddressList(fromText) == AddressCheck::Valid
 		&& std::strpbrk(fromText.c_str(), "\r\n") == nullptr)
 		from = parse_addresses(fromText, &senders);
 	if (!from || senders.size() != 1) {
@@ -612,10 +612,10 @@ status_t compose_mail_with(const MailSettings& settings, const MailFields& field
 	return B_OK;
 }
 
-status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason)
+status_t ComposeMail(const MailFields& fields, OutgoingMail* mail, std::string* reason)
 {
 	MailSettings settings;
 	if (!MailSettings::Resolve(&settings, reason))
 		return B_BAD_VALUE;
-	return compose_mail_with(settings, fields, mail, reason);
+	return ComposeMailWith(settings, fields, mail, reason);
 }

@@ -38,9 +38,9 @@ std::string* capture_of_this_thread()
 status_t deliver(const OutgoingMail& mail, MailSettings& settings)
 {
 	if (settings.smtpUrl.empty())
-		return send_by_sendmail(mail, settings);
-	find_mail_credentials(&settings, mail_cancelled);
-	return send_by_smtp(mail, settings);
+		return SendBySendmail(mail, settings);
+	FindMailCredentials(&settings, MailCancelled);
+	return SendBySmtp(mail, settings);
 }
 
 status_t send_mail(const OutgoingMail& mail)
@@ -48,7 +48,7 @@ status_t send_mail(const OutgoingMail& mail)
 	MailSettings settings;
 	std::string reason;
 	if (!MailSettings::Resolve(&settings, &reason)) {
-		report_mail_failure("not sent: " + reason);
+		ReportMailFailure("not sent: " + reason);
 		return B_BAD_VALUE;
 	}
 	return deliver(mail, settings);
@@ -79,7 +79,7 @@ status_t send_test(const MailAccount& account, const MailPassword& password,
 		return result->status;
 	}
 	MailFields fields;
-	if (!mail_sender_text(settings, &fields.to, &reason)) {
+	if (!MailSenderText(settings, &fields.to, &reason)) {
 		result->status = B_BAD_VALUE;
 		result->reason = reason;
 		return result->status;
@@ -89,19 +89,19 @@ status_t send_test(const MailAccount& account, const MailPassword& password,
 	fields.body = "This is a test mail from Vexomat's mail settings.\n"
 		"Your flames can go out this way.\n";
 	OutgoingMail mail;
-	result->status = compose_mail_with(settings, fields, &mail, &reason);
+	result->status = ComposeMailWith(settings, fields, &mail, &reason);
 	if (result->status != B_OK) {
 		result->reason = reason;
 		return result->status;
 	}
 	settings.credentials.password = password;
 	ServerKey stale;
-	take_untrusted_key(&stale);	// one an earlier send on this thread met
+	TakeUntrustedKey(&stale);	// one an earlier send on this thread met
 	result->status = deliver(mail, settings);
 	if (result->status != B_OK) {
 		result->reason = captured;
 		ServerKey key;
-		if (take_untrusted_key(&key)) {
+		if (TakeUntrustedKey(&key)) {
 			result->untrustedCertificate = true;
 			result->fingerprint = key.fingerprint;
 			result->pin = key.pin;
@@ -110,18 +110,18 @@ status_t send_test(const MailAccount& account, const MailPassword& password,
 	return result->status;
 }
 
-const MailService kService = {compose_mail, send_mail, send_test};
+const MailService kService = {ComposeMail, send_mail, send_test};
 
 }	// namespace
 
 // The transports ask the program's cancel flag and report through the program, so
 // that a cancel reaches a transfer running here.
-bool mail_cancelled()
+bool MailCancelled()
 {
 	return sHost->cancelled();
 }
 
-void report_mail_failure(const std::string& what)
+void ReportMailFailure(const std::string& what)
 {
 	if (std::string* capture = capture_of_this_thread(); capture != nullptr)
 		*capture += (capture->empty() ? "" : "; ") + what;

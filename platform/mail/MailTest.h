@@ -22,5 +22,5 @@ struct MailTestResult {
 // Sends the test mail on the calling thread, by the account's Server (or sendmail),
 // ignoring the settings file and the VEXOMAT_* variables. password is the one typed
 // in the window; empty: the keyring's, else ~/.netrc. Loads the mail service.
-MailTestResult send_test_mail(const MailAccount& account,
+MailTestResult SendTestMail(const MailAccount& account,
 	const MailPassword& password = MailPassword());

@@ -71,7 +71,7 @@ std::string first_line(const std::string& output)
 
 }	// namespace
 
-status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings)
+status_t SendBySendmail(const OutgoingMail& mail, const MailSettings& settings)
 {
 	const std::string& program = settings.sendmail;
 
@@ -89,14 +89,14 @@ status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings
 	// EPIPE (MSG_NOSIGNAL) instead of a SIGPIPE for the whole process.
 	int input[2];
 	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
-		report_mail_failure(std::string("cannot start ") + program + ": " + std::strerror(errno));
+		ReportMailFailure(std::string("cannot start ") + program + ": " + std::strerror(errno));
 		return B_ERROR;
 	}
 	FileDescriptor ourInput(input[0]);
 	FileDescriptor theirInput(input[1]);
 	int output[2];
 	if (pipe2(output, O_CLOEXEC) != 0) {
-		report_mail_failure(std::string("cannot start ") + program + ": " + std::strerror(errno));
+		ReportMailFailure(std::string("cannot start ") + program + ": " + std::strerror(errno));
 		return B_ERROR;
 	}
 	FileDescriptor ourOutput(output[0]);
@@ -137,7 +137,7 @@ status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings
 	theirInput.Close();
 	theirOutput.Close();
 	if (spawned != 0) {
-		report_mail_failure("cannot start " + program + ": " + std::strerror(spawned));
+		ReportMailFailure("cannot start " + program + ": " + std::strerror(spawned));
 		return B_ERROR;
 	}
 
@@ -169,7 +169,7 @@ status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings
 	};
 
 	while (!exited) {
-		if (mail_cancelled()) {
+		if (MailCancelled()) {
 			stop = Stop::Cancelled;
 			break;
 		}
@@ -215,7 +215,7 @@ status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings
 			exited = true;
 		} else if (reaped < 0 && errno != EINTR) {
 			// Someone else reaped it (SIGCHLD ignored): its verdict is unknown.
-			report_mail_failure("cannot learn whether " + program + " accepted the message: "
+			ReportMailFailure("cannot learn whether " + program + " accepted the message: "
 				+ std::strerror(errno));
 			return B_ERROR;
 		}
@@ -226,10 +226,10 @@ status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings
 		while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
 		}
 		if (stop == Stop::Cancelled) {
-			report_mail_failure(program + " was stopped: sending was cancelled");
+			ReportMailFailure(program + " was stopped: sending was cancelled");
 			return B_CANCELED;
 		}
-		report_mail_failure(program + " was stopped after " + std::to_string(settings.timeout)
+		ReportMailFailure(program + " was stopped after " + std::to_string(settings.timeout)
 			+ " s without finishing");
 		return B_TIMED_OUT;
 	}
@@ -245,6 +245,6 @@ status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings
 	const std::string line = first_line(said);
 	if (!line.empty())
 		what += ": " + line;
-	report_mail_failure(what);
+	ReportMailFailure(what);
 	return B_ERROR;
 }

@@ -98,7 +98,7 @@ TEST_F(MailAccountTest, EveryKeyIsReadFromTheFileAndTheVariablesWin)
 	EXPECT_EQ(settings.sendmail, "/usr/lib/sendmail");
 	EXPECT_EQ(settings.caFile, Home() + "/ca.pem");
 	EXPECT_EQ(settings.pinnedKey, pin);
-	EXPECT_EQ(mail_server_key(settings.smtpUrl), "smtp://mail.example.org:587");
+	EXPECT_EQ(MailServerKey(settings.smtpUrl), "smtp://mail.example.org:587");
 
 	// Each variable wins over its key; a server named by the variable that is not
 	// the file's does not get the file's login and trust.
@@ -149,9 +149,18 @@ TEST_F(MailAccountTest, ABadValueFailsTheSendWithAReasonNamingFileKeyAndFault)
 	SmtpServer server;
 	ASSERT_TRUE(server.Running());
 	const std::string good = "[Mail]\nServer=" + server.Url() + "\nFrom=me@example.org\n";
+	// A good [Mail] group with the case's lines, which replace the good key they set.
+	auto with = [&](const std::string& lines) {
+		std::string text = "[Mail]\n";
+		if (lines.rfind("Server=", 0) != 0)
+			text += "Server=" + server.Url() + "\n";
+		if (lines.rfind("From=", 0) != 0)
+			text += "From=me@example.org\n";
+		return text + lines;
+	};
 	write_file(Home() + "/not-pem.txt", "just text\n");
 	const struct {
-		std::string lines;	// added to a good [Mail] group
+		std::string lines;	// in a good [Mail] group
 		const char* key;	// the key the reason names; "" for the file itself
 		const char* fault;
 	} cases[] = {
@@ -174,7 +183,7 @@ TEST_F(MailAccountTest, ABadValueFailsTheSendWithAReasonNamingFileKeyAndFault)
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.lines);
-		WriteConfig(good + c.lines);
+		WriteConfig(with(c.lines));
 		MailAccount account;
 		std::vector<MailSettingError> errors;
 		EXPECT_FALSE(MailSettingsFile::Load(ConfigPath(), &account, &errors));
@@ -438,7 +447,7 @@ TEST_F(MailAccountTest, ATestMailBringsTheWholeReasonAndTheKeyToTrust)
 	account.server = server.Url();
 	account.from = "Flamer <flamer@example.org>";
 	testing::internal::CaptureStderr();
-	MailTestResult result = send_test_mail(account);
+	MailTestResult result = SendTestMail(account);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the window shows the reason";
 	EXPECT_NE(result.status, B_OK);
 	EXPECT_TRUE(result.untrustedCertificate);
@@ -451,7 +460,7 @@ TEST_F(MailAccountTest, ATestMailBringsTheWholeReasonAndTheKeyToTrust)
 
 	// Trusting that key, the next test mail goes to the sender's own address.
 	account.pinnedKey = result.pin;
-	result = send_test_mail(account);
+	result = SendTestMail(account);
 	ASSERT_EQ(result.status, B_OK) << result.reason;
 	EXPECT_FALSE(result.untrustedCertificate);
 	ASSERT_EQ(server.Received().size(), 1u);
@@ -460,7 +469,7 @@ TEST_F(MailAccountTest, ATestMailBringsTheWholeReasonAndTheKeyToTrust)
 
 	// A bad value is a reason for its key, before anything is sent.
 	account.timeout = "-1";
-	result = send_test_mail(account);
+	result = SendTestMail(account);
 	EXPECT_EQ(result.status, B_BAD_VALUE);
 	EXPECT_TRUE(contains(result.reason, "Timeout \"-1\" is not a whole number")) << result.reason;
 }
