@@ -295,18 +295,18 @@ void MailSettingsWindow::SendTestMail()
 		return;
 	}
 	SetStatus("The test mail was not sent.");
-	if (!result.untrustedCertificate || result.pin.empty()) {
+	if (!result.untrustedCertificate || result.certificate.pinnedKey.empty()) {
 		Tell("The test mail was not sent:\n\n" + result.reason, B_STOP_ALERT);
 		return;
 	}
 	const std::string text = "The test mail was not sent: nothing trusts the server's "
-		"certificate.\n\nIts SHA-256 fingerprint is\n" + result.fingerprint
+		"certificate.\n\nIts SHA-256 fingerprint is\n" + result.certificate.fingerprint
 		+ "\n\nCompare it with your server's own before you trust it. Trusting it saves "
 		"this server's key in the settings, and only this key is accepted from then "
 		"on.\n\n" + result.reason;
 	if (Tell(text, B_WARNING_ALERT, "Trust This Key", "Cancel") != 0)
 		return;
-	account.pinnedKey = result.pin;
+	account.pinnedKey = result.certificate.pinnedKey;
 	if (Save(account))
 		SetStatus("The server's key is trusted and saved. Send the test mail again.");
 }

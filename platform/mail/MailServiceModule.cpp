@@ -4,6 +4,7 @@
 // window's test mail. Loaded by the mail kit on the first Compose or Send
 // (MailService.h); nothing here runs before that.
 #include <gmime/gmime.h>
+#include <unistd.h>
 
 #include <map>
 #include <mutex>
@@ -12,6 +13,7 @@
 
 #include "MailCompose.h"
 #include "MailKeyring.h"
+#include "MailReason.h"
 #include "MailService.h"
 #include "MailSettings.h"
 #include "MailTransport.h"
@@ -28,22 +30,35 @@ const MailServiceHost* sHost = nullptr;
 std::mutex sCaptureLock;
 std::map<std::thread::id, std::string*> sCaptures;
 
-std::string* capture_of_this_thread()
+std::string* CaptureOfThisThread()
 {
 	const std::lock_guard<std::mutex> hold(sCaptureLock);
 	const auto found = sCaptures.find(std::this_thread::get_id());
 	return found != sCaptures.end() ? found->second : nullptr;
 }
 
-status_t deliver(const OutgoingMail& mail, MailSettings& settings)
+// No Server, and the sendmail program nobody chose is not there: nothing was set up.
+bool NoAccount(const MailSettings& settings)
 {
+	return settings.smtpUrl.empty() && settings.sendmail == MailSettings::kDefaultSendmail
+		&& access(settings.sendmail.c_str(), X_OK) != 0;
+}
+
+status_t Deliver(const OutgoingMail& mail, MailSettings& settings)
+{
+	if (NoAccount(settings)) {
+		ReportMailFailure("not sent: no mail account is set up, and this computer has no "
+			"sendmail program (" + settings.sendmail + "); set up your account in Vexomat "
+			"Mail Settings");
+		return B_ERROR;
+	}
 	if (settings.smtpUrl.empty())
 		return SendBySendmail(mail, settings);
 	FindMailCredentials(&settings, MailCancelled);
 	return SendBySmtp(mail, settings);
 }
 
-status_t send_mail(const OutgoingMail& mail)
+status_t SendMail(const OutgoingMail& mail)
 {
 	MailSettings settings;
 	std::string reason;
@@ -51,10 +66,10 @@ status_t send_mail(const OutgoingMail& mail)
 		ReportMailFailure("not sent: " + reason);
 		return B_BAD_VALUE;
 	}
-	return deliver(mail, settings);
+	return Deliver(mail, settings);
 }
 
-status_t send_test(const MailAccount& account, const MailPassword& password,
+status_t SendTest(const MailAccount& account, const MailPassword& password,
 	MailTestResult* result)
 {
 	std::string captured;
@@ -97,20 +112,19 @@ status_t send_test(const MailAccount& account, const MailPassword& password,
 	settings.credentials.password = password;
 	ServerKey stale;
 	TakeUntrustedKey(&stale);	// one an earlier send on this thread met
-	result->status = deliver(mail, settings);
+	result->status = Deliver(mail, settings);
 	if (result->status != B_OK) {
-		result->reason = captured;
+		result->reason = OneLineReason(captured);
 		ServerKey key;
 		if (TakeUntrustedKey(&key)) {
 			result->untrustedCertificate = true;
-			result->fingerprint = key.fingerprint;
-			result->pin = key.pin;
+			result->certificate = {MailServerKey(settings.smtpUrl), key.fingerprint, key.pin};
 		}
 	}
 	return result->status;
 }
 
-const MailService kService = {ComposeMail, send_mail, send_test};
+const MailService kService = {ComposeMail, SendMail, SendTest};
 
 }	// namespace
 
@@ -123,7 +137,7 @@ bool MailCancelled()
 
 void ReportMailFailure(const std::string& what)
 {
-	if (std::string* capture = capture_of_this_thread(); capture != nullptr)
+	if (std::string* capture = CaptureOfThisThread(); capture != nullptr)
 		*capture += (capture->empty() ? "" : "; ") + what;
 	else
 		sHost->report(what);

@@ -246,7 +246,7 @@ MailSettings SettingsOfChecked(const MailAccount& account, const std::string& pa
 	result.fromSource = Place(path, "From");
 	if (!account.timeout.empty())
 		MailSettings::ParseTimeout(account.timeout, &result.timeout);
-	result.sendmail = account.sendmail.empty() ? "/usr/sbin/sendmail"
+	result.sendmail = account.sendmail.empty() ? MailSettings::kDefaultSendmail
 		: ExpandHome(account.sendmail);
 	result.caFile = ExpandHome(account.caFile);
 	result.pinnedKey = account.pinnedKey;
@@ -305,17 +305,18 @@ std::string EscapedValue(const std::string& value)
 	return escaped ? escaped.get() : value;
 }
 
-// The temporary files a save that was cut short left beside the file
-// (NAME.XXXXXX, as mkostemp makes them): only plain files of this user.
+// The temporaries of a save are NAME.saving-XXXXXX (mkostemp's six characters): a
+// name no person gives a file, so one that a save cut short left behind can go.
+constexpr const char* kTemporaryMark = ".saving-";
+
 void RemoveStaleTemporaries(const std::string& folder, const std::string& name)
 {
+	const std::string prefix = name + kTemporaryMark;
 	const GDirPtr dir(g_dir_open(folder.c_str(), 0, nullptr));
 	for (const char* entry = dir ? g_dir_read_name(dir.get()) : nullptr; entry != nullptr;
 			entry = g_dir_read_name(dir.get())) {
 		const std::string_view text(entry);
-		if (text.size() != name.size() + 7 || text.substr(0, name.size() + 1) != name + "."
-			|| !std::all_of(text.begin() + std::ptrdiff_t(name.size() + 1), text.end(),
-				[](unsigned char c) { return std::isalnum(c); }))
+		if (text.size() != prefix.size() + 6 || text.substr(0, prefix.size()) != prefix)
 			continue;
 		const std::string path = folder + "/" + entry;
 		struct stat info{};
@@ -335,7 +336,7 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string* 
 		return false;
 	}
 	RemoveStaleTemporaries(folder, path.substr(slash == std::string::npos ? 0 : slash + 1));
-	std::string temporary = path + ".XXXXXX";
+	std::string temporary = path + kTemporaryMark + "XXXXXX";
 	const int fd = mkostemp(temporary.data(), O_CLOEXEC);
 	if (fd < 0) {
 		*what = "cannot write a temporary file beside it: " + std::string(std::strerror(errno));

@@ -98,6 +98,7 @@ struct MailCredentials {
 struct MailSettings {
 	static constexpr int kDefaultTimeout = 30;	// seconds
 	static constexpr int kLongestTimeout = 24 * 60 * 60;
+	static constexpr const char* kDefaultSendmail = "/usr/sbin/sendmail";
 
 	std::string smtpUrl;	// VEXOMAT_SMTP_URL or Server; empty: use sendmail
 	std::string from;	// VEXOMAT_MAIL_FROM or From; empty: the default sender
