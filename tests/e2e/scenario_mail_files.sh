@@ -21,29 +21,12 @@ REPORT="$E2E_WORK/report.txt"
 
 start_x
 
-step "starting the keyring and the accessibility bus"
-dbus-update-activation-environment HOME XDG_RUNTIME_DIR DISPLAY QT_QPA_PLATFORM \
-	|| fail "the session bus takes no environment"
-printf '%s' 'session-unlock-pw' | gnome-keyring-daemon --unlock --components=secrets \
-	>"$E2E_WORK/keyring.log" 2>&1
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_WORK/atspi.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 60 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus \
-	/org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner string:org.freedesktop.secrets' \
-	|| fail "the keyring took no name on the bus"
-wait_until 60 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-	org.a11y.Bus.GetAddress || fail "the accessibility bus did not start"
+start_keyring_and_accessibility
 
 step "starting an SMTP server that wants jane's password"
 SMTP_DIR="$E2E_WORK/mail"
-mkdir -p "$SMTP_DIR"
-mkfifo "$E2E_WORK/smtp.in"
-/usr/bin/python3 "$VEXOMAT_SMTP_SERVER" --dir "$SMTP_DIR" --auth "jane:$PASSWORD" \
-	<"$E2E_WORK/smtp.in" >"$E2E_WORK/smtp.log" 2>&1 &
-E2E_PIDS+=($!)
-exec 7>"$E2E_WORK/smtp.in"
-wait_until 60 test -s "$SMTP_DIR/port" || fail "the SMTP server did not start"
-SERVER="smtp://127.0.0.1:$(cat "$SMTP_DIR/port")"
+start_server "$SMTP_DIR" SMTP_PORT --auth "jane:$PASSWORD"
+SERVER="smtp://127.0.0.1:$SMTP_PORT"
 unset VEXOMAT_SMTP_URL VEXOMAT_MAIL_FROM VEXOMAT_SMTP_TIMEOUT VEXOMAT_SENDMAIL
 BASE_HOME=$HOME
 
