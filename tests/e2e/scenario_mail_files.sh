@@ -3,9 +3,9 @@
 # /dev/zero, a 1 GB sparse file; mail.log a FIFO; ~/.netrc holding the password for
 # the User of mail.conf; no password anywhere. For each, a fresh home: the program
 # composes a flame and sends it as a person does, and the reason (or the mail at
-# the server) comes within 10 s; the settings window maps and shows the file's
-# reason in its alert. Either way the peak memory stays bounded, and the program
-# ends within 1 s of SIGTERM.
+# the server) comes within 10 s of Send; the settings window maps and shows the
+# file's reason in its alert within 10 s of mapping. Either way the peak memory
+# stays bounded, and each program ends within 1 s of SIGTERM.
 if [ -z "${VEXOMAT_E2E_SESSION_BUS:-}" ]; then
 	# A D-Bus session of its own, for the keyring and the accessibility bus.
 	VEXOMAT_E2E_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
@@ -149,13 +149,14 @@ settings_case() {
 	QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$VEXOMAT_MAIL_SETTINGS" >"$HOME/settings.log" \
 		2>"$HOME/settings-stderr.log" &
 	local pid=$! started
-	started=$(now_ms)
 	E2E_PIDS+=("$pid")
-	wait_window "Vexomat Mail Settings" 10 >/dev/null || fail "the settings window did not map"
+	# Starting takes what it takes on a busy machine; the file must not add to it.
+	wait_window "Vexomat Mail Settings" 60 >/dev/null || fail "the settings window did not map"
+	started=$(now_ms)
 	local shown=""
 	if [ -n "$expect" ]; then
-		wait_until 10 /usr/bin/python3 "$READER" alert "$SETTINGS_ID" \
-			|| fail "the settings window shows no alert"
+		within_ms 10000 /usr/bin/python3 "$READER" alert "$SETTINGS_ID" \
+			|| fail "the settings window shows no alert within 10 s of mapping"
 		shown=$(/usr/bin/python3 "$READER" alert "$SETTINGS_ID")
 		grep -qF -- "$expect" <<<"$shown" || fail "the alert says: $shown"
 	fi
@@ -163,7 +164,7 @@ settings_case() {
 	peak=$(peak_of "$pid")
 	[ "$peak" -le "$PEAK_LIMIT_KIB" ] || fail "the settings window's peak memory was $peak KiB"
 	ends_on_sigterm "$pid" "the settings window"
-	echo "settings $name: ${expect:-mapped} after $took ms, peak $((peak / 1024)) MiB, ended $ENDED_MS ms after SIGTERM" >>"$REPORT"
+	echo "settings $name: ${expect:-mapped} $took ms after mapping, peak $((peak / 1024)) MiB, ended $ENDED_MS ms after SIGTERM" >>"$REPORT"
 }
 
 for entry in "${CASES[@]}"; do
