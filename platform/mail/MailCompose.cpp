@@ -173,11 +173,11 @@ std::string QualifiedHostName(std::string* bare)
 	addrinfo hints{};
 	hints.ai_flags = AI_CANONNAME;
 	hints.ai_socktype = SOCK_STREAM;
-	addrinfo* found = nullptr;
-	if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr)
+	addrinfo* raw = nullptr;
+	if (getaddrinfo(host, nullptr, &hints, &raw) != 0 || raw == nullptr)
 		return {};
-	std::string name = found->ai_canonname != nullptr ? found->ai_canonname : "";
-	freeaddrinfo(found);
+	const Owned<addrinfo, freeaddrinfo> found(raw);
+	const std::string name = found->ai_canonname != nullptr ? found->ai_canonname : "";
 	return name.find('.') != std::string::npos ? name : std::string();
 }
 
