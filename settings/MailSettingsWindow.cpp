@@ -6,6 +6,7 @@
 #include <Alert.h>
 #include <Application.h>
 #include <Button.h>
+#include <MailAddressText.h>
 #include <MailKeyring.h>
 #include <MailTest.h>
 #include <MenuField.h>
@@ -44,56 +45,6 @@ BTextControl* MakeField(float top, const char* name, const char* label)
 		kControlMode, kControlFlags);
 	field->SetDivider(kDivider);
 	return field;
-}
-
-std::string Trimmed(const std::string& text)
-{
-	const auto first = text.find_first_not_of(" \t");
-	if (first == std::string::npos)
-		return {};
-	return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// A display name as an address header takes it: quoted when it holds a character
-// that has a meaning there.
-std::string QuotedName(const std::string& name)
-{
-	if (name.find_first_of("()<>[]:;@\\,.\"") == std::string::npos)
-		return name;
-	std::string quoted = "\"";
-	for (char c : name) {
-		if (c == '"' || c == '\\')
-			quoted += '\\';
-		quoted += c;
-	}
-	return quoted + "\"";
-}
-
-std::string UnquotedName(const std::string& name)
-{
-	if (name.size() < 2 || name.front() != '"' || name.back() != '"')
-		return name;
-	std::string plain;
-	for (std::size_t i = 1; i + 1 < name.size(); i++) {
-		if (name[i] == '\\' && i + 2 < name.size())
-			i++;
-		plain += name[i];
-	}
-	return plain;
-}
-
-// "Name <address>" or a bare address, split for the two fields.
-void SplitFrom(const std::string& from, std::string* name, std::string* address)
-{
-	const std::string text = Trimmed(from);
-	const auto open = text.rfind('<');
-	if (!text.empty() && text.back() == '>' && open != std::string::npos) {
-		*name = UnquotedName(Trimmed(text.substr(0, open)));
-		*address = Trimmed(text.substr(open + 1, text.size() - open - 2));
-	} else {
-		name->clear();
-		*address = text;
-	}
 }
 
 std::string JoinedReasons(const std::vector<MailSettingError>& errors)
@@ -287,7 +238,7 @@ bool MailSettingsWindow::AccountFromFields(MailAccount* account, std::string* pr
 	}
 	account->user = method == Method::Sendmail ? fSaved.user : Trimmed(User_Ctl->Text());
 	// A pinned key belongs to the server it was pinned for.
-	if (mail_server_key(account->server) != mail_server_key(fSaved.server))
+	if (MailServerKey(account->server) != MailServerKey(fSaved.server))
 		account->pinnedKey.clear();
 	return true;
 }
@@ -309,7 +260,7 @@ bool MailSettingsWindow::Save(const MailAccount& account)
 			"name it belongs to, in \"User name\".", B_WARNING_ALERT);
 		return false;
 	}
-	if (!mail_keyring_reachable()) {
+	if (!MailKeyringReachable()) {
 		Tell("The settings are saved, but not the password: no keyring (Secret Service) "
 			"can be reached, and the password is kept nowhere else. Start your desktop's "
 			"keyring, or give the password in ~/.netrc (readable only by you).",
@@ -317,7 +268,7 @@ bool MailSettingsWindow::Save(const MailAccount& account)
 		return false;
 	}
 	std::string reason;
-	if (!mail_keyring_store(mail_server_key(account.server), account.user, password, &reason)) {
+	if (!MailKeyringStore(MailServerKey(account.server), account.user, password, &reason)) {
 		Tell("The settings are saved, but not the password: " + reason, B_WARNING_ALERT);
 		return false;
 	}
@@ -335,7 +286,7 @@ void MailSettingsWindow::SendTestMail()
 		return;
 	}
 	SetStatus("Sending a test mail...");
-	const MailTestResult result = send_test_mail(account,
+	const MailTestResult result = ::SendTestMail(account,
 		MailPassword(ChosenMethod() != Method::Sendmail ? Password_Ctl->Text() : ""));
 	if (result.status == B_OK) {
 		SetStatus("The test mail was sent.");
@@ -344,18 +295,18 @@ void MailSettingsWindow::SendTestMail()
 		return;
 	}
 	SetStatus("The test mail was not sent.");
-	if (!result.untrustedCertificate || result.pin.empty()) {
+	if (!result.untrustedCertificate || result.certificate.pinnedKey.empty()) {
 		Tell("The test mail was not sent:\n\n" + result.reason, B_STOP_ALERT);
 		return;
 	}
 	const std::string text = "The test mail was not sent: nothing trusts the server's "
-		"certificate.\n\nIts SHA-256 fingerprint is\n" + result.fingerprint
+		"certificate.\n\nIts SHA-256 fingerprint is\n" + result.certificate.fingerprint
 		+ "\n\nCompare it with your server's own before you trust it. Trusting it saves "
 		"this server's key in the settings, and only this key is accepted from then "
 		"on.\n\n" + result.reason;
 	if (Tell(text, B_WARNING_ALERT, "Trust This Key", "Cancel") != 0)
 		return;
-	account.pinnedKey = result.pin;
+	account.pinnedKey = result.certificate.pinnedKey;
 	if (Save(account))
 		SetStatus("The server's key is trusted and saved. Send the test mail again.");
 }

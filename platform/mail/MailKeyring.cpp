@@ -12,15 +12,15 @@
 #include <mutex>
 #include <thread>
 
-#include <HomeDirectory.h>
 
 #include "GLibOwners.h"
+#include "Netrc.h"
 
 const char* const kMailKeyringSchema = "org.vexomat.Vexomat.Mail";
 
 namespace {
 
-const SecretSchema* schema()
+const SecretSchema* Schema()
 {
 	static const SecretSchema kSchema = {
 		kMailKeyringSchema,
@@ -37,7 +37,7 @@ const SecretSchema* schema()
 
 }	// namespace
 
-bool mail_keyring_reachable()
+bool MailKeyringReachable()
 {
 	const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
 	if (address != nullptr && *address != '\0')
@@ -49,17 +49,16 @@ bool mail_keyring_reachable()
 	return stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode);
 }
 
-bool mail_keyring_lookup(const std::string& server, const std::string& user,
+bool MailKeyringLookup(const std::string& server, const std::string& user,
 	MailPassword* password, std::string* why, int seconds, bool (*stop)())
 {
-	if (!mail_keyring_reachable()) {
+	if (!MailKeyringReachable()) {
 		*why = "no keyring (no D-Bus session)";
 		return false;
 	}
 	// The lookup waits on D-Bus (and perhaps on the user, to unlock the keyring);
 	// a watcher cancels it on time-out or stop.
-	std::unique_ptr<GCancellable, void (*)(gpointer)> cancellable(g_cancellable_new(),
-		g_object_unref);
+	const GPtr<GCancellable> cancellable(g_cancellable_new());
 	std::mutex lock;
 	std::condition_variable wake;
 	bool finished = false;
@@ -75,8 +74,8 @@ bool mail_keyring_lookup(const std::string& server, const std::string& user,
 		}
 	});
 	GError* raw = nullptr;
-	gchar* found = secret_password_lookup_sync(schema(), cancellable.get(), &raw,
-		"server", server.c_str(), "user", user.c_str(), nullptr);
+	const Owned<gchar, secret_password_free> found(secret_password_lookup_sync(Schema(),
+		cancellable.get(), &raw, "server", server.c_str(), "user", user.c_str(), nullptr));
 	{
 		const std::lock_guard<std::mutex> hold(lock);
 		finished = true;
@@ -84,26 +83,25 @@ bool mail_keyring_lookup(const std::string& server, const std::string& user,
 	wake.notify_all();
 	watcher.join();
 	GErrorPtr error(raw);
-	if (found == nullptr) {
+	if (!found) {
 		*why = error ? "the keyring could not be asked: " + std::string(error->message)
 			: "the keyring holds no password for " + user + " at " + server;
 		return false;
 	}
-	*password = MailPassword(found);
-	secret_password_free(found);
+	*password = MailPassword(found.get());
 	return true;
 }
 
-bool mail_keyring_store(const std::string& server, const std::string& user,
+bool MailKeyringStore(const std::string& server, const std::string& user,
 	const MailPassword& password, std::string* reason)
 {
-	if (!mail_keyring_reachable()) {
+	if (!MailKeyringReachable()) {
 		*reason = "there is no keyring to keep the password in (no D-Bus session)";
 		return false;
 	}
 	const std::string label = "Vexomat mail: " + user + " at " + server;
 	GError* raw = nullptr;
-	const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT,
+	const gboolean stored = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT,
 		label.c_str(), password.Text(), nullptr, &raw,
 		"server", server.c_str(), "user", user.c_str(), nullptr);
 	GErrorPtr error(raw);
@@ -115,15 +113,15 @@ bool mail_keyring_store(const std::string& server, const std::string& user,
 	return true;
 }
 
-bool mail_keyring_clear(const std::string& server, const std::string& user,
+bool MailKeyringClear(const std::string& server, const std::string& user,
 	std::string* reason)
 {
-	if (!mail_keyring_reachable()) {
+	if (!MailKeyringReachable()) {
 		*reason = "there is no keyring (no D-Bus session)";
 		return false;
 	}
 	GError* raw = nullptr;
-	secret_password_clear_sync(schema(), nullptr, &raw,
+	secret_password_clear_sync(Schema(), nullptr, &raw,
 		"server", server.c_str(), "user", user.c_str(), nullptr);
 	GErrorPtr error(raw);
 	if (error) {
@@ -133,47 +131,64 @@ bool mail_keyring_clear(const std::string& server, const std::string& user,
 	return true;
 }
 
-std::string usable_netrc(std::string* why)
+namespace {
+
+// "smtp://user:pw@host": a login in the URL itself, which curl takes as it is.
+bool UrlHoldsLogin(const std::string& url)
 {
-	why->clear();
-	const std::string base = home_directory();
-	if (base.empty())
-		return {};
-	const std::string path = base + "/.netrc";
-	struct stat info{};
-	if (lstat(path.c_str(), &info) != 0)
-		return {};
-	if (!S_ISREG(info.st_mode)) {
-		*why = "~/.netrc was not used: it is not a plain file";
-		return {};
-	}
-	if (info.st_uid != geteuid()) {
-		*why = "~/.netrc was not used: it belongs to another user";
-		return {};
-	}
-	if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-		*why = "~/.netrc was not used: group or others may read or change it "
-			"(chmod 600 ~/.netrc)";
-		return {};
-	}
-	return path;
+	const std::size_t start = url.find("://");
+	if (start == std::string::npos)
+		return false;
+	const std::size_t end = url.find_first_of("/?#", start + 3);
+	return url.substr(start + 3, end == std::string::npos ? end : end - start - 3).find('@')
+		!= std::string::npos;
 }
 
-void find_mail_credentials(MailSettings* settings, bool (*stop)())
+// The host of a server key (MailServerKey), without brackets.
+std::string HostOf(const std::string& server)
+{
+	const std::size_t start = server.find("://");
+	const std::size_t colon = server.rfind(':');
+	if (start == std::string::npos || colon <= start + 3)
+		return {};
+	std::string host = server.substr(start + 3, colon - start - 3);
+	if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+		host = host.substr(1, host.size() - 2);
+	return host;
+}
+
+// The login ~/.netrc holds for the server (and for User, when set).
+bool NetrcLoginFor(const std::string& server, MailCredentials* credentials, std::string* note)
+{
+	std::string text;
+	if (!ReadPrivateNetrc(&text, note))
+		return false;
+	NetrcLogin login;
+	const bool found = FindNetrcLogin(text, HostOf(server), credentials->user, &login);
+	explicit_bzero(text.data(), text.size());
+	if (!found)
+		return false;
+	credentials->user = login.login;
+	credentials->password = login.password;
+	return true;
+}
+
+}	// namespace
+
+void FindMailCredentials(MailSettings* settings, bool (*stop)())
 {
 	MailCredentials& credentials = settings->credentials;
+	const std::string server = MailServerKey(settings->smtpUrl);
+	if (!credentials.password.Empty() || server.empty() || UrlHoldsLogin(settings->smtpUrl))
+		return;
 	std::string keyringNote;
-	if (!credentials.user.empty() && credentials.password.Empty()) {
-		const std::string server = mail_server_key(settings->smtpUrl);
-		if (!server.empty())
-			mail_keyring_lookup(server, credentials.user, &credentials.password, &keyringNote,
-				settings->timeout, stop);
-	}
-	if (!credentials.password.Empty())
+	if (!credentials.user.empty() && MailKeyringLookup(server, credentials.user,
+			&credentials.password, &keyringNote, settings->timeout, stop))
 		return;
 	std::string netrcNote;
-	credentials.netrcFile = usable_netrc(&netrcNote);
+	if (NetrcLoginFor(server, &credentials, &netrcNote))
+		return;
 	credentials.note = netrcNote;
-	if (!keyringNote.empty() && credentials.netrcFile.empty())
-		credentials.note += (credentials.note.empty() ? "" : "; ") + keyringNote;
+	if (!keyringNote.empty() && !netrcNote.empty())
+		credentials.note += "; " + keyringNote;
 }
