@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -26,6 +27,22 @@ public:
 
 private:
 	std::recursive_mutex fMutex;
+};
+
+// The longest of the waits noted.
+class Longest {
+public:
+	void Note(std::chrono::steady_clock::time_point asked)
+	{
+		fLongest = std::max(fLongest, std::chrono::steady_clock::now() - asked);
+	}
+	double Milliseconds() const
+	{
+		return std::chrono::duration<double, std::milli>(fLongest).count();
+	}
+
+private:
+	std::chrono::steady_clock::duration fLongest{};
 };
 
 // A looper's loop in miniature: for each message it takes the lock, handles the
@@ -62,8 +79,11 @@ void BM_LockWhileAStreamRuns(benchmark::State& state)
 	Lock lock;
 	Stream<Lock> stream(lock, length);
 	std::this_thread::sleep_for(length);
+	Longest longest;
 	for (auto _ : state) {
+		const auto asked = std::chrono::steady_clock::now();
 		lock.Lock();
+		longest.Note(asked);
 		lock.Unlock();
 		// As a window's caller does: the lock is asked for again a little later.
 		state.PauseTiming();
@@ -71,6 +91,7 @@ void BM_LockWhileAStreamRuns(benchmark::State& state)
 		state.ResumeTiming();
 	}
 	state.counters["message_ms"] = double(length.count()) / 1000.0;
+	state.counters["longest_ms"] = longest.Milliseconds();
 }
 BENCHMARK(BM_LockWhileAStreamRuns<BLocker>)
 	->Arg(1000)->Arg(5000)->Arg(20000)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -96,8 +117,11 @@ void BM_LooperLockWhileItsQueueRuns(benchmark::State& state)
 	looper.Run();
 	for (int i = 0; i < 64; ++i)
 		looper.PostMessage(1);
+	Longest longest;
 	for (auto _ : state) {
+		const auto asked = std::chrono::steady_clock::now();
 		looper.Lock();
+		longest.Note(asked);
 		looper.PostMessage(1);
 		looper.Unlock();
 		state.PauseTiming();
@@ -105,6 +129,7 @@ void BM_LooperLockWhileItsQueueRuns(benchmark::State& state)
 		state.ResumeTiming();
 	}
 	state.counters["message_ms"] = double(length.count()) / 1000.0;
+	state.counters["longest_ms"] = longest.Milliseconds();
 	looper.Quit();
 }
 BENCHMARK(BM_LooperLockWhileItsQueueRuns)

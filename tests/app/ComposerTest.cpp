@@ -319,8 +319,10 @@ TEST(Composer, AnAlertRunOnTheDisplaysThreadFailsAtOnce)
 		OnMain([&] { index = (new BAlert("", "Nobody sees me", "Ok"))->Go(); });
 		return index;
 	});
-	ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready)
-		<< "Go() on the application thread waits for ever";
+	// Without display round trips: a Go() that waits holds the display's thread.
+	ASSERT_TRUE(Eventually([&] {
+		return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+	}, "Go() on the application thread to return"));
 	EXPECT_EQ(result.get(), B_NOT_ALLOWED);
 	EXPECT_FALSE(HasAlert(0));
 }
