@@ -161,11 +161,19 @@ inline void StartXSession()
 		"1280x1024x24", "-nolisten", "tcp"}, fds[1]);
 	close(fds[1]);
 	std::string number;
-	char c;
-	while (read(fds[0], &c, 1) == 1 && c != '\n')
-		number += c;
+	fcntl(fds[0], F_SETFL, O_NONBLOCK);
+	// Xvfb writes the number and a line end; an Xvfb that ends first closes the pipe.
+	bool ended = false;
+	Eventually([&] {
+		char c;
+		ssize_t got;
+		while ((got = read(fds[0], &c, 1)) == 1 && c != '\n')
+			number += c;
+		ended = got == 1 || got == 0;
+		return ended;
+	}, "Xvfb to name its display", 60s);
 	close(fds[0]);
-	if (number.empty()) {
+	if (number.empty() || !ended) {
 		gSetupError = "Xvfb did not start";
 		return;
 	}
