@@ -14,6 +14,7 @@
 #include <TextView.h>
 #include <View.h>
 
+#include "EventuallyOnDisplay.h"
 #include "MyApplication.h"
 #include "MyTWindow.h"
 #include "MyWindow.h"
@@ -42,9 +43,9 @@ inline int Run(int argc, char** argv)
 	my_app = app;
 	std::srand(unsigned(std::time(nullptr)));
 	std::thread bench([] {
-		display::testing::WaitFor([] {
+		vexomat::testing::EventuallyOnDisplay([] {
 			return display::testing::IsOnScreen(Access::Options()->DisplayId());
-		});
+		}, "the options window on screen");
 		benchmark::RunSpecifiedBenchmarks();
 		be_app->PostMessage(B_QUIT_REQUESTED);
 	});

@@ -23,6 +23,7 @@
 namespace {
 
 using namespace display::testing;
+using vexomat::testing::EventuallyOnDisplay;
 using app_bench::Access;
 
 // 64 MiB, or BIG_TEXT_MIB mebibytes.
@@ -90,12 +91,12 @@ void BigDrop(benchmark::State& state)
 			break;
 		}
 		uint32 body = 0;
-		const bool shown = WaitFor([&] {
+		const bool shown = static_cast<bool>(EventuallyOnDisplay([&] {
 			std::string now;
 			body = Body(&length, paragraphs ? &now : nullptr);
 			const bool replied = paragraphs ? length != 0 && now != bodyBefore : length > kSize;
 			return replied && IsOnScreen(composer);
-		}, std::chrono::seconds(120));
+		}, "the reply shown in the composer", std::chrono::seconds(120)));
 		// Drawn: the body's widget paints what it now holds.
 		int width = 0;
 		if (!shown || GrabView(body, &width).empty()) {

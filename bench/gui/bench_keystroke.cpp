@@ -17,12 +17,15 @@
 #include <Application.h>
 #include <ScrollView.h>
 #include <TestInput.h>
+
+#include "EventuallyOnDisplay.h"
 #include <TextView.h>
 #include <Window.h>
 
 namespace {
 
 using namespace display::testing;
+using vexomat::testing::EventuallyOnDisplay;
 
 constexpr uint32 kMark = FourCC("mark");
 
@@ -149,7 +152,8 @@ int main(int argc, char** argv)
 	gWindow = new BodyWindow;
 	gWindow->Show();
 	std::thread runner([&] {
-		WaitFor([] { return IsOnScreen(gWindow->DisplayId()); });
+		EventuallyOnDisplay([] { return IsOnScreen(gWindow->DisplayId()); },
+			"the window on screen");
 		benchmark::RunSpecifiedBenchmarks();
 		app.PostMessage(B_QUIT_REQUESTED);
 	});

@@ -20,6 +20,7 @@
 namespace {
 
 using namespace display::testing;
+using vexomat::testing::EventuallyOnDisplay;
 using app_bench::Access;
 
 uint32 FlameButton()
@@ -56,7 +57,7 @@ void PressToComposerMapped(benchmark::State& state)
 	for (auto _ : state) {
 		if (IsOnScreen(composer)) {
 			CloseBox(composer);
-			WaitFor([&] { return !IsOnScreen(composer); });
+			EventuallyOnDisplay([&] { return !IsOnScreen(composer); }, "the composer off screen");
 		}
 		std::string before;
 		const uint32 text = ComposerText(&before);

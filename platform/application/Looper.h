@@ -3,7 +3,8 @@
 // The program relies on PostMessage (by code, or a message that is copied) being
 // callable from any thread and returning at once; on Lock() being recursive,
 // waiting as long as needed, and returning false once the looper has quit; and on
-// Quit(). To reach a looper that may have been deleted meanwhile, hold a BMessenger:
+// Quit(). The lock is handed on in the order it was asked for, so a thread that
+// asks a busy looper for it waits for the message in progress, not for the queue. To reach a looper that may have been deleted meanwhile, hold a BMessenger:
 // it names the looper by a token that is never reused, not by its address.
 // PostMessage takes only the queue's own mutex, never the looper's lock.
 // A looper may be deleted by one of its own handlers, on its own thread: it is

@@ -15,8 +15,12 @@ BLocker::BLocker(const char*)
 
 bool BLocker::Lock()
 {
-	fMutex.lock();
-	fOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+	if (!IsLocked()) {
+		std::unique_lock lock(fMutex);
+		const uint64 ticket = fNextTicket++;
+		fServed.wait(lock, [&] { return fServing == ticket; });
+		fOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+	}
 	++fLevels;
 	++tLocksHeld;
 	return true;
@@ -31,9 +35,14 @@ void BLocker::Unlock()
 		return;
 	}
 	--tLocksHeld;
-	if (--fLevels == 0)
-		fOwner.store(std::thread::id(), std::memory_order_relaxed);
-	fMutex.unlock();
+	if (--fLevels > 0)
+		return;
+	// Served and woken under the mutex: the next holder may destroy this lock as
+	// soon as it has it.
+	std::lock_guard lock(fMutex);
+	fOwner.store(std::thread::id(), std::memory_order_relaxed);
+	++fServing;
+	fServed.notify_all();
 }
 
 int32 BLocker::CountLocksHeldByCallingThread()

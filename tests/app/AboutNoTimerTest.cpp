@@ -36,18 +36,17 @@ TEST(AboutWithoutTimer, ShowsHidesAndQuitsWithoutAPicture)
 
 	for (int round = 0; round < 2; round++) {
 		RequestAbout();
-		ASSERT_TRUE(WaitFor(Shown)) << round;
+		ASSERT_TRUE(EventuallyOnDisplay(Shown, "the about window shown")) << round;
 		RequestAbout();
-		Sleep(500ms);
-		EXPECT_TRUE(Shown()) << round;
-		EXPECT_TRUE(Frames().empty()) << round;
+		EXPECT_TRUE(Never([] { return !Shown() || !Frames().empty(); },
+			"a second request hid the window or drew a frame", 500ms)) << round;
 		EXPECT_TRUE(AllBlack(GrabView(Banner()))) << round;
 		ASSERT_TRUE(CloseBox(About()->DisplayId())) << round;
-		ASSERT_TRUE(WaitFor(Hidden)) << round;
+		ASSERT_TRUE(EventuallyOnDisplay(Hidden, "the about window hidden")) << round;
 	}
 	// Shown once more, the window goes when the application quits (the harness's
 	// quit); the process ends normally.
 	RequestAbout();
-	EXPECT_TRUE(WaitFor(Shown));
+	EXPECT_TRUE(EventuallyOnDisplay(Shown, "the about window shown"));
 	EXPECT_TRUE(Frames().empty());
 }

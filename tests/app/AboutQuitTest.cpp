@@ -14,19 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Polls without the display: once the application quits, its loop no longer
-// answers test input.
-bool WaitUntil(const std::function<bool()>& pred)
-{
-	const auto deadline = std::chrono::steady_clock::now() + 30s;
-	while (!pred()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		Sleep(5ms);
-	}
-	return true;
-}
-
 bool TimerGone()
 {
 	return find_thread("Timer thread") == B_NAME_NOT_FOUND;
@@ -41,8 +28,10 @@ void QuitAndWait()
 	const std::shared_ptr<BPrivate::LooperPort> port = About()->Port();
 	gQuit = true;
 	QuitApplication();
-	EXPECT_TRUE(WaitUntil(TimerGone)) << "the timer thread ends";
-	EXPECT_TRUE(WaitUntil([&] { return port->IsGone(); })) << "the about window quits";
+	// Without display round trips: once the application quits, its loop no longer
+	// answers test input.
+	EXPECT_TRUE(Eventually(TimerGone, "the timer thread to end"));
+	EXPECT_TRUE(Eventually(Gone(port), "the about window to quit"));
 }
 
 }	// namespace
@@ -53,19 +42,19 @@ TEST(AboutQuit, WhileHiddenTheTimerEndsWithoutPostingAgain)
 		GTEST_SKIP() << "the application has quit already: run each test on its own";
 	RecordPictures(Banner());
 	RequestAbout();
-	ASSERT_TRUE(WaitFor([] { return Frames().size() >= 3; }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return Frames().size() >= 3; }, "the banner's frames"));
 	ASSERT_TRUE(CloseBox(About()->DisplayId()));
-	ASSERT_TRUE(WaitFor([] { return IsHidden(About()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return IsHidden(About()); }, "the about window hidden"));
 	// 1 then 3, which the timer never posts in a row: what the timer posted
 	// before it paused has been shown once these are.
 	const std::size_t before = Frames().size();
 	PostFrame(1);
 	PostFrame(3);
-	ASSERT_TRUE(WaitFor([&] {
+	ASSERT_TRUE(EventuallyOnDisplay([&] {
 		const std::vector<int> frames = Frames();
 		return frames.size() >= before + 2 && frames[frames.size() - 2] == 1
 			&& frames.back() == 3;
-	}));
+	}, "frame 1 and then frame 3"));
 	const std::size_t settled = Frames().size();
 	EXPECT_FALSE(TimerGone()) << "paused, not ended";
 
@@ -80,7 +69,7 @@ TEST(AboutQuit, WhileAnimatingTheWindowGoesWithoutBeingAsked)
 		GTEST_SKIP() << "the application has quit already: run each test on its own";
 	RecordPictures(Banner());
 	RequestAbout();
-	ASSERT_TRUE(WaitFor([] { return Frames().size() >= 3; }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return Frames().size() >= 3; }, "the banner's frames"));
 	ASSERT_FALSE(IsHidden(About()));
 
 	const uint32 banner = Banner();

@@ -25,10 +25,10 @@ namespace {
 std::vector<int> WaitForFrames(std::size_t count)
 {
 	std::vector<int> frames;
-	WaitFor([&] {
+	EventuallyOnDisplay([&] {
 		frames = Frames();
 		return frames.size() >= count;
-	});
+	}, "the banner's frames");
 	return frames;
 }
 
@@ -57,11 +57,11 @@ std::vector<int> SettleAfterPause()
 	PostFrame(1);
 	PostFrame(3);
 	std::vector<int> frames;
-	EXPECT_TRUE(WaitFor([&] {
+	EXPECT_TRUE(EventuallyOnDisplay([&] {
 		frames = Frames();
 		return frames.size() >= before + 2 && frames[frames.size() - 2] == 1
 			&& frames.back() == 3;
-	}));
+	}, "frame 1 and then frame 3"));
 	frames.resize(frames.size() >= 2 ? frames.size() - 2 : 0);
 	return frames;
 }
@@ -82,7 +82,7 @@ TEST(AboutWindow, ShowsTheBannerAboveThreeCentredCreditLinesOnBlack)
 {
 	AboutWindow* about = About();
 	RequestAbout();
-	ASSERT_TRUE(WaitFor(ShownAndOnScreen));
+	ASSERT_TRUE(EventuallyOnDisplay(ShownAndOnScreen, "the about window shown and on screen"));
 	EXPECT_EQ(ScreenFrame(about->DisplayId()), BRect(200, 200, 643, 400));
 	EXPECT_EQ(WindowTitle(about->DisplayId()), "About Vexomat");
 
@@ -169,7 +169,7 @@ TEST(AboutAnimation, FirstRequestShowsFrameFourAtOnceThenCountsDown)
 	RecordPictures(Banner());
 	ASSERT_TRUE(Frames().empty()) << "no frame before the first request";
 	RequestAbout();
-	ASSERT_TRUE(WaitFor(ShownAndOnScreen));
+	ASSERT_TRUE(EventuallyOnDisplay(ShownAndOnScreen, "the about window shown and on screen"));
 	const std::vector<int> frames = WaitForFrames(11);
 	ASSERT_GE(frames.size(), 11u);
 	EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 11),
@@ -179,7 +179,8 @@ TEST(AboutAnimation, FirstRequestShowsFrameFourAtOnceThenCountsDown)
 TEST(AboutAnimation, TheQuestionMarkButtonOpensTheAnimatedWindow)
 {
 	MyWindow* options = Options();
-	ASSERT_TRUE(WaitFor([&] { return IsOnScreen(options->DisplayId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return IsOnScreen(options->DisplayId()); },
+		"the options window on screen"));
 	uint32 button = 0;
 	ASSERT_TRUE(options->Lock());
 	std::vector<BView*> views{options->ChildAt(0)};
@@ -198,7 +199,7 @@ TEST(AboutAnimation, TheQuestionMarkButtonOpensTheAnimatedWindow)
 
 	RecordPictures(Banner());
 	ASSERT_TRUE(Click(button));
-	ASSERT_TRUE(WaitFor(ShownAndOnScreen));
+	ASSERT_TRUE(EventuallyOnDisplay(ShownAndOnScreen, "the about window shown and on screen"));
 	const std::vector<int> frames = WaitForFrames(3);
 	ASSERT_GE(frames.size(), 3u);
 	EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 3), (std::vector<int>{4, 3, 2}));
@@ -208,7 +209,7 @@ TEST(AboutAnimation, BannerShowsEachFrameOnceAtItsOwnSizeFromTheTopLeft)
 {
 	RecordPictures(Banner());
 	RequestAbout();
-	ASSERT_TRUE(WaitFor(ShownAndOnScreen));
+	ASSERT_TRUE(EventuallyOnDisplay(ShownAndOnScreen, "the about window shown and on screen"));
 	WaitForFrames(1);
 	// Drawing happens on the display's thread, so every grab shows a whole frame.
 	std::vector<bool> seen(5, false);
@@ -233,7 +234,7 @@ TEST(AboutAnimation, RepeatedRequestsShowTheWindowOnceAtTheNormalPace)
 	RecordPictures(Banner());
 	RequestAbout();
 	RequestAbout();
-	ASSERT_TRUE(WaitFor(ShownAndOnScreen));
+	ASSERT_TRUE(EventuallyOnDisplay(ShownAndOnScreen, "the about window shown and on screen"));
 	// The window's own Show on a visible window changes nothing either.
 	About()->Show();
 	RequestAbout();
@@ -255,18 +256,18 @@ TEST(AboutAnimation, RepeatedRequestsShowTheWindowOnceAtTheNormalPace)
 
 	// The shows did not nest: one close box hides the window.
 	ASSERT_TRUE(CloseBox(About()->DisplayId()));
-	EXPECT_TRUE(WaitFor(HiddenAndOffScreen));
+	EXPECT_TRUE(EventuallyOnDisplay(HiddenAndOffScreen, "the about window hidden and off screen"));
 }
 
 TEST(AboutAnimation, CloseBoxPausesTheBannerAndTheNextRequestGoesOn)
 {
 	RecordPictures(Banner());
 	RequestAbout();
-	ASSERT_TRUE(WaitFor(ShownAndOnScreen));
+	ASSERT_TRUE(EventuallyOnDisplay(ShownAndOnScreen, "the about window shown and on screen"));
 	WaitForFrames(3);
 
 	ASSERT_TRUE(CloseBox(About()->DisplayId()));
-	ASSERT_TRUE(WaitFor(HiddenAndOffScreen));
+	ASSERT_TRUE(EventuallyOnDisplay(HiddenAndOffScreen, "the about window hidden and off screen"));
 	ASSERT_TRUE(About()->Lock());
 	EXPECT_TRUE(About()->Thread() >= 0) << "the window is hidden, not quit";
 	About()->Unlock();
@@ -276,8 +277,8 @@ TEST(AboutAnimation, CloseBoxPausesTheBannerAndTheNextRequestGoesOn)
 	const int lastPosted = beforePause.back();
 
 	const std::size_t settled = Frames().size();
-	Sleep(1000ms);
-	EXPECT_EQ(Frames().size(), settled) << "the timer posts nothing while the window is hidden";
+	EXPECT_TRUE(Never([&] { return Frames().size() != settled; },
+		"the timer posted while the window was hidden", 1000ms));
 
 	// A close request that reaches the hidden window changes nothing: it is not
 	// hidden twice, so one request brings it back.
@@ -286,7 +287,7 @@ TEST(AboutAnimation, CloseBoxPausesTheBannerAndTheNextRequestGoesOn)
 	SettleAfterPause();
 	const std::size_t beforeResume = Frames().size();
 	RequestAbout();
-	ASSERT_TRUE(WaitFor(ShownAndOnScreen));
+	ASSERT_TRUE(EventuallyOnDisplay(ShownAndOnScreen, "the about window shown and on screen"));
 	std::vector<int> frames = WaitForFrames(beforeResume + 3);
 	ASSERT_GE(frames.size(), beforeResume + 3);
 	const std::vector<int> resumed(frames.begin() + std::ptrdiff_t(beforeResume), frames.end());
@@ -324,17 +325,17 @@ TEST(AboutAnimation, ShowsAndHidesFromSeveralThreadsAtOnceNeverNest)
 		}
 	}
 	EXPECT_EQ(nested, 0) << "of " << kRounds << " rounds, the shows nested in " << nested;
-	EXPECT_TRUE(WaitFor(HiddenAndOffScreen));
+	EXPECT_TRUE(EventuallyOnDisplay(HiddenAndOffScreen, "the about window hidden and off screen"));
 }
 
 TEST(AboutFrames, OnlyFrameMessagesWithAnIndexFromZeroToFourChangeTheBanner)
 {
 	RecordPictures(Banner());
 	RequestAbout();
-	ASSERT_TRUE(WaitFor(ShownAndOnScreen));
+	ASSERT_TRUE(EventuallyOnDisplay(ShownAndOnScreen, "the about window shown and on screen"));
 	WaitForFrames(1);
 	ASSERT_TRUE(CloseBox(About()->DisplayId()));
-	ASSERT_TRUE(WaitFor(HiddenAndOffScreen));
+	ASSERT_TRUE(EventuallyOnDisplay(HiddenAndOffScreen, "the about window hidden and off screen"));
 	SettleAfterPause();
 
 	auto frame = [](int32 index) {
@@ -377,10 +378,10 @@ TEST(AboutFrames, OnlyFrameMessagesWithAnIndexFromZeroToFourChangeTheBanner)
 		// Frame 4 marks the end of what this case did.
 		PostFrame(4);
 		std::vector<int> frames;
-		ASSERT_TRUE(WaitFor([&] {
+		ASSERT_TRUE(EventuallyOnDisplay([&] {
 			frames = Frames();
 			return frames.size() > before && frames.back() == 4;
-		})) << entry.what;
+		}, "frame 4")) << entry.what;
 		std::vector<int> shown(frames.begin() + std::ptrdiff_t(before), frames.end() - 1);
 		EXPECT_EQ(shown, entry.shows) << entry.what;
 	}

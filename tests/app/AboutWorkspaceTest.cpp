@@ -39,14 +39,15 @@ TEST(AboutWorkspace, AnAboutRequestBringsTheWindowToTheCurrentWorkspaceInFront)
 {
 	ASSERT_TRUE(gXSession);
 	ASSERT_EQ(gSetupError, "");
-	ASSERT_TRUE(WaitFor([] { return IsOnScreen(Options()->DisplayId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return IsOnScreen(Options()->DisplayId()); },
+		"the options window on screen"));
 
 	RequestAbout();
 	std::string about;
-	ASSERT_TRUE(WaitFor([&] {
+	ASSERT_TRUE(EventuallyOnDisplay([&] {
 		about = WindowXId("About Vexomat");
 		return !about.empty() && DesktopOf(about) == "0";
-	}));
+	}, "the about window on desktop 0"));
 
 	const struct {
 		const char* what;
@@ -60,20 +61,26 @@ TEST(AboutWorkspace, AnAboutRequestBringsTheWindowToTheCurrentWorkspaceInFront)
 	for (const auto& entry : cases) {
 		if (entry.closeFirst) {
 			ASSERT_TRUE(CloseBox(About()->DisplayId())) << entry.what;
-			ASSERT_TRUE(WaitFor([] { return IsHidden(About()); })) << entry.what;
+			ASSERT_TRUE(EventuallyOnDisplay([] { return IsHidden(About()); },
+				"the about window hidden")) << entry.what;
 		}
 		Output(std::string("xdotool set_desktop ") + entry.desktop);
-		ASSERT_TRUE(WaitFor([&] { return CurrentDesktop() == entry.desktop; })) << entry.what;
+		ASSERT_TRUE(EventuallyOnDisplay([&] { return CurrentDesktop() == entry.desktop; },
+			"the desktop to change")) << entry.what;
 		ASSERT_NE(DesktopOf(about), entry.desktop) << entry.what;
 
 		RequestAbout();
-		EXPECT_TRUE(WaitFor([&] { return DesktopOf(about) == entry.desktop; }))
+		EXPECT_TRUE(EventuallyOnDisplay([&] { return DesktopOf(about) == entry.desktop; },
+			"the about window on the desktop"))
 			<< entry.what << ": the window is on desktop " << DesktopOf(about);
-		EXPECT_TRUE(WaitFor([&] { return Output("xdotool getactivewindow") == about; }))
+		EXPECT_TRUE(EventuallyOnDisplay([&] { return Output("xdotool getactivewindow") == about; },
+			"the about window active"))
 			<< entry.what << ": it has the focus";
-		EXPECT_TRUE(WaitFor([&] { return TopWindow() == about; }))
+		EXPECT_TRUE(EventuallyOnDisplay([&] { return TopWindow() == about; },
+			"the about window on top"))
 			<< entry.what << ": it is in front";
-		EXPECT_TRUE(WaitFor(AboutIsActive)) << entry.what << ": the window knows it is active";
+		EXPECT_TRUE(EventuallyOnDisplay(AboutIsActive, "the about window to know it is active"))
+			<< entry.what;
 		EXPECT_FALSE(IsHidden(About())) << entry.what;
 		EXPECT_EQ(CurrentDesktop(), entry.desktop) << entry.what << ": the user stays where he is";
 	}

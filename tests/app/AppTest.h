@@ -4,7 +4,7 @@
 // Each test runs in a process of its own (one application per process).
 #pragma once
 
-#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +13,7 @@
 #include <Window.h>
 
 #include "AboutWindow.h"
+#include "EventuallyOnDisplay.h"
 #include "MyApplication.h"
 #include "MyTWindow.h"
 #include "MyWindow.h"
@@ -28,6 +29,9 @@ struct MyApplicationTestAccess {
 namespace apptest {
 
 using namespace display::testing;
+using vexomat::testing::Eventually;
+using vexomat::testing::EventuallyOnDisplay;
+using vexomat::testing::Never;
 
 inline MyWindow* Options() { return MyApplicationTestAccess::Options(); }
 inline MyTWindow* Composer() { return MyApplicationTestAccess::Composer(); }
@@ -38,11 +42,19 @@ bool IsHidden(BWindow* window);
 // The display id of a window's view with that name (0 when there is none).
 uint32 ViewId(BWindow* window, const char* name);
 
-// True once the looper behind the port has quit, within the bound. Take the port
+// A condition for Eventually: the looper behind the port has quit. Take the port
 // while the window exists: after the quit the window object is deleted, and the
-// display no longer answers, so only the port may be asked.
-bool GoneWithin(const std::shared_ptr<BPrivate::LooperPort>& port,
-	std::chrono::seconds bound = std::chrono::seconds(60));
+// display no longer answers, so only the port may be asked (and Eventually without
+// a display round trip waits for it).
+std::function<bool()> Gone(std::shared_ptr<BPrivate::LooperPort> port);
+
+// A test program may hold one run that is not a test of its own: one of its tests
+// starts the program again with kChildRun set in the environment, and main then
+// runs that instead of the tests. The run returns the program's exit status.
+constexpr const char* kChildRun = "VEXOMAT_TEST_CHILD_RUN";
+using ChildRun = int (*)();
+// Names the program's child run; true, so that it can initialise a constant.
+bool SetChildRun(ChildRun run);
 
 // What main does before Run(): the program's own start-up, minus single launch.
 // Returns once the application object exists and its loop runs.

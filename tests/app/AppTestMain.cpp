@@ -19,6 +19,18 @@ MyApplication& MyApplicationTestAccess::Of()
 
 namespace apptest {
 
+namespace {
+
+ChildRun gChildRun = nullptr;
+
+}
+
+bool SetChildRun(ChildRun run)
+{
+	gChildRun = run;
+	return true;
+}
+
 bool IsHidden(BWindow* window)
 {
 	return window->IsHidden();
@@ -34,15 +46,9 @@ uint32 ViewId(BWindow* window, const char* name)
 	return id;
 }
 
-bool GoneWithin(const std::shared_ptr<BPrivate::LooperPort>& port, std::chrono::seconds bound)
+std::function<bool()> Gone(std::shared_ptr<BPrivate::LooperPort> port)
 {
-	const auto deadline = std::chrono::steady_clock::now() + bound;
-	while (!port->IsGone()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return true;
+	return [port = std::move(port)] { return port->IsGone(); };
 }
 
 void QuitApplication()
@@ -64,9 +70,11 @@ int main(int argc, char** argv)
 	my_app = app;
 	std::srand(unsigned(std::time(nullptr)));
 
+	const bool childRun = apptest::gChildRun != nullptr
+		&& std::getenv(apptest::kChildRun) != nullptr;
 	int result = 1;
 	std::thread tests([&] {
-		result = RUN_ALL_TESTS();
+		result = childRun ? apptest::gChildRun() : RUN_ALL_TESTS();
 		apptest::QuitApplication();
 	});
 	app->Run();

@@ -214,12 +214,12 @@ void SetField(BTextControl* MyTWindow::*field, const std::string& text)
 	ASSERT_TRUE(TypeText(view, ""));
 	ASSERT_TRUE(PressKey(ComposerId(), Key::A, kControl));
 	ASSERT_TRUE(PressKey(ComposerId(), Key::Delete));
-	ASSERT_TRUE(WaitFor([&] { return FieldText(field).empty(); }));
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return FieldText(field).empty(); }, "the field's text"));
 	if (!text.empty()) {
 		const BRect frame = WidgetFrame(view);
 		ASSERT_TRUE(DropText(ComposerId(), BPoint(frame.left + 60, frame.top + 7), text));
 	}
-	ASSERT_TRUE(WaitFor([&] { return FieldText(field) == text; }))
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return FieldText(field) == text; }, "the field's text"))
 		<< FieldText(field).substr(0, 80);
 }
 
@@ -268,25 +268,108 @@ double seconds_between(Clock::time_point from, Clock::time_point to)
 	return std::chrono::duration<double>(to - from).count();
 }
 
-// The quit run: the environment names the fault and where to note the moment of
-// the quit; unset, this program is the table's.
-const char* const kQuitCase = "VEXOMAT_TEST_QUIT_CASE";
-const char* const kQuitMark = "VEXOMAT_TEST_QUIT_MARK";
+// The send has reached the stall that the fault sets up.
+bool Stalled(const Fault& fault, FaultSetup& setup)
+{
+	switch (fault.setup) {
+		case Setup::NoGreeting:
+			return setup.Server().Connections() >= 1;
+		case Setup::StallAfterData:
+			// The message text (headers, blank line, body) came before the stall.
+			return setup.Server().Transmitted().find("\r\n\r\n") != std::string::npos;
+		case Setup::SendmailHangs:
+			return !read_file(setup.SendmailPidFile()).empty();
+		default:
+			return false;
+	}
+}
+
+// Runs this program again as the quit run (QuitRun below) with the fault's
+// settings, lets it quit once its send has stalled, and checks that it ended at
+// once and cleanly and that nothing was sent.
+void QuitDuringTheStall(const Fault& fault)
+{
+	SCOPED_TRACE(std::string("quitting during: ") + fault.name);
+	FaultSetup setup(fault.setup);
+	ASSERT_TRUE(setup.Server().Running());
+	setup.Env().Set("VEXOMAT_SMTP_TIMEOUT", "600");
+	TempDir dir;
+	setup.Env().Set(kChildRun, dir.Path());
+	// Under ThreadSanitizer a process that exits while any other thread is still
+	// alive sleeps a second first (the tool's atexit_sleep_ms); Qt's threads are
+	// detached and, on a loaded machine, one may not quite have ended when the
+	// program does. That second is the tool's, not the program's.
+	const char* tsan = std::getenv("TSAN_OPTIONS");
+	setup.Env().Set("TSAN_OPTIONS",
+		std::string(tsan != nullptr ? tsan : "") + " atexit_sleep_ms=0");
+	char self[] = "/proc/self/exe";
+	char* argv[] = {self, nullptr};
+	pid_t child = -1;
+	ASSERT_EQ(posix_spawn(&child, self, nullptr, nullptr, argv, environ), 0);
+	setup.Env().Set(kChildRun, std::nullopt);
+
+	EXPECT_TRUE(Eventually([&] { return Stalled(fault, setup); }, "the send to reach the stall"));
+	write_file(dir.Path() + "/stalled", "stalled");
+	int status = 0;
+	pid_t reaped = 0;
+	EXPECT_TRUE(Eventually([&] { return (reaped = waitpid(child, &status, WNOHANG)) != 0; },
+		"the quit run to end", std::chrono::seconds(120)));
+	const Clock::time_point ended = Clock::now();
+	if (reaped != child) {
+		kill(child, SIGKILL);
+		waitpid(child, &status, 0);
+		FAIL() << "the quit run hung";
+	}
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+	const std::string noted = read_file(dir.Path() + "/quit");
+	ASSERT_FALSE(noted.empty()) << "the quit run did not get to its quit";
+	const Clock::time_point quit{Clock::duration(std::stoll(noted))};
+	const double took = seconds_between(quit, ended);
+	// Within 0.3 s on a quiet machine; the deadline leaves room for a loaded one
+	// and still fails a wait of a second.
+	EXPECT_LT(took, 0.8) << "the program did not end promptly";
+	std::printf("quitting during %s: the program ended %.3f s after the quit\n", fault.name, took);
+	EXPECT_TRUE(setup.Server().Received().empty());
+	if (fault.setup == Setup::SendmailHangs) {
+		EXPECT_TRUE(process_gone(setup.SendmailPidFile()));
+	}
+}
+
+// The quit run, in a program of its own that the table test starts: it starts the
+// send, waits until the table test has seen it stall, notes the time and quits.
+int QuitRun()
+{
+	const std::string dir = std::getenv(kChildRun);
+	my_app->Flame(0, "Bob", "Al", 0, 0, nullptr);
+	EXPECT_TRUE(EventuallyOnDisplay([] { return IsOnScreen(ComposerId()); },
+		"the composer on screen"));
+	SetField(&MyTWindow::To, "victim@example.org");
+	SendAndConfirm();
+	EXPECT_TRUE(WaitForNoAlert());
+	EXPECT_TRUE(Eventually([&] { return !read_file(dir + "/stalled").empty(); },
+		"the table test to see the send stall"));
+	EXPECT_FALSE(HasAlert(ComposerId())) << "the send did not stall";
+	write_file(dir + "/quit", std::to_string(Clock::now().time_since_epoch().count()));
+	be_app->PostMessage(B_QUIT_REQUESTED);
+	return ::testing::Test::HasFailure() ? 1 : 0;
+}
+
+const bool kQuitRunSet = SetChildRun(&QuitRun);
+
 
 }	// namespace
 
 TEST(ComposerFault, EachFaultGivesOneAlertKeepsTheWindowAndSendsNothing)
 {
-	if (std::getenv(kQuitCase) != nullptr)
-		GTEST_SKIP() << "the quit run";
 	my_app->Flame(0, "Bob", "Al", 0, 0, nullptr);
-	ASSERT_TRUE(WaitFor([] { return IsOnScreen(ComposerId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return IsOnScreen(ComposerId()); },
+		"the composer on screen"));
 	// Line ends of every kind: the body must stay exactly as it is.
 	const std::string flame = "Dear putz,\r\n\rYou are toast.\n\n" + std::string(3000, 'x');
 	Composer()->InsertText(flame.c_str());
 	const std::string body = Body();
-	ASSERT_TRUE(WaitFor([&] { return WidgetText(Locked([](MyTWindow* w) {
-		return w->Txt_Ctl->DisplayId(); })) == body; }));
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return WidgetText(Locked([](MyTWindow* w) {
+		return w->Txt_Ctl->DisplayId(); })) == body; }, "the body on screen"));
 
 	for (const Fault& fault : Faults()) {
 		SCOPED_TRACE(fault.name);
@@ -297,7 +380,8 @@ TEST(ComposerFault, EachFaultGivesOneAlertKeepsTheWindowAndSendsNothing)
 		testing::internal::CaptureStderr();
 		const Clock::time_point start = Clock::now();
 		SendAndConfirm();
-		ASSERT_TRUE(WaitFor([] { return AlertText(ComposerId()) == kError; },
+		ASSERT_TRUE(EventuallyOnDisplay([] { return AlertText(ComposerId()) == kError; },
+			"the error alert",
 			std::chrono::seconds(30)));
 		const double took = seconds_between(start, Clock::now());
 		if (fault.stalls) {
@@ -338,77 +422,7 @@ TEST(ComposerFault, EachFaultGivesOneAlertKeepsTheWindowAndSendsNothing)
 
 	// Each stall once more, in a program of its own that is quit during it.
 	for (const Fault& fault : Faults()) {
-		if (!fault.stalls)
-			continue;
-		SCOPED_TRACE(std::string("quitting during: ") + fault.name);
-		FaultSetup setup(fault.setup);
-		ASSERT_TRUE(setup.Server().Running());
-		setup.Env().Set("VEXOMAT_SMTP_TIMEOUT", "600");
-		TempDir dir;
-		const std::string mark = dir.Path() + "/quit";
-		setup.Env().Set(kQuitCase, fault.name);
-		setup.Env().Set(kQuitMark, mark);
-		// Under ThreadSanitizer a process that exits while any other thread is still
-		// alive sleeps a second first (the tool's atexit_sleep_ms); Qt's threads are
-		// detached and, on a loaded machine, one may not quite have ended when the
-		// program does. That second is the tool's, not the program's.
-		const char* tsan = std::getenv("TSAN_OPTIONS");
-		setup.Env().Set("TSAN_OPTIONS",
-			std::string(tsan != nullptr ? tsan : "") + " atexit_sleep_ms=0");
-		const std::string filter = "--gtest_filter=ComposerFault.QuittingDuringTheStall";
-		char self[] = "/proc/self/exe";
-		char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
-		pid_t child = -1;
-		ASSERT_EQ(posix_spawn(&child, self, nullptr, nullptr, argv, environ), 0);
-		setup.Env().Set(kQuitCase, std::nullopt);
-
-		int status = 0;
-		pid_t reaped = 0;
-		const Clock::time_point limit = Clock::now() + std::chrono::seconds(120);
-		while ((reaped = waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < limit)
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
-		const Clock::time_point ended = Clock::now();
-		if (reaped != child) {
-			kill(child, SIGKILL);
-			waitpid(child, &status, 0);
-			FAIL() << "the quit run hung";
-		}
-		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-		const std::string noted = read_file(mark);
-		ASSERT_FALSE(noted.empty()) << "the quit run did not get to its quit";
-		const Clock::time_point quit{Clock::duration(std::stoll(noted))};
-		const double took = seconds_between(quit, ended);
-		// Within 0.3 s on a quiet machine; the deadline leaves room for a loaded one
-		// and still fails a wait of a second.
-		EXPECT_LT(took, 0.8) << "the program did not end promptly";
-		std::printf("quitting during %s: the program ended %.3f s after the quit\n",
-			fault.name, took);
-		EXPECT_TRUE(setup.Server().Received().empty());
-		if (fault.setup == Setup::SendmailHangs) {
-			EXPECT_TRUE(process_gone(setup.SendmailPidFile()));
-		}
+		if (fault.stalls)
+			QuitDuringTheStall(fault);
 	}
-}
-
-// Run by the table test in a program of its own, the settings in its environment:
-// starts the send, waits until it stalls, notes the time and quits the program.
-TEST(ComposerFault, QuittingDuringTheStall)
-{
-	const char* name = std::getenv(kQuitCase);
-	const char* mark = std::getenv(kQuitMark);
-	if (name == nullptr || mark == nullptr)
-		GTEST_SKIP() << "run by the table test only";
-	my_app->Flame(0, "Bob", "Al", 0, 0, nullptr);
-	ASSERT_TRUE(WaitFor([] { return IsOnScreen(ComposerId()); }));
-	SetField(&MyTWindow::To, "victim@example.org");
-	SendAndConfirm();
-	ASSERT_TRUE(WaitForNoAlert());
-	// Long enough for the send to reach the stall; the quit is correct either way.
-	std::this_thread::sleep_for(std::chrono::milliseconds(700));
-	ASSERT_FALSE(HasAlert(ComposerId())) << "the send did not stall";
-	{
-		std::ofstream out(mark);
-		out << Clock::now().time_since_epoch().count();
-	}
-	be_app->PostMessage(B_QUIT_REQUESTED);
 }

@@ -17,6 +17,7 @@
 #include "OptionState.h"
 
 using namespace apptest;
+using namespace std::chrono_literals;
 
 TEST(ComposerQuit, QuittingWhileTheConfirmationIsOpenAnswersNoAndEnds)
 {
@@ -26,7 +27,8 @@ TEST(ComposerQuit, QuittingWhileTheConfirmationIsOpenAnswersNoAndEnds)
 	env.Set("VEXOMAT_SMTP_URL", server.Url());
 	env.Set("VEXOMAT_MAIL_FROM", "flamer@example.org");
 	my_app->Flame(0, "Bob", "Al", 0, 0, nullptr);
-	ASSERT_TRUE(WaitFor([] { return IsOnScreen(ComposerId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return IsOnScreen(ComposerId()); },
+		"the composer on screen"));
 
 	// The quit answers the confirmation; it must not count as "Yes".
 	PressSend();
@@ -44,6 +46,6 @@ TEST(ComposerQuit, QuittingWhileTheConfirmationIsOpenAnswersNoAndEnds)
 	EXPECT_EQ(pending, -1);
 	EXPECT_EQ((new BAlert("", "Later", "Yes", "No"))->Go(), -1) << "at once, once quitting";
 	// Generous: only a hang fails it (the send's own time-out is 600 s away).
-	EXPECT_TRUE(GoneWithin(composer));
+	EXPECT_TRUE(Eventually(Gone(composer), "the composer to quit", 60s));
 	EXPECT_TRUE(server.Received().empty());
 }

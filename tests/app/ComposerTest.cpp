@@ -53,7 +53,8 @@ void Flame()
 void ShowComposer()
 {
 	Flame();
-	ASSERT_TRUE(WaitFor([] { return IsOnScreen(ComposerId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return IsOnScreen(ComposerId()); },
+		"the composer on screen"));
 }
 
 // Clears a field or the body by selecting all of it and deleting it.
@@ -148,17 +149,19 @@ TEST(Composer, EditsReachTheBodyAsTheScreenShowsThem)
 	ASSERT_TRUE(TypeText(body, "!"));
 	const std::string expected = "a\xc3\xa9\nx\xf0\x9f\x98\x80z!";
 	EXPECT_EQ(WidgetText(body), expected);
-	EXPECT_TRUE(WaitFor([&] { return Body() == expected; })) << Body();
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return Body() == expected; },
+		"the composer's body")) << Body();
 
 	// Cut all, paste it twice, undo the second paste.
 	ASSERT_TRUE(PressKey(ComposerId(), Key::A, kControl));
 	ASSERT_TRUE(PressKey(ComposerId(), Key::X, kControl));
-	EXPECT_TRUE(WaitFor([] { return Body().empty(); }));
+	EXPECT_TRUE(EventuallyOnDisplay([] { return Body().empty(); }, "the composer's body"));
 	ASSERT_TRUE(PressKey(ComposerId(), Key::V, kControl));
 	ASSERT_TRUE(PressKey(ComposerId(), Key::V, kControl));
 	ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl));
 	EXPECT_EQ(WidgetText(body), expected);
-	EXPECT_TRUE(WaitFor([&] { return Body() == expected; })) << Body();
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return Body() == expected; },
+		"the composer's body")) << Body();
 	EXPECT_EQ(Locked([](MyTWindow* w) { return w->Txt_Ctl->TextLength(); }),
 		int32(expected.size()));
 }
@@ -173,11 +176,13 @@ TEST(Composer, TypingMadeToAReplacedTextIsDropped)
 	ASSERT_TRUE(TypeText(body, "typed into the old text"));
 	Composer()->InsertText("the new flame");
 	Composer()->Unlock();
-	EXPECT_TRUE(WaitFor([&] { return WidgetText(body) == "the new flame"; }));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return WidgetText(body) == "the new flame"; },
+		"the body on screen"));
 	EXPECT_EQ(Body(), "the new flame");
 	ASSERT_TRUE(PressKey(ComposerId(), Key::End, kControl));
 	ASSERT_TRUE(TypeText(body, "!"));
-	EXPECT_TRUE(WaitFor([] { return Body() == "the new flame!"; })) << Body();
+	EXPECT_TRUE(EventuallyOnDisplay([] { return Body() == "the new flame!"; },
+		"the composer's body")) << Body();
 }
 
 TEST(Composer, LineEndsOfEveryKindShowAndStayAsTheScreenBreaksTheLines)
@@ -190,11 +195,13 @@ TEST(Composer, LineEndsOfEveryKindShowAndStayAsTheScreenBreaksTheLines)
 	Composer()->InsertText("one\r\ntwo\rthree\n\r\nfour");
 	const std::string shown = "one\ntwo\nthree\n\nfour";
 	EXPECT_EQ(Body(), shown);
-	EXPECT_TRUE(WaitFor([&] { return WidgetText(body) == shown; })) << WidgetText(body);
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return WidgetText(body) == shown; },
+		"the body on screen")) << WidgetText(body);
 	ASSERT_TRUE(TypeText(body, ""));
 	ASSERT_TRUE(PressKey(ComposerId(), Key::End, kControl));
 	ASSERT_TRUE(TypeText(body, "!"));
-	EXPECT_TRUE(WaitFor([&] { return Body() == shown + "!"; })) << Body();
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return Body() == shown + "!"; },
+		"the composer's body")) << Body();
 	EXPECT_EQ(WidgetText(body), shown + "!");
 }
 
@@ -203,18 +210,20 @@ TEST(Composer, DroppedBytesShowAndStayAsLatin1WhereTheyAreNotUtf8)
 	ShowComposer();
 	const uint32 body = BodyView();
 	ClearByKeys(body);
-	ASSERT_TRUE(WaitFor([] { return Body().empty(); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return Body().empty(); }, "the composer's body"));
 	const BRect frame = WidgetFrame(body);
 	ASSERT_TRUE(Drop(ComposerId(), BPoint(frame.left + 40, frame.top + 40),
 		{{"text/plain", "caf\xe9 \xc3\xa9t\xe9"}}));
 	const std::string expected = "caf\xc3\xa9 \xc3\xa9t\xc3\xa9";
 	EXPECT_EQ(WidgetText(body), expected);
-	EXPECT_TRUE(WaitFor([&] { return Body() == expected; })) << Body();
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return Body() == expected; },
+		"the composer's body")) << Body();
 
 	// Text the program puts in is made valid the same way.
 	Composer()->InsertText("na\xefve");
 	EXPECT_EQ(Body(), "na\xc3\xafve");
-	EXPECT_TRUE(WaitFor([&] { return WidgetText(body) == "na\xc3\xafve"; }));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return WidgetText(body) == "na\xc3\xafve"; },
+		"the body on screen"));
 }
 
 namespace {
@@ -244,7 +253,8 @@ void SetField(BTextControl* MyTWindow::*field, const std::string& text)
 	if (!text.empty()) {
 		ASSERT_TRUE(TypeText(view, text));
 	}
-	ASSERT_TRUE(WaitFor([&] { return FieldText(field) == text; })) << FieldText(field);
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return FieldText(field) == text; },
+		"the field's text")) << FieldText(field);
 }
 
 // Once the window's thread has finished the message it was handling.
@@ -293,7 +303,8 @@ TEST(Composer, AnAlertThatEndsLeavesNothingWaitingForTheQuit)
 		EXPECT_EQ(BPrivate::CountApplicationQuitHooks(), before + 1) << round;
 		ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Enter)) << round;
 		ASSERT_TRUE(WaitForNoAlert()) << round;
-		EXPECT_TRUE(WaitFor([&] { return BPrivate::CountApplicationQuitHooks() == before; }))
+		EXPECT_TRUE(EventuallyOnDisplay([&] { return BPrivate::CountApplicationQuitHooks() == before; },
+			"the alert's quit hook to go"))
 			<< "round " << round << ": " << BPrivate::CountApplicationQuitHooks()
 			<< " hooks, " << before << " before";
 	}
@@ -308,8 +319,10 @@ TEST(Composer, AnAlertRunOnTheDisplaysThreadFailsAtOnce)
 		OnMain([&] { index = (new BAlert("", "Nobody sees me", "Ok"))->Go(); });
 		return index;
 	});
-	ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready)
-		<< "Go() on the application thread waits for ever";
+	// Without display round trips: a Go() that waits holds the display's thread.
+	ASSERT_TRUE(Eventually([&] {
+		return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+	}, "Go() on the application thread to return"));
 	EXPECT_EQ(result.get(), B_NOT_ALLOWED);
 	EXPECT_FALSE(HasAlert(0));
 }
@@ -346,7 +359,8 @@ TEST(Composer, TheConfirmationSendsOnlyOnYes)
 	EXPECT_EQ(AlertFocusedButton(ComposerId()), 1);
 	ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Tab));
 	ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Space));
-	ASSERT_TRUE(WaitFor([&] { return mail.Server().Received().size() == 1; }));
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return mail.Server().Received().size() == 1; },
+		"the server to receive the mail"));
 	WaitUntilIdle();
 	EXPECT_FALSE(HasAlert(ComposerId())) << "success is silent";
 
@@ -390,7 +404,8 @@ TEST(Composer, WithoutVariablesAFlameGoesOutThroughTheAccountInTheFile)
 	PressSend();
 	ASSERT_TRUE(WaitForAlert());
 	ASSERT_TRUE(ClickAlertButton(ComposerId(), 0));
-	ASSERT_TRUE(WaitFor([&] { return server.Received().size() == 1; }));
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return server.Received().size() == 1; },
+		"the server to receive the mail"));
 	WaitUntilIdle();
 	EXPECT_FALSE(HasAlert(ComposerId())) << "success is silent";
 	const ReceivedMail received = server.Received().front();
@@ -415,9 +430,9 @@ TEST(Composer, AFailingSendShowsOneAlertAndChangesNothing)
 		PressSend();
 		ASSERT_TRUE(WaitForAlert());
 		ASSERT_TRUE(ClickAlertButton(ComposerId(), 0));
-		ASSERT_TRUE(WaitFor([] {
+		ASSERT_TRUE(EventuallyOnDisplay([] {
 			return AlertText(ComposerId()) == "Error: Unable to send mail.";
-		}));
+		}, "the error alert"));
 		EXPECT_EQ(AlertButtons(ComposerId()), std::vector<std::string>{"What a drag"});
 		ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Space));
 		ASSERT_TRUE(WaitForNoAlert());
@@ -437,7 +452,8 @@ TEST(Composer, TheCloseBoxHidesAndTheNextFlameShowsTheFormAsLeft)
 	SetField(&MyTWindow::Subject, "About your post");
 	SetField(&MyTWindow::Cc, "boss@example.org");
 	ASSERT_TRUE(CloseBox(ComposerId()));
-	ASSERT_TRUE(WaitFor([] { return !IsOnScreen(ComposerId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return !IsOnScreen(ComposerId()); },
+		"the composer off screen"));
 	EXPECT_TRUE(IsHidden(Composer()));
 	EXPECT_TRUE(IsOnScreen(Options()->DisplayId())) << "the application keeps running";
 
@@ -449,7 +465,8 @@ TEST(Composer, TheCloseBoxHidesAndTheNextFlameShowsTheFormAsLeft)
 	EXPECT_FALSE(IsOnScreen(ComposerId()));
 
 	Flame();
-	ASSERT_TRUE(WaitFor([] { return IsOnScreen(ComposerId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return IsOnScreen(ComposerId()); },
+		"the composer on screen"));
 	EXPECT_NE(Body(), "while hidden");
 	EXPECT_FALSE(Body().empty());
 	EXPECT_EQ(FieldText(&MyTWindow::Subject), "About your post");
@@ -490,11 +507,11 @@ TEST(Composer, ResizingKeepsTheFieldsTwentyPixelsNarrowerWithinTheLimits)
 	};
 	for (const auto& c : cases) {
 		ASSERT_TRUE(Resize(ComposerId(), c.width, c.height));
-		ASSERT_TRUE(WaitFor([&] {
+		ASSERT_TRUE(EventuallyOnDisplay([&] {
 			return Locked([&](MyTWindow* w) {
 				return w->Bounds() == BRect(0, 0, c.expectedWidth, c.expectedHeight);
 			});
-		})) << c.width << "x" << c.height;
+		}, "the composer's bounds")) << c.width << "x" << c.height;
 		Locked([&](MyTWindow* w) {
 			for (BTextControl* field : {w->To, w->Subject, w->Cc, w->Bcc}) {
 				EXPECT_EQ(field->Frame().left, 10);
@@ -519,7 +536,8 @@ TEST(Composer, EveryFlameMovesAndShowsTheWindowOnlyWhileHidden)
 	Composer()->Hide();
 	Composer()->SetWorkspaces(2);
 	Flame();
-	ASSERT_TRUE(WaitFor([] { return IsOnScreen(ComposerId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return IsOnScreen(ComposerId()); },
+		"the composer on screen"));
 	EXPECT_FALSE(IsHidden(Composer()));
 	EXPECT_EQ(Composer()->Workspaces(), uint32(B_CURRENT_WORKSPACE));
 
@@ -527,7 +545,8 @@ TEST(Composer, EveryFlameMovesAndShowsTheWindowOnlyWhileHidden)
 	Flame();
 	Composer()->Hide();
 	EXPECT_TRUE(IsHidden(Composer()));
-	EXPECT_TRUE(WaitFor([] { return !IsOnScreen(ComposerId()); }));
+	EXPECT_TRUE(EventuallyOnDisplay([] { return !IsOnScreen(ComposerId()); },
+		"the composer off screen"));
 }
 
 TEST(Composer, AFlameForAMebibyteOfOneWordShowsWithoutStallingTheScreen)
@@ -538,7 +557,8 @@ TEST(Composer, AFlameForAMebibyteOfOneWordShowsWithoutStallingTheScreen)
 	// leave out the target.
 	const std::string name(std::size_t(1) << 20, 'x');
 	my_app->Flame(0, "Bob", name.c_str(), 0, 0, nullptr);
-	ASSERT_TRUE(WaitFor([] { return IsOnScreen(ComposerId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return IsOnScreen(ComposerId()); },
+		"the composer on screen"));
 	const std::string shown = WidgetText(BodyView());
 	EXPECT_NE(shown.find(name), std::string::npos);
 	EXPECT_EQ(shown, Body());
@@ -553,7 +573,8 @@ TEST(Composer, AVeryLongLineShowsWholeAndEditsAcrossItsCutsReachTheBodyAsTyped)
 	while (words.size() < (std::size_t(1) << 20))
 		words += "quite a lot of words without a single line break ";
 	Composer()->InsertText(words.c_str());
-	EXPECT_TRUE(WaitFor([&] { return WidgetText(body) == words; }));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return WidgetText(body) == words; },
+		"the body on screen"));
 	EXPECT_EQ(Body(), words);
 
 	// One long word: cut every 4096 characters. Deleting and typing at the first
@@ -563,7 +584,8 @@ TEST(Composer, AVeryLongLineShowsWholeAndEditsAcrossItsCutsReachTheBodyAsTyped)
 	for (int i = 0; i < 20000; i++)
 		line += char('0' + i % 10);
 	Composer()->InsertText(line.c_str());
-	ASSERT_TRUE(WaitFor([&] { return WidgetText(body) == line; }));
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return WidgetText(body) == line; },
+		"the body on screen"));
 	ASSERT_TRUE(TypeText(body, ""));
 	ASSERT_TRUE(PressKey(ComposerId(), Key::Home, kControl));
 	for (int i = 0; i < 4096; i++)
@@ -576,6 +598,6 @@ TEST(Composer, AVeryLongLineShowsWholeAndEditsAcrossItsCutsReachTheBodyAsTyped)
 	ASSERT_TRUE(TypeText(body, "Y"));
 	const std::string expected = line.substr(0, 4095) + "Y" + line.substr(4097);
 	EXPECT_EQ(WidgetText(body), expected);
-	EXPECT_TRUE(WaitFor([&] { return Body() == expected; }));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return Body() == expected; }, "the composer's body"));
 	EXPECT_EQ(Body().size(), expected.size());
 }

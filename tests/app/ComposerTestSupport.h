@@ -46,12 +46,13 @@ inline void PressSend()
 
 inline bool WaitForAlert()
 {
-	return WaitFor([] { return HasAlert(ComposerId()); });
+	return EventuallyOnDisplay([] { return HasAlert(ComposerId()); }, "the composer's alert");
 }
 
 inline bool WaitForNoAlert()
 {
-	return WaitFor([] { return !HasAlert(ComposerId()); });
+	return EventuallyOnDisplay([] { return !HasAlert(ComposerId()); },
+		"the composer's alert to close");
 }
 
 }	// namespace apptest

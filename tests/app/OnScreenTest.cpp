@@ -83,14 +83,15 @@ TEST(OnScreen, AFlameBringsBackAMinimizedComposerOnTheCurrentWorkspace)
 {
 	ASSERT_TRUE(gXSession);
 	ASSERT_EQ(gSetupError, "");
-	ASSERT_TRUE(WaitFor([] { return IsOnScreen(Options()->DisplayId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return IsOnScreen(Options()->DisplayId()); },
+		"the options window on screen"));
 	StdoutCapture out;
 	ASSERT_TRUE(PressFlame(out));
 	std::string composer;
-	ASSERT_TRUE(WaitFor([&] {
+	ASSERT_TRUE(EventuallyOnDisplay([&] {
 		composer = WindowXId("VivadOvizid");
 		return !composer.empty() && ShownOnCurrentDesktop(composer);
-	}));
+	}, "the composer shown on the current desktop"));
 
 	const struct {
 		const char* what;
@@ -102,16 +103,19 @@ TEST(OnScreen, AFlameBringsBackAMinimizedComposerOnTheCurrentWorkspace)
 	};
 	for (const auto& entry : cases) {
 		Output("xdotool windowminimize " + composer);
-		ASSERT_TRUE(WaitFor([&] { return WmState(composer) == "Iconic"; })) << entry.what;
+		ASSERT_TRUE(EventuallyOnDisplay([&] { return WmState(composer) == "Iconic"; },
+			"the composer minimized")) << entry.what;
 		EXPECT_TRUE(NetWmHidden(composer)) << entry.what;
-		EXPECT_TRUE(WaitFor([] { return IsHidden(Composer()); }))
+		EXPECT_TRUE(EventuallyOnDisplay([] { return IsHidden(Composer()); }, "the composer hidden"))
 			<< entry.what << ": the window does not know it is minimized";
 		Output(std::string("xdotool set_desktop ") + entry.desktopAfterMinimizing);
-		ASSERT_TRUE(WaitFor([&] { return CurrentDesktop() == entry.desktopAfterMinimizing; }))
+		ASSERT_TRUE(EventuallyOnDisplay([&] { return CurrentDesktop() == entry.desktopAfterMinimizing; },
+			"the desktop to change"))
 			<< entry.what;
 
 		ASSERT_TRUE(PressFlame(out)) << entry.what;
-		EXPECT_TRUE(WaitFor([&] { return ShownOnCurrentDesktop(composer); }))
+		EXPECT_TRUE(EventuallyOnDisplay([&] { return ShownOnCurrentDesktop(composer); },
+			"the composer shown on the current desktop"))
 			<< entry.what << ": WM_STATE " << WmState(composer) << ", hidden "
 			<< NetWmHidden(composer) << ", desktop " << DesktopOf(composer) << " of "
 			<< CurrentDesktop();
@@ -126,7 +130,8 @@ TEST(OnScreen, AlertsHaveNoTitle)
 	ASSERT_EQ(gSetupError, "");
 	StdoutCapture out;
 	ASSERT_TRUE(PressFlame(out));
-	ASSERT_TRUE(WaitFor([] { return IsOnScreen(ComposerId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return IsOnScreen(ComposerId()); },
+		"the composer on screen"));
 
 	const struct {
 		const char* what;
@@ -141,10 +146,10 @@ TEST(OnScreen, AlertsHaveNoTitle)
 		PressSend();
 		ASSERT_TRUE(WaitForAlert()) << entry.what;
 		std::vector<std::string> dialogs;
-		ASSERT_TRUE(WaitFor([&] {
+		ASSERT_TRUE(EventuallyOnDisplay([&] {
 			dialogs = DialogXIds();
 			return dialogs.size() == 1 && Viewable(dialogs.front());
-		})) << entry.what;
+		}, "one viewable dialog")) << entry.what;
 		// xprop shows a property of no bytes as its name, its type and " = ".
 		EXPECT_EQ(Output("xprop -id " + dialogs.front() + " WM_NAME"), "WM_NAME(STRING) =")
 			<< entry.what;

@@ -17,7 +17,8 @@ const BPoint kEmpty(100, 280);
 
 bool WindowUp()
 {
-	return WaitFor([] { return IsOnScreen(Options()->DisplayId()); });
+	return EventuallyOnDisplay([] { return IsOnScreen(Options()->DisplayId()); },
+		"the options window on screen");
 }
 
 bool DropBytes(BPoint where, const std::string& type, const std::string& bytes)
@@ -39,7 +40,7 @@ TEST(OptionsDrop, TextComposesAReplyWithTheCurrentSettings)
 	StdoutCapture out;
 	ReplaceText(kName, "Dropper Sender");
 	ASSERT_TRUE(Click(IdOf(kPutz)));
-	ASSERT_TRUE(WaitFor([] { return ValueOf(kPutz) == 1; }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return ValueOf(kPutz) == 1; }, "the control's value"));
 
 	const struct {
 		const char* how;
@@ -63,13 +64,15 @@ TEST(OptionsDrop, TextComposesAReplyWithTheCurrentSettings)
 		SCOPED_TRACE(d.how);
 		const int before = out.Flames();
 		ASSERT_TRUE(d.drop());
-		ASSERT_TRUE(WaitFor([&] { return out.Flames() == before + 1; }));
+		ASSERT_TRUE(EventuallyOnDisplay([&] { return out.Flames() == before + 1; },
+			"the flame on standard output"));
 		const std::string body = ComposerBody();
 		EXPECT_NE(body.find(d.quoted), std::string::npos) << body;
 		EXPECT_NE(body.find("Dropper Sender"), std::string::npos) << body;
 		EXPECT_NE(body.find(kPutzTrailer), std::string::npos) << body;
 		// The options window's thread shows the composer after handing it the text.
-		EXPECT_TRUE(WaitFor([] { return !IsHidden(Composer()); }));
+		EXPECT_TRUE(EventuallyOnDisplay([] { return !IsHidden(Composer()); },
+			"the composer shown"));
 	}
 	EXPECT_TRUE(OptionsLocked([](MyWindow*) { return name == nullptr && target == nullptr; }));
 }
@@ -105,7 +108,8 @@ TEST(OptionsDrop, TextOnATextFieldEditsThatField)
 	const BRect field = WidgetFrame(IdOf(kTarget));
 	ASSERT_TRUE(DropText(Options()->DisplayId(), BPoint(field.right - 10, field.top + 7),
 		"Dropped Target"));
-	ASSERT_TRUE(WaitFor([] { return TextOf(kTarget) == "Dropped Target"; }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return TextOf(kTarget) == "Dropped Target"; },
+		"the field's text"));
 	EXPECT_EQ(WidgetText(IdOf(kTarget)), "Dropped Target");
 	ASSERT_TRUE(PressFlame(out));
 	EXPECT_EQ(out.Flames(), 1) << "the drop on the field composed nothing";
@@ -156,7 +160,8 @@ TEST(OptionsDrop, BadTextIsAnsweredAndTheScreenKeepsDrawing)
 		SCOPED_TRACE(d.how);
 		const int before = out.Flames();
 		ASSERT_TRUE(DropBytes(kEmpty, "text/plain", d.bytes));
-		ASSERT_TRUE(WaitFor([&] { return out.Flames() == before + 1; }));
+		ASSERT_TRUE(EventuallyOnDisplay([&] { return out.Flames() == before + 1; },
+			"the flame on standard output"));
 		const std::string body = ComposerBody();
 		EXPECT_NE(body.find(d.quoted), std::string::npos) << body;
 		if (!d.never.empty()) {
@@ -181,12 +186,13 @@ TEST(OptionsDrop, AQuarterGigabyteDropIsAnswered)
 	huge.shrink_to_fit();
 	// The display answers while the window's thread copies and composes.
 	int roundTrips = 0;
-	ASSERT_TRUE(WaitFor([&] { roundTrips++; return out.Flames() == 1; }, 300s));
+	ASSERT_TRUE(EventuallyOnDisplay([&] { roundTrips++; return out.Flames() == 1; },
+		"the flame on standard output", 300s));
 	EXPECT_GE(roundTrips, 1);
 	const std::string body = ComposerBody();
 	EXPECT_NE(body.find(Quoted("The quick brown fox")), std::string::npos);
 	EXPECT_LT(body.size(), std::size_t(1) << 20) << "the 2000-byte stop ends the quoting";
-	EXPECT_TRUE(WaitFor([] { return !IsHidden(Composer()); }));
+	EXPECT_TRUE(EventuallyOnDisplay([] { return !IsHidden(Composer()); }, "the composer shown"));
 	EXPECT_TRUE(IsOnScreen(Options()->DisplayId()));
 }
 
@@ -205,7 +211,8 @@ TEST(OptionsDrop, NamesOfAMebibyteCompose)
 		const BRect frame = WidgetFrame(IdOf(field));
 		ASSERT_TRUE(DropText(Options()->DisplayId(), BPoint(frame.right - 10, frame.top + 7),
 			big));
-		ASSERT_TRUE(WaitFor([field] { return TextOf(field).size() == std::size_t(1) << 20; },
+		ASSERT_TRUE(EventuallyOnDisplay([field] { return TextOf(field).size() == std::size_t(1) << 20; },
+			"the field's text",
 			120s));
 	}
 	ASSERT_TRUE(PressFlame(out));
@@ -236,7 +243,8 @@ TEST(OptionsDrop, DropMessagesOfEitherCodeAreTakenWhenTheirTextIsMimeTyped)
 		// A bare 128 after it: once its flame is in, the drop has been handled.
 		ASSERT_EQ(Options()->PostMessage(uint32(128)), B_OK);
 		expected += (m.composes ? 1 : 0) + 1;
-		ASSERT_TRUE(WaitFor([&] { return out.Flames() >= expected; }));
+		ASSERT_TRUE(EventuallyOnDisplay([&] { return out.Flames() >= expected; },
+			"the flame on standard output"));
 		EXPECT_EQ(out.Flames(), expected) << m.what;
 	}
 }

@@ -22,7 +22,8 @@ constexpr uint32 kNavigable = B_WILL_DRAW | B_NAVIGABLE;
 
 bool WindowUp()
 {
-	return WaitFor([] { return IsOnScreen(Options()->DisplayId()); });
+	return EventuallyOnDisplay([] { return IsOnScreen(Options()->DisplayId()); },
+		"the options window on screen");
 }
 
 // Presses until the flame names the target (not every intro does), then gives the
@@ -185,7 +186,7 @@ TEST(Options, EmptyNamesTakeTheDefaultsAndBlanksStay)
 	StdoutCapture out;
 	// One title, so that the target shows as "Dr. " and the name after it.
 	ASSERT_TRUE(ChooseMenuItem(IdOf(kPhD), "1"));
-	ASSERT_TRUE(WaitFor([] { return TitlesNow() == 1; }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return TitlesNow() == 1; }, "the titles"));
 
 	const struct {
 		const char* name;
@@ -221,7 +222,7 @@ TEST(Options, ChoosingATitleCountSetsItAtOnceAndForLaterFlames)
 	ASSERT_TRUE(WindowUp());
 	StdoutCapture out;
 	ASSERT_TRUE(ChooseMenuItem(IdOf(kPhD), "4"));
-	ASSERT_TRUE(WaitFor([] { return TitlesNow() == 4; }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return TitlesNow() == 4; }, "the titles"));
 	EXPECT_EQ(WidgetText(IdOf(kPhD)), "4");
 	EXPECT_TRUE(OptionsLocked([](MyWindow* w) {
 		BMenu* menu = dynamic_cast<BMenuField*>(ChildOf(w, kPhD))->Menu();
@@ -242,9 +243,9 @@ TEST(Options, ATitlesMessageWithoutCountSetsNone)
 {
 	ASSERT_TRUE(WindowUp());
 	ASSERT_TRUE(ChooseMenuItem(IdOf(kPhD), "3"));
-	ASSERT_TRUE(WaitFor([] { return TitlesNow() == 3; }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return TitlesNow() == 3; }, "the titles"));
 	ASSERT_EQ(Options()->PostMessage(kMsgTitles), B_OK);
-	EXPECT_TRUE(WaitFor([] { return TitlesNow() == 0; }));
+	EXPECT_TRUE(EventuallyOnDisplay([] { return TitlesNow() == 0; }, "the titles"));
 }
 
 TEST(Options, TheBoxesGiveTheOptionBits)
@@ -269,7 +270,8 @@ TEST(Options, TheBoxesGiveTheOptionBits)
 			if ((ValueOf(box) != 0) != on) {
 				ASSERT_TRUE(Click(IdOf(box)));
 			}
-			ASSERT_TRUE(WaitFor([&, box = box, on = on] { return (ValueOf(box) != 0) == on; }));
+			ASSERT_TRUE(EventuallyOnDisplay([&, box = box, on = on] { return (ValueOf(box) != 0) == on; },
+				"the check box's value"));
 		}
 		ASSERT_TRUE(PressFlame(out));
 		EXPECT_EQ(OptionsLocked([](MyWindow*) { return putz * 2 | shake; }),
@@ -294,10 +296,10 @@ TEST(Options, ChangingAControlComposesNothing)
 	ASSERT_TRUE(Click(IdOf(kFusion)));
 	ASSERT_TRUE(TypeText(IdOf(kName), "x"));
 	ASSERT_TRUE(ChooseMenuItem(IdOf(kPhD), "2"));
-	ASSERT_TRUE(WaitFor([] {
+	ASSERT_TRUE(EventuallyOnDisplay([] {
 		return ValueOf(kPutz) == 1 && ValueOf(kFusion) == 1 && TitlesNow() == 2
 			&& TextOf(kName) == "Yours trulyx";
-	}));
+	}, "the options as set"));
 	EXPECT_EQ(ValueOf(kPro), 0) << "one style of the three is on";
 	EXPECT_EQ(ValueOf(kK12), 0);
 	EXPECT_EQ(out.Flames(), 0);
@@ -311,7 +313,8 @@ TEST(Options, TheChosenStyleIsReadAtEachFlame)
 	const std::pair<Child, int> styles[] = {{kK12, 1}, {kFusion, 2}, {kPro, 0}};
 	for (const auto& [radio, expected] : styles) {
 		ASSERT_TRUE(Click(IdOf(radio)));
-		ASSERT_TRUE(WaitFor([radio = radio] { return ValueOf(radio) == 1; }));
+		ASSERT_TRUE(EventuallyOnDisplay([radio = radio] { return ValueOf(radio) == 1; },
+			"the control's value"));
 		ASSERT_TRUE(PressFlame(out));
 		EXPECT_EQ(StyleNow(), expected);
 		EXPECT_EQ(ValueOf(kPro) + ValueOf(kK12) + ValueOf(kFusion), 1);
@@ -324,8 +327,9 @@ TEST(Options, TwoPressesComposeTwoFlamesTheSecondReplacingTheFirst)
 	StdoutCapture out;
 	ASSERT_TRUE(Click(IdOf(kFlame)));
 	ASSERT_TRUE(Click(IdOf(kFlame)));
-	ASSERT_TRUE(WaitFor([&] { return out.Flames() == 2; }));
-	EXPECT_TRUE(WaitFor([] { return !IsHidden(Composer()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return out.Flames() == 2; },
+		"the flame on standard output"));
+	EXPECT_TRUE(EventuallyOnDisplay([] { return !IsHidden(Composer()); }, "the composer shown"));
 
 	ReplaceText(kName, "Alpha Sender");
 	ASSERT_TRUE(PressFlame(out));
@@ -343,10 +347,12 @@ TEST(Options, EnterPressesTheFlameButton)
 	StdoutCapture out;
 	ASSERT_TRUE(TypeText(IdOf(kTarget), ""));
 	ASSERT_TRUE(PressKey(Options()->DisplayId(), Key::Enter));
-	ASSERT_TRUE(WaitFor([&] { return out.Flames() == 1; }));
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return out.Flames() == 1; },
+		"the flame on standard output"));
 	ASSERT_TRUE(Click(IdOf(kAOL)));
 	ASSERT_TRUE(PressKey(Options()->DisplayId(), Key::Enter));
-	EXPECT_TRUE(WaitFor([&] { return out.Flames() == 2; }));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return out.Flames() == 2; },
+		"the flame on standard output"));
 }
 
 TEST(Options, TheAboutButtonShowsTheAboutWindowAndKeepsTheOptions)
@@ -354,9 +360,9 @@ TEST(Options, TheAboutButtonShowsTheAboutWindowAndKeepsTheOptions)
 	ASSERT_TRUE(WindowUp());
 	ReplaceText(kTarget, "Kept Target");
 	ASSERT_TRUE(Click(IdOf(kShaking)));
-	ASSERT_TRUE(WaitFor([] { return ValueOf(kShaking) == 1; }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return ValueOf(kShaking) == 1; }, "the control's value"));
 	ASSERT_TRUE(Click(IdOf(kAbout)));
-	ASSERT_TRUE(WaitFor([] { return !IsHidden(About()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return !IsHidden(About()); }, "the about window shown"));
 	EXPECT_TRUE(IsOnScreen(About()->DisplayId()));
 	EXPECT_EQ(TextOf(kTarget), "Kept Target");
 	EXPECT_EQ(ValueOf(kShaking), 1);

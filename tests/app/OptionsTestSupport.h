@@ -202,7 +202,8 @@ inline bool PressFlame(const StdoutCapture& out)
 	const int before = out.Flames();
 	if (!Click(IdOf(kFlame)))
 		return false;
-	return WaitFor([&] { return out.Flames() == before + 1; });
+	return EventuallyOnDisplay([&] { return out.Flames() == before + 1; },
+		"the flame on standard output");
 }
 
 // Replaces a text field's text as a user does: select all, then type.
@@ -215,7 +216,7 @@ inline void ReplaceText(Child field, const std::string& text)
 		ASSERT_TRUE(PressKey(Options()->DisplayId(), Key::Backspace));
 	else
 		ASSERT_TRUE(TypeText(id, text));
-	ASSERT_TRUE(WaitFor([&] { return TextOf(field) == text; }));
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return TextOf(field) == text; }, "the field's text"));
 }
 
 }	// namespace apptest

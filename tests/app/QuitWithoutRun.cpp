@@ -42,10 +42,8 @@ TEST(QuitWithoutRun, TheBannerImagesOutliveEveryWindowThread)
 	std::thread holder([&] {
 		ASSERT_TRUE(about->Lock());
 		held.set_value();
-		const auto deadline = std::chrono::steady_clock::now() + 2s;
-		while (!frame.expired() && std::chrono::steady_clock::now() < deadline)
-			std::this_thread::sleep_for(5ms);
-		releasedUnderLivingWindow = frame.expired();
+		releasedUnderLivingWindow = !static_cast<bool>(vexomat::testing::Never(
+			[&] { return frame.expired(); }, "the image released while the window lives", 2s));
 		about->Unlock();
 	});
 	held.get_future().wait();

@@ -10,7 +10,8 @@ using namespace apptest;
 
 TEST(StartupWithoutFrame, OnlyTheMissingSlotIsEmpty)
 {
-	ASSERT_TRUE(WaitFor([] { return IsOnScreen(Options()->DisplayId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return IsOnScreen(Options()->DisplayId()); },
+		"the options window on screen"));
 	for (int slot = 0; slot < 5; slot++) {
 		if (slot == 2)
 			EXPECT_EQ(MyApplicationTestAccess::Picture(slot), nullptr);

@@ -11,7 +11,8 @@ using namespace apptest;
 TEST(Startup, OnlyTheOptionsWindowIsOnScreen)
 {
 	MyWindow* options = Options();
-	ASSERT_TRUE(WaitFor([&] { return IsOnScreen(options->DisplayId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return IsOnScreen(options->DisplayId()); },
+		"the options window on screen"));
 	EXPECT_EQ(WindowTitle(options->DisplayId()), "Vexomat");
 	EXPECT_EQ(ScreenFrame(options->DisplayId()), BRect(200, 100, 400, 450));
 	EXPECT_FALSE(IsHidden(options));

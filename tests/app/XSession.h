@@ -21,9 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "Eventually.h"
+
 namespace xsession {
 
 using namespace std::chrono_literals;
+using vexomat::testing::Eventually;
 
 inline pid_t gXvfb = -1;
 inline pid_t gOpenbox = -1;
@@ -92,16 +95,10 @@ inline std::string Output(const std::string& command)
 	return text;
 }
 
-// Until pred holds, within a generous bound: the machine may be loaded.
-inline bool Poll(const std::function<bool()>& pred, std::chrono::seconds bound = 60s)
+// Between checks that start programs: fewer of them on a loaded machine.
+inline void SpareTheMachine()
 {
-	const auto deadline = std::chrono::steady_clock::now() + bound;
-	while (std::chrono::steady_clock::now() < deadline) {
-		if (pred())
-			return true;
-		std::this_thread::sleep_for(20ms);
-	}
-	return pred();
+	std::this_thread::sleep_for(15ms);
 }
 
 inline bool WindowManagerRuns()
@@ -124,10 +121,10 @@ inline bool StartOpenbox(std::string* why)
 		if (gOpenbox < 0)
 			continue;
 		bool ended = false;
-		running = Poll([&ended] {
+		running = Eventually([&ended] {
 			ended = waitpid(gOpenbox, nullptr, WNOHANG) == gOpenbox;
 			return ended || WindowManagerRuns();
-		}) && !ended;
+		}, "openbox to take the display or end", 60s, SpareTheMachine) && !ended;
 		if (ended)
 			gOpenbox = -1;
 		else if (!running)
@@ -164,11 +161,19 @@ inline void StartXSession()
 		"1280x1024x24", "-nolisten", "tcp"}, fds[1]);
 	close(fds[1]);
 	std::string number;
-	char c;
-	while (read(fds[0], &c, 1) == 1 && c != '\n')
-		number += c;
+	fcntl(fds[0], F_SETFL, O_NONBLOCK);
+	// Xvfb writes the number and a line end; an Xvfb that ends first closes the pipe.
+	bool ended = false;
+	Eventually([&] {
+		char c;
+		ssize_t got;
+		while ((got = read(fds[0], &c, 1)) == 1 && c != '\n')
+			number += c;
+		ended = got == 1 || got == 0;
+		return ended;
+	}, "Xvfb to name its display", 60s);
 	close(fds[0]);
-	if (number.empty()) {
+	if (number.empty() || !ended) {
 		gSetupError = "Xvfb did not start";
 		return;
 	}
@@ -177,12 +182,12 @@ inline void StartXSession()
 	if (!StartOpenbox(&gSetupError))
 		return;
 	// Asked again until it holds: openbox sets up its own desktops once it runs.
-	if (!Poll([] {
+	if (!Eventually([] {
 			if (Output("xdotool get_num_desktops") == "2")
 				return true;
 			Output("xdotool set_num_desktops 2");
 			return false;
-		}))
+		}, "openbox to take two desktops", 60s, SpareTheMachine))
 		gSetupError = "openbox did not take two desktops";
 	std::atexit([] {
 		Stop(gOpenbox);

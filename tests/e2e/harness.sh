@@ -79,6 +79,19 @@ wait_until() {
 	done
 }
 
+# Watches for the given time that the command keeps succeeding: what must not
+# happen (a second report, a flame nobody asked for) is looked for this long. A
+# slow machine makes the check weaker, never wrong.
+holds_for() {
+	local seconds=$1
+	shift
+	local until=$((SECONDS + seconds))
+	while [ $SECONDS -le $until ]; do
+		"$@" >/dev/null 2>&1 || return 1
+		sleep 0.1
+	done
+}
+
 # A private X server on a free display number, then openbox on it.
 start_x() {
 	step "starting Xvfb and openbox"
@@ -166,6 +179,27 @@ wait_window() {
 	return 1
 }
 
+# How many windows of the program are viewable (its menus' popups among them).
+viewable_windows() {
+	local id count=0
+	for id in $(xdotool search --pid "$APP_PID" 2>/dev/null); do
+		window_mapped "$id" && count=$((count + 1))
+	done
+	echo "$count"
+}
+
+# Clicks a menu field and waits until its popup has been mapped.
+open_menu() {
+	local window=$1 x=$2 y=$3 before
+	before=$(viewable_windows)
+	click_at "$window" "$x" "$y"
+	wait_until 60 more_viewable_than "$before"
+}
+
+more_viewable_than() {
+	[ "$(viewable_windows)" -gt "$1" ]
+}
+
 window_mapped() {
 	xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"
 }
@@ -222,6 +256,10 @@ press() {
 # How many "Insert Text" lines the program has written so far (two per flame).
 insert_count() {
 	grep -c '^Insert Text$' "$E2E_WORK/app.log" || true
+}
+
+insert_count_is() {
+	[ "$(insert_count)" = "$1" ]
 }
 
 wait_insert_count() {

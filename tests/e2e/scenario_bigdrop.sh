@@ -20,6 +20,10 @@ stderr_lines() {
 	grep -c '^vexomat: drop: ' "$E2E_WORK/app-stderr.log" || true
 }
 
+stderr_lines_are() {
+	[ "$(stderr_lines)" = "$1" ]
+}
+
 # A drop that fails: the program reports it in line number LINES on standard error,
 # saying WHY, and in no other line; it composes nothing (BEFORE "Insert Text" lines
 # stay), and its button composes a flame after it.
@@ -30,9 +34,8 @@ refused_drop() {
 	local line
 	line=$(grep '^vexomat: drop: ' "$E2E_WORK/app-stderr.log" | tail -n 1)
 	grep -q "$why" <<<"$line" || fail "the report of $what does not say \"$why\": $line"
-	# A moment for a second line, which must not come.
-	sleep 1
-	[ "$(stderr_lines)" = "$lines" ] || fail "not one line: $(cat "$E2E_WORK/app-stderr.log")"
+	# A second line must not come.
+	holds_for 1 stderr_lines_are "$lines" || fail "not one line: $(cat "$E2E_WORK/app-stderr.log")"
 	[ "$(insert_count)" = "$before" ] || fail "$what composed a flame"
 	focus_window "$OPTIONS"
 	click_at "$OPTIONS" 80 312

@@ -24,8 +24,7 @@ focus_window "$OPTIONS"
 drag_onto "$OPTIONS" 100 280 --urls file:///etc/hostname file:///etc/os-release >/dev/null
 click_at "$OPTIONS" 80 312
 wait_insert_count 4 || fail "the button composed no flame"
-sleep 1
-[ "$(insert_count)" = 4 ] || fail "the drop of files composed a flame"
+holds_for 1 insert_count_is 4 || fail "the drop of files composed a flame"
 
 step "dragging links alone (text/uri-list only) composes nothing"
 focus_window "$OPTIONS"
@@ -34,8 +33,7 @@ verdict=$(drag_onto "$OPTIONS" 100 280 --xdnd --urls https://example.org/some/pa
 [ "$verdict" = "drop taken" ] || fail "the drop of links was not taken: $verdict"
 click_at "$OPTIONS" 80 312
 wait_insert_count 6 || fail "the button composed no flame"
-sleep 1
-[ "$(insert_count)" = 6 ] || fail "the drop of links alone composed a flame"
+holds_for 1 insert_count_is 6 || fail "the drop of links alone composed a flame"
 
 step "dragging a link with its text, as a Qt program offers it, composes a reply to it"
 focus_window "$OPTIONS"
@@ -58,8 +56,7 @@ type_into "$OPTIONS" 170 42 ""
 drag_onto "$OPTIONS" 150 42 --text "Field Target" >/dev/null
 field=$(copy_text_of "$OPTIONS" 170 42)
 [ "$field" = "Field Target" ] || fail "the field holds '$field'"
-sleep 1
-[ "$(insert_count)" = 10 ] || fail "the drop on the field composed a flame"
+holds_for 1 insert_count_is 10 || fail "the drop on the field composed a flame"
 screenshot "$E2E_WORK/after-drops.png"
 
 step "closing"

@@ -11,8 +11,7 @@ type_into "$OPTIONS" 170 17 "E2E Sender"
 type_into "$OPTIONS" 170 42 "E2E Target"
 
 step "picking four titles from the menu"
-click_at "$OPTIONS" 95 67
-sleep 0.5
+open_menu "$OPTIONS" 95 67 || fail "the menu did not open"
 press Down Down Down Down
 press Return
 

@@ -123,11 +123,11 @@ TEST(Accessibility, EveryChangeOfAFieldReachesItOnceAndTheProgramsOwnComeBackAsN
 			// A last change through assistive technology marks the end of the queue:
 			// an echo or a second report would come before it.
 			SetTextAsAssistiveTechnology(field, "marker");
-			ASSERT_TRUE(WaitFor([&] { return text() == "marker"; })) << c.how;
+			ASSERT_TRUE(Eventually([&] { return text() == "marker"; }, "the marker text")) << c.how;
 			EXPECT_EQ(field->reports.load(), c.reports + 1) << c.how;
 			field->reports -= 1;
 			SetTextAsAssistiveTechnology(field, QString::fromStdString(c.expected));
-			ASSERT_TRUE(WaitFor([&] { return text() == c.expected; })) << c.how;
+			ASSERT_TRUE(Eventually([&] { return text() == c.expected; }, "the expected text")) << c.how;
 			field->reports -= 1;
 			EXPECT_EQ(OnDisplay<QString>([&] {
 				return static_cast<QLineEdit*>(WidgetOf(field)->focusProxy())->text(); }),
@@ -203,10 +203,12 @@ TEST(Accessibility, RadioButtonsStayExclusiveHoweverTheyAreToggledAndSayWhatThey
 		};
 		for (const auto& c : cases) {
 			c.change();
-			ASSERT_TRUE(WaitFor([&] { return held() == c.expected; })) << c.how << ": " << held();
+			ASSERT_TRUE(Eventually([&] { return held() == c.expected; }, "the value the control holds"))
+				<< c.how << ": " << held();
 			// The screen follows the controls' commands, which may still be on their
 			// way when the controls already hold the values.
-			EXPECT_TRUE(WaitFor([&] { return shown() == c.expected; })) << c.how << ": " << shown();
+			EXPECT_TRUE(Eventually([&] { return shown() == c.expected; }, "the value on screen"))
+				<< c.how << ": " << shown();
 		}
 		// One report per change the user made (the click on a button that was on
 		// included), none for the program's.

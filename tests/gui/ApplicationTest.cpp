@@ -121,13 +121,10 @@ TEST(Application, QuitEndsShownHiddenAndUnstartedWindowsJoinsTheirThreadsAndDele
 		quitter->Show();
 		app.RunScript([&] {
 			timerWindow->Show();
-			while (TimerWindow::ticks.load() < 3)
-				std::this_thread::sleep_for(std::chrono::milliseconds(2));
+			ASSERT_TRUE(Eventually([] { return TimerWindow::ticks.load() >= 3; },
+				"the timer window's ticks"));
 			quitter->PostMessage(B_QUIT_REQUESTED);
-			while (quitter->Lock()) {
-				quitter->Unlock();
-				std::this_thread::sleep_for(std::chrono::milliseconds(2));
-			}
+			ASSERT_TRUE(Eventually([&] { return IsGone(quitter); }, "the window to quit itself"));
 			EXPECT_FALSE(selfQuit.deleted) << "a window is deleted only once the application quits";
 		});
 		for (Fate* fate : {&shown, &hidden, &unstarted, &timer, &selfQuit}) {
@@ -163,8 +160,8 @@ TEST(Application, QuitAndAboutRequestsReachTheirHooksOnTheApplicationThread)
 		be_app->PostMessage(B_ABOUT_REQUESTED);
 		be_app->PostMessage(B_ABOUT_REQUESTED);
 		be_app->PostMessage(B_QUIT_REQUESTED); // refused
-		while (app.quitRequests.load() < 1)
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		ASSERT_TRUE(Eventually([&] { return app.quitRequests.load() >= 1; },
+			"the first quit request to reach its hook"));
 		EXPECT_TRUE(be_app->Lock()) << "still running after a refused quit";
 		be_app->Unlock();
 		be_app->PostMessage(B_QUIT_REQUESTED);

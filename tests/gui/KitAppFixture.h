@@ -7,10 +7,13 @@
 #include <Application.h>
 #include <Display.h>
 
-#include <chrono>
 #include <functional>
 #include <future>
 #include <thread>
+
+#include "Eventually.h"
+
+using vexomat::testing::Eventually;
 
 class TestApp : public BApplication {
 public:
@@ -40,15 +43,12 @@ Result OnDisplay(std::function<Result()> function)
 	return result.get_future().get();
 }
 
-// Until condition() holds, checked every few milliseconds within a generous bound
-// (the machine may be loaded); false on time-out.
-inline bool WaitFor(const std::function<bool()>& condition)
+// A condition for Eventually: the looper has quit, so its Lock() fails. The object
+// must still exist (the application deletes its windows only when it quits).
+inline bool IsGone(BLooper* looper)
 {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return true;
+	if (!looper->Lock())
+		return true;
+	looper->Unlock();
+	return false;
 }

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -54,18 +53,14 @@ public:
 	{
 		std::lock_guard lock(fSizesMutex);
 		fSizes.emplace_back(width, height);
-		fSizesChanged.notify_all();
 	}
 
-	// Waits (generously) for FrameResized with this size; the platform may report
-	// other sizes on the way.
-	bool WaitForSize(float width, float height)
+	// FrameResized was called with this size; the platform may report other sizes
+	// on the way.
+	bool HasHadSize(float width, float height)
 	{
-		std::unique_lock lock(fSizesMutex);
-		return fSizesChanged.wait_for(lock, std::chrono::seconds(60), [&] {
-			return std::find(fSizes.begin(), fSizes.end(), std::pair(width, height))
-				!= fSizes.end();
-		});
+		std::lock_guard lock(fSizesMutex);
+		return std::find(fSizes.begin(), fSizes.end(), std::pair(width, height)) != fSizes.end();
 	}
 
 	void MessageReceived(BMessage* message) override
@@ -83,7 +78,6 @@ public:
 
 private:
 	std::mutex fSizesMutex;
-	std::condition_variable fSizesChanged;
 	std::vector<std::pair<float, float>> fSizes;
 };
 
@@ -141,18 +135,15 @@ TEST(Window, CloseBoxAsksTheWindowOnItsOwnThread)
 		auto closeBox = [&] { OnDisplay<bool>([&] { return WidgetOf(window)->close(); }); };
 
 		closeBox();
-		while (window->quitRequests.load() < 1)
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		ASSERT_TRUE(Eventually([&] { return window->quitRequests.load() >= 1; },
+			"the close box to ask the window"));
 		EXPECT_TRUE(window->quitRequestedOnOwnThread.load());
 		ASSERT_TRUE(window->Lock()) << "a refused close keeps the window";
 		window->Unlock();
 		EXPECT_TRUE(OnDisplay<bool>([&] { return WidgetOf(window)->isVisible(); }));
 
 		closeBox();
-		while (window->Lock()) {
-			window->Unlock();
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
+		ASSERT_TRUE(Eventually([&] { return IsGone(window); }, "the window to quit"));
 		EXPECT_EQ(OnDisplay<QWidget*>([&] { return display::Screen::Get().Window(id); }), nullptr)
 			<< "a quit window leaves the screen";
 	});
@@ -172,7 +163,8 @@ TEST(Window, ResizeOnScreenMovesFollowingViewsAndCallsFrameResized)
 	app.RunScript([&] {
 		window->Show();
 		OnDisplay<bool>([&] { WidgetOf(window)->resize(401, 651); return true; });
-		ASSERT_TRUE(window->WaitForSize(400, 650)) << "FrameResized gets right - left";
+		ASSERT_TRUE(Eventually([&] { return window->HasHadSize(400, 650); },
+			"FrameResized with right - left"));
 
 		ASSERT_TRUE(window->Lock());
 		EXPECT_EQ(window->Bounds(), BRect(0, 0, 400, 650));
@@ -250,7 +242,7 @@ TEST(Window, AMessageForAViewThatIsGoneReachesNoViewThatTookItsAddress)
 
 		// Queued after the first, so handled after it.
 		ASSERT_EQ(window->PostMessage(&message, taker), B_OK);
-		EXPECT_TRUE(WaitFor([&] { return second.load() != 0; }));
+		EXPECT_TRUE(Eventually([&] { return second.load() != 0; }, "the message for the new view"));
 		ASSERT_GE(second.load(), 1);
 		EXPECT_EQ(second.load(), 1) << "the message for the deleted view reached the new one";
 		EXPECT_EQ(first.load(), 0);
@@ -373,7 +365,7 @@ TEST(View, TextControlFieldIsWhiteWithAGreyBorderThatTurnsBlueWithTheFocus)
 		};
 		// The border of `control` reaches `color` (the focus moves in its own time).
 		auto borderBecomes = [&](BTextControl* control, QRgb color) {
-			return WaitFor([&] { return look(control).border == color; });
+			return Eventually([&] { return look(control).border == color; }, "the border's colour");
 		};
 		window->Show();
 		ASSERT_TRUE(window->Lock());

@@ -7,6 +7,9 @@
 //
 //     ASSERT_TRUE(Eventually([&] { return server.Connections() == 1; },
 //         "the server to see the connection"));
+//
+// Never() is its mirror for what must not happen: it watches the condition for a
+// while. A slow machine makes that check weaker, never wrong.
 
 #include <chrono>
 #include <functional>
@@ -19,9 +22,26 @@ namespace vexomat::testing {
 
 constexpr std::chrono::milliseconds kEventuallyDeadline = std::chrono::seconds(30);
 
-// Checks condition() until it holds or the deadline passes. Between checks it runs
-// between() when one is given (a display round trip, say), else sleeps a few
-// milliseconds.
+namespace internal {
+
+inline long long MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+	return std::chrono::duration_cast<std::chrono::milliseconds>(
+		std::chrono::steady_clock::now() - start).count();
+}
+
+inline void Pause(const std::function<void()>& between)
+{
+	if (between)
+		between();
+	std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+}	// namespace internal
+
+// Checks condition() until it holds or the deadline passes. Between checks it
+// pauses a few milliseconds and runs between() when one is given (a display round
+// trip, say).
 inline ::testing::AssertionResult Eventually(const std::function<bool()>& condition,
 	std::string_view what, std::chrono::milliseconds deadline = kEventuallyDeadline,
 	const std::function<void()>& between = {})
@@ -30,16 +50,28 @@ inline ::testing::AssertionResult Eventually(const std::function<bool()>& condit
 	for (;;) {
 		if (condition())
 			return ::testing::AssertionSuccess();
-		const auto waited = std::chrono::steady_clock::now() - start;
-		if (waited > deadline) {
+		if (std::chrono::steady_clock::now() - start > deadline) {
 			return ::testing::AssertionFailure() << "waited "
-				<< std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()
-				<< " ms for " << what << ", in vain";
+				<< internal::MillisecondsSince(start) << " ms for " << what << ", in vain";
 		}
-		if (between)
-			between();
-		else
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		internal::Pause(between);
+	}
+}
+
+// Checks condition() for the length of the window; fails as soon as it holds.
+inline ::testing::AssertionResult Never(const std::function<bool()>& condition,
+	std::string_view what, std::chrono::milliseconds window,
+	const std::function<void()>& between = {})
+{
+	const auto start = std::chrono::steady_clock::now();
+	for (;;) {
+		if (condition()) {
+			return ::testing::AssertionFailure() << what << ", after "
+				<< internal::MillisecondsSince(start) << " ms";
+		}
+		if (std::chrono::steady_clock::now() - start > window)
+			return ::testing::AssertionSuccess();
+		internal::Pause(between);
 	}
 }
 

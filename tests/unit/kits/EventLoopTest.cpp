@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "Eventually.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -45,10 +47,8 @@ struct Watchdog {
 			fLoop.Stop();
 		});
 		fThread = std::thread([this] {
-			const auto deadline = std::chrono::steady_clock::now() + 20s;
-			while (!fDone.load() && std::chrono::steady_clock::now() < deadline)
-				std::this_thread::sleep_for(5ms);
-			if (!fDone.load())
+			if (!vexomat::testing::Eventually([this] { return fDone.load(); },
+					"the loop's test to end", 20s))
 				fTimeUp.Signal();
 		});
 	}

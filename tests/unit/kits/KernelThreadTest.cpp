@@ -6,9 +6,12 @@
 #include <chrono>
 #include <thread>
 
+#include "Eventually.h"
 #include "Recorder.h"
 
 using namespace std::chrono_literals;
+using vexomat::testing::Eventually;
+using vexomat::testing::Never;
 
 namespace {
 
@@ -61,7 +64,7 @@ protected:
 
 	void WaitForFrames(std::size_t count)
 	{
-		ASSERT_TRUE(looper.WaitFor(looper.SeenSoFar().size() + count));
+		ASSERT_TRUE(Eventually(looper.HasSeen(looper.SeenSoFar().size() + count), "frames"));
 	}
 
 	// Posts a marker behind everything posted so far, and waits until it is handled.
@@ -69,7 +72,13 @@ protected:
 	{
 		const std::size_t before = looper.SeenSoFar().size();
 		looper.PostMessage(kMarker);
-		ASSERT_TRUE(looper.WaitFor(before + 1));
+		ASSERT_TRUE(Eventually(looper.HasSeen(before + 1), "the marker to be handled"));
+	}
+
+	// A condition for Never: a frame was handled after the last marker.
+	std::function<bool()> FrameAfterMarker()
+	{
+		return [this] { return !FramesAfterMarker(looper).empty(); };
 	}
 
 	Recorder looper;
@@ -83,8 +92,7 @@ TEST_F(KernelThread, IsCreatedSuspendedAndRunsOnResume)
 {
 	const thread_id id = spawn_thread(TimerEntry, "Timer thread", B_LOW_PRIORITY, &timer);
 	ASSERT_GT(id, 0);
-	std::this_thread::sleep_for(100ms);
-	EXPECT_TRUE(looper.SeenSoFar().empty()) << "a new thread ran before resume_thread";
+	EXPECT_TRUE(Never(looper.HasSeen(1), "a new thread ran before resume_thread", 100ms));
 
 	ASSERT_EQ(resume_thread(id), B_OK);
 	WaitForFrames(3);
@@ -110,8 +118,7 @@ TEST_F(KernelThread, NothingIsPostedWhileSuspendedAndResumeGoesOnWhereItStood)
 			if (seen.what == kFrame)
 				last = seen.sequence;
 		}
-		std::this_thread::sleep_for(50ms);
-		EXPECT_TRUE(FramesAfterMarker(looper).empty()) << "posted after suspend_thread returned";
+		EXPECT_TRUE(Never(FrameAfterMarker(), "posted after suspend_thread returned", 50ms));
 
 		ASSERT_EQ(resume_thread(id), B_OK);
 		WaitForFrames(1);
@@ -133,8 +140,7 @@ TEST_F(KernelThread, NothingIsPostedAfterKillAndTheStackIsUnwound)
 	looper.Unlock();
 	EXPECT_TRUE(unwound.load()) << "the killed thread's locals were not destroyed";
 	Mark();
-	std::this_thread::sleep_for(50ms);
-	EXPECT_TRUE(FramesAfterMarker(looper).empty()) << "posted after kill_thread returned";
+	EXPECT_TRUE(Never(FrameAfterMarker(), "posted after kill_thread returned", 50ms));
 
 	EXPECT_EQ(resume_thread(id), B_BAD_THREAD_ID);
 	EXPECT_EQ(suspend_thread(id), B_BAD_THREAD_ID);
@@ -159,8 +165,7 @@ TEST_F(KernelThread, KillingASuspendedThreadEndsItWithoutRunningIt)
 		Mark();
 		ASSERT_EQ(kill_thread(id), B_OK);
 		EXPECT_EQ(unwound.load(), c.runFirst);
-		std::this_thread::sleep_for(20ms);
-		EXPECT_TRUE(FramesAfterMarker(looper).empty());
+		EXPECT_TRUE(Never(FrameAfterMarker(), "posted after kill_thread returned", 20ms));
 	}
 }
 
@@ -184,8 +189,8 @@ TEST_F(KernelThread, IsNeverEndedWhileItHoldsALock)
 		return 0;
 	}, "Lock holder", B_LOW_PRIORITY, &holder);
 	ASSERT_EQ(resume_thread(id), B_OK);
-	while (holder.rounds.load() < 3)
-		std::this_thread::sleep_for(1ms);
+	ASSERT_TRUE(Eventually([&] { return holder.rounds.load() >= 3; },
+		"the holder to take and release the lock three times"));
 	ASSERT_EQ(kill_thread(id), B_OK);
 	ASSERT_TRUE(looper.Lock()) << "the killed thread ended while it held the lock";
 	looper.Unlock();

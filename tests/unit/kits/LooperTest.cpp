@@ -11,9 +11,12 @@
 #include <new>
 #include <thread>
 
+#include "Eventually.h"
 #include "Recorder.h"
 
 using namespace std::chrono_literals;
+using vexomat::testing::Eventually;
+using vexomat::testing::Never;
 
 namespace {
 
@@ -27,6 +30,12 @@ struct ThreadEnd {
 	std::promise<void>* ended = nullptr;
 };
 thread_local ThreadEnd tEnd;
+
+template<typename Future>
+std::function<bool()> IsReady(Future& future)
+{
+	return [&future] { return future.wait_for(0s) == std::future_status::ready; };
+}
 
 }	// namespace
 
@@ -50,7 +59,7 @@ TEST(Looper, MessagesFromManyThreadsKeepEachThreadsOrder)
 	}
 	for (std::thread& poster : posters)
 		poster.join();
-	ASSERT_TRUE(looper.WaitFor(kThreads * kEach));
+	ASSERT_TRUE(Eventually(looper.HasSeen(kThreads * kEach), "every message to be handled"));
 
 	int32 next[kThreads] = {};
 	for (const Seen& seen : looper.SeenSoFar()) {
@@ -68,14 +77,12 @@ TEST(Looper, HandlerRunsUnderTheLooperLockAndWaitsForOtherHolders)
 	ASSERT_TRUE(looper.Lock());
 	ASSERT_TRUE(looper.Lock()) << "the lock is recursive";
 	looper.PostMessage(7);
-	std::this_thread::sleep_for(100ms);
-	EXPECT_TRUE(looper.SeenSoFar().empty()) << "handled while another thread held the lock";
+	EXPECT_TRUE(Never(looper.HasSeen(1), "handled while another thread held the lock", 100ms));
 	looper.Unlock();
-	std::this_thread::sleep_for(50ms);
-	EXPECT_TRUE(looper.SeenSoFar().empty()) << "one Unlock released two levels";
+	EXPECT_TRUE(Never(looper.HasSeen(1), "one Unlock released two levels", 50ms));
 	looper.Unlock();
 
-	ASSERT_TRUE(looper.WaitFor(1));
+	ASSERT_TRUE(Eventually(looper.HasSeen(1), "the message to be handled"));
 	const Seen seen = looper.SeenSoFar().front();
 	EXPECT_EQ(seen.what, 7u);
 	EXPECT_TRUE(seen.locked);
@@ -94,7 +101,7 @@ TEST(Looper, PostingCopiesTheMessage)
 	message.what = 3;
 	looper.Unlock();
 
-	ASSERT_TRUE(looper.WaitFor(1));
+	ASSERT_TRUE(Eventually(looper.HasSeen(1), "the message to be handled"));
 	EXPECT_EQ(looper.SeenSoFar().front().what, 2u);
 	EXPECT_EQ(looper.SeenSoFar().front().sequence, 1);
 }
@@ -117,7 +124,7 @@ TEST(Looper, LockFailsOnceTheLooperIsGoneEvenForAWaiter)
 
 	// A thread waiting for the lock while the handler quits the looper.
 	auto waiter = std::async(std::launch::async, [&] { return looper->Lock(); });
-	EXPECT_EQ(waiter.wait_for(100ms), std::future_status::timeout) << "Lock did not wait";
+	EXPECT_TRUE(Never(IsReady(waiter), "Lock returned while the handler held the lock", 100ms));
 	release.set_value();
 	EXPECT_FALSE(waiter.get());
 
@@ -139,7 +146,7 @@ TEST(Looper, QuitFromAnotherThreadGoesAheadOfTheQueueRunsOnTheLooperAndJoins)
 	looper.Run();
 	for (int i = 0; i < 50; ++i)
 		looper.PostMessage(5);
-	ASSERT_TRUE(looper.WaitFor(1));
+	ASSERT_TRUE(Eventually(looper.HasSeen(1), "the first message to be handled"));
 	// Quit is called with the lock held: the lock is released, and that is said.
 	ASSERT_TRUE(looper.Lock());
 	testing::internal::CaptureStderr();
@@ -155,6 +162,45 @@ TEST(Looper, QuitFromAnotherThreadGoesAheadOfTheQueueRunsOnTheLooperAndJoins)
 	EXPECT_EQ(looper.PostMessage(5), B_BAD_PORT_ID);
 }
 
+TEST(Looper, ALockWaitsForAtMostTheMessageInProgress)
+{
+	// A looper works through a stream of messages; another thread locks it again and
+	// again meanwhile. Each Lock() may wait for the message in progress, not for the
+	// queue behind it: the messages started while a Lock() waited are counted.
+	constexpr int kMessages = 60;
+	std::atomic<bool> asking{false};
+	std::atomic<int> startedWhileAsking{0};
+	Recorder looper;
+	looper.onMessage = [&](BMessage*) {
+		if (asking.load())
+			++startedWhileAsking;
+		std::this_thread::sleep_for(20ms);
+	};
+	looper.Run();
+	for (int i = 0; i < kMessages; ++i)
+		looper.PostMessage(5);
+
+	int rounds = 0;
+	int mostPassed = 0;
+	const auto lockOnce = [&] {
+		const int before = startedWhileAsking.load();
+		asking.store(true);
+		EXPECT_TRUE(looper.Lock());
+		asking.store(false);
+		mostPassed = std::max(mostPassed, startedWhileAsking.load() - before);
+		++rounds;
+		const bool done = looper.SeenSoFar().size() == std::size_t(kMessages);
+		looper.Unlock();
+		return done;
+	};
+	ASSERT_TRUE(Eventually(lockOnce, "the queue to be worked through between the locks"));
+	EXPECT_GT(rounds, 1);
+	// One message in progress is the bound; a loaded machine may let a few more start
+	// before the asking thread has drawn its turn, never the queue.
+	EXPECT_LE(mostPassed, kMessages / 4) << "a Lock() waited behind the queue: " << mostPassed
+		<< " messages started meanwhile";
+}
+
 TEST(Looper, QuitRequestedDecidesOnQuitRequests)
 {
 	struct Refusing : Recorder {
@@ -164,15 +210,14 @@ TEST(Looper, QuitRequestedDecidesOnQuitRequests)
 	looper.Run();
 	looper.PostMessage(B_QUIT_REQUESTED);
 	looper.PostMessage(9);
-	ASSERT_TRUE(looper.WaitFor(1));
+	ASSERT_TRUE(Eventually(looper.HasSeen(1), "the message behind the refused quit"));
 	EXPECT_EQ(looper.SeenSoFar().front().what, 9u) << "a refused quit request is not handed on";
 	EXPECT_TRUE(looper.Lock());
 	looper.Unlock();
 
 	looper.PostMessage(B_QUIT_REQUESTED);
-	for (int i = 0; i < 3000 && looper.PostMessage(9) == B_OK; ++i)
-		std::this_thread::sleep_for(10ms);
-	EXPECT_EQ(looper.PostMessage(9), B_BAD_PORT_ID);
+	EXPECT_TRUE(Eventually([&] { return looper.PostMessage(9) == B_BAD_PORT_ID; },
+		"the second quit request to close the looper"));
 	EXPECT_EQ(looper.asked.load(), 2);
 }
 
@@ -204,12 +249,13 @@ TEST(Looper, AMessengerToADeletedLooperNeverReachesTheLooperThatTookItsAddress)
 			toSecond.UnlockTarget();
 		return locked;
 	});
-	EXPECT_EQ(other.wait_for(10s), std::future_status::ready) << "the new looper stayed locked";
+	EXPECT_TRUE(Eventually(IsReady(other), "another thread to lock the new looper"));
 	EXPECT_TRUE(other.get());
 	EXPECT_EQ(toSecond.SendMessage(2), B_OK);
-	ASSERT_TRUE(second->WaitFor(1));
-	std::this_thread::sleep_for(50ms);
-	ASSERT_EQ(second->SeenSoFar().size(), 1u);
+	// A last message behind it: whatever else reached the new looper came before.
+	EXPECT_EQ(toSecond.SendMessage(3), B_OK);
+	ASSERT_TRUE(Eventually(second->HasSeen(2), "the new looper's own messages"));
+	ASSERT_EQ(second->SeenSoFar().size(), 2u);
 	EXPECT_EQ(second->SeenSoFar().front().what, 2u);
 	second->~Recorder();
 }
@@ -242,6 +288,8 @@ TEST(Looper, ALooperDeletedByItsOwnHandlerIsGoneAndItsThreadEndsWithoutTouchingI
 		Outside* fOutside;
 	};
 
+	std::future<void> deleted = outside.deleted.get_future();
+	std::future<void> threadEnded = outside.threadEnded.get_future();
 	auto* looper = new SelfDeleting(&outside);
 	looper->Run();
 	const BMessenger messenger(looper);
@@ -256,12 +304,11 @@ TEST(Looper, ALooperDeletedByItsOwnHandlerIsGoneAndItsThreadEndsWithoutTouchingI
 		outside.waiting.set_value();
 		return messenger.LockTarget();
 	});
-	ASSERT_EQ(outside.deleted.get_future().wait_for(30s), std::future_status::ready);
+	ASSERT_TRUE(Eventually(IsReady(deleted), "the handler to delete its looper"));
 	EXPECT_FALSE(waiter.get()) << "a thread waiting for the lock got a deleted looper";
 	EXPECT_FALSE(messenger.LockTarget());
 	EXPECT_EQ(messenger.SendMessage(3), B_BAD_PORT_ID);
-	EXPECT_EQ(outside.threadEnded.get_future().wait_for(30s), std::future_status::ready)
-		<< "the looper's thread went on after its looper was deleted";
+	EXPECT_TRUE(Eventually(IsReady(threadEnded), "the deleted looper's thread to end"));
 	EXPECT_EQ(outside.handledAfter.load(), 0);
 }
 

@@ -4,8 +4,6 @@
 
 #include <Looper.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -29,14 +27,12 @@ public:
 		std::lock_guard lock(fMutex);
 		fSeen.push_back(Seen{message->what, message->FindInt32("source"),
 			message->FindInt32("sequence"), IsLocked()});
-		fChanged.notify_all();
 	}
 
-	// Waits (generously) until at least `count` messages were handled.
-	bool WaitFor(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(30))
+	// A condition for Eventually: at least `count` messages were handled.
+	std::function<bool()> HasSeen(std::size_t count)
 	{
-		std::unique_lock lock(fMutex);
-		return fChanged.wait_for(lock, limit, [&] { return fSeen.size() >= count; });
+		return [this, count] { return SeenSoFar().size() >= count; };
 	}
 
 	std::vector<Seen> SeenSoFar()
@@ -49,6 +45,5 @@ public:
 
 private:
 	std::mutex fMutex;
-	std::condition_variable fChanged;
 	std::vector<Seen> fSeen;
 };
