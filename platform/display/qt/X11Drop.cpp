@@ -10,6 +10,7 @@
 // drop message goes to the window through the command queue, drops in the order
 // they were made. A transfer that fails says so in one line on standard error.
 #include "Screen.h"
+#include "X11Drop.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -26,6 +26,7 @@
 
 #include "Display.h"
 #include "Screen.h"
+#include "TextViewWidget.h"
 #include "TestKeys.h"
 
 namespace display::testing {
