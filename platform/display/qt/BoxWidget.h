@@ -12,13 +12,14 @@
 #include "Accessible.h"
 #include "Display.h"
 #include "Takes.h"
+#include "TestFace.h"
 
 namespace display {
 
 class Screen;
 
-class BoxWidget : public QWidget, public AccessibleSelf, public Takes<SetBoxLabel>,
-	public Takes<SetBoxBorder> {
+class BoxWidget : public QWidget, public AccessibleSelf, public TestFace,
+	public Takes<SetBoxLabel>, public Takes<SetBoxBorder> {
 public:
 	BoxWidget(const QString& label, Border border);
 
@@ -37,6 +38,9 @@ public:
 	}
 	void AddAccessibleRelations(QAccessible::Relation match,
 		AccessibleRelations& relations) const override;
+
+	QString ShownText() const override { return fLabel; }
+	QWidget* Editor() override { return this; }
 
 protected:
 	void paintEvent(QPaintEvent* event) override;

@@ -9,12 +9,13 @@
 #include "ControlWidget.h"
 #include "Display.h"
 #include "Takes.h"
+#include "TestFace.h"
 
 namespace display {
 
 class Screen;
 
-class ButtonWidget : public QPushButton, public ControlWidget,
+class ButtonWidget : public QPushButton, public ControlWidget, public TestFace,
 	public Takes<SetButtonDefault> {
 public:
 	// The control commands stay taken by ControlWidget.
@@ -26,6 +27,9 @@ public:
 	void SetControlEnabled(bool enabled) override { setEnabled(enabled); }
 
 	void Apply(const SetButtonDefault& command) override { setDefault(command.isDefault); }
+
+	QString ShownText() const override { return text(); }
+	QWidget* Editor() override { return this; }
 };
 
 void Apply(Screen& screen, const CreateButton& command);

@@ -21,6 +21,7 @@
 #include "Accessible.h"
 #include "ControlWidget.h"
 #include "Display.h"
+#include "TestFace.h"
 
 namespace display {
 
@@ -28,13 +29,16 @@ class Screen;
 
 // Made for QCheckBox and QRadioButton only (CheckBoxWidget.cpp).
 template<class Button>
-class TwoStateWidget : public Button, public ControlWidget {
+class TwoStateWidget : public Button, public ControlWidget, public TestFace {
 public:
 	TwoStateWidget(const ViewSpec& desc, const QString& label);
 
 	void SetControlLabel(const QString& label) override;
 	void SetControlValue(int32 value) override;
 	void SetControlEnabled(bool enabled) override { this->setEnabled(enabled); }
+
+	QString ShownText() const override { return this->text(); }
+	QWidget* Editor() override { return this; }
 
 protected:
 	// The whole frame takes the click, not only the box and the label's text.

@@ -57,6 +57,11 @@ void MenuFieldWidget::SetItems(const std::vector<std::string>& items, int32 show
 	Arrange();
 }
 
+QString MenuFieldWidget::ShownText() const
+{
+	return fMenu->currentText();
+}
+
 void MenuFieldWidget::resizeEvent(QResizeEvent* event)
 {
 	QWidget::resizeEvent(event);

@@ -12,6 +12,7 @@
 
 #include "Display.h"
 #include "Takes.h"
+#include "TestFace.h"
 
 class QComboBox;
 class QLabel;
@@ -20,7 +21,7 @@ namespace display {
 
 class Screen;
 
-class MenuFieldWidget : public QWidget, public Takes<SetMenuFieldItems>,
+class MenuFieldWidget : public QWidget, public TestFace, public Takes<SetMenuFieldItems>,
 	public Takes<SetMenuFieldLabel> {
 public:
 	MenuFieldWidget(uint32 window, uint32 view, const MenuFieldState& state);
@@ -37,6 +38,10 @@ public:
 	{
 		SetLabel(command.label, command.divider);
 	}
+
+	QString ShownText() const override;
+	QWidget* Editor() override { return this; }
+	QComboBox* Menu() const override { return fMenu; }
 
 protected:
 	void resizeEvent(QResizeEvent* event) override;

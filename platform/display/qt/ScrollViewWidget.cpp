@@ -23,6 +23,18 @@ ScrollViewWidget::ScrollViewWidget(bool horizontal, bool vertical, int border, b
 		fHorizontal = new QScrollBar(Qt::Horizontal, this);
 }
 
+QString ScrollViewWidget::ShownText() const
+{
+	const auto* target = dynamic_cast<const TestFace*>(fTarget.data());
+	return target != nullptr ? target->ShownText() : QString();
+}
+
+QWidget* ScrollViewWidget::Editor()
+{
+	auto* target = dynamic_cast<TestFace*>(fTarget.data());
+	return target != nullptr ? target->Editor() : this;
+}
+
 void ScrollViewWidget::childEvent(QChildEvent* event)
 {
 	QWidget::childEvent(event);

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "Display.h"
+#include "TestFace.h"
 
 class QScrollBar;
 
@@ -17,10 +18,14 @@ namespace display {
 
 class Screen;
 
-class ScrollViewWidget : public QWidget {
+class ScrollViewWidget : public QWidget, public TestFace {
 public:
 	ScrollViewWidget(bool horizontal, bool vertical, int border, bool fancy, int barWidth,
 		int barHeight);
+
+	// Its target's, when the target is a scrolling widget.
+	QString ShownText() const override;
+	QWidget* Editor() override;
 
 protected:
 	void childEvent(QChildEvent* event) override;

@@ -7,6 +7,7 @@
 
 #include "Display.h"
 #include "Takes.h"
+#include "TestFace.h"
 
 namespace display {
 
@@ -15,7 +16,7 @@ class Screen;
 // One line of text that is never clipped: when the text is wider than the view at
 // its font size (the views have fixed frames, the fonts differ from machine to
 // machine), it is drawn a little narrower instead.
-class StringViewWidget : public QLabel, public Takes<SetStringViewText>,
+class StringViewWidget : public QLabel, public TestFace, public Takes<SetStringViewText>,
 	public Takes<SetStringViewAlignment> {
 public:
 	explicit StringViewWidget(const QString& text) : QLabel(text) {}
@@ -24,6 +25,9 @@ public:
 	void Apply(const SetStringViewAlignment& command) override;
 
 	void Fit();
+
+	QString ShownText() const override { return text(); }
+	QWidget* Editor() override { return this; }
 
 protected:
 	void changeEvent(QEvent* event) override;

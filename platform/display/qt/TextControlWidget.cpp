@@ -122,6 +122,16 @@ void TextControlWidget::Apply(const SetTextControlHideTyping& command)
 	fEdit->setEchoMode(command.hide ? QLineEdit::Password : QLineEdit::Normal);
 }
 
+QString TextControlWidget::ShownText() const
+{
+	return fEdit->displayText();
+}
+
+QWidget* TextControlWidget::Editor()
+{
+	return fEdit;
+}
+
 void TextControlWidget::resizeEvent(QResizeEvent* event)
 {
 	QWidget::resizeEvent(event);

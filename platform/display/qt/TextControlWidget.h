@@ -13,6 +13,7 @@
 #include "ControlWidget.h"
 #include "Display.h"
 #include "Takes.h"
+#include "TestFace.h"
 
 class QLabel;
 class QLineEdit;
@@ -21,7 +22,7 @@ namespace display {
 
 class Screen;
 
-class TextControlWidget : public QWidget, public ControlWidget,
+class TextControlWidget : public QWidget, public ControlWidget, public TestFace,
 	public Takes<SetTextControlText>, public Takes<SetTextControlDivider>,
 	public Takes<SetTextControlHideTyping> {
 public:
@@ -44,6 +45,9 @@ public:
 	void Apply(const SetTextControlDivider& command) override { SetDivider(command.divider); }
 	// Password mode also keeps the text out of the clipboard and of drags.
 	void Apply(const SetTextControlHideTyping& command) override;
+
+	QString ShownText() const override;
+	QWidget* Editor() override;
 
 protected:
 	void resizeEvent(QResizeEvent* event) override;

@@ -210,6 +210,17 @@ void TextViewWidget::SetTextRect(BRect rect)
 	UpdateMargins();
 }
 
+QString TextViewWidget::ShownText() const
+{
+	QString all;
+	for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+		if (block != document()->firstBlock() && block.userState() != kTextBlockContinuesLine)
+			all += QLatin1Char('\n');
+		all += block.text();
+	}
+	return all;
+}
+
 void TextViewWidget::resizeEvent(QResizeEvent* event)
 {
 	QPlainTextEdit::resizeEvent(event);

@@ -22,6 +22,7 @@
 
 #include "Display.h"
 #include "Takes.h"
+#include "TestFace.h"
 
 namespace display {
 
@@ -31,7 +32,7 @@ class Screen;
 // before it: the separator between them cuts a long line and is no line break.
 constexpr int kTextBlockContinuesLine = 0x5C0F7;
 
-class TextViewWidget : public QPlainTextEdit, public Takes<SetTextViewText>,
+class TextViewWidget : public QPlainTextEdit, public TestFace, public Takes<SetTextViewText>,
 	public Takes<SetTextViewTextRect>, public Takes<SetTextViewFontFamily>,
 	public Takes<SetTextViewEditable> {
 public:
@@ -47,6 +48,10 @@ public:
 	void Apply(const SetTextViewTextRect& command) override { SetTextRect(command.rect); }
 	void Apply(const SetTextViewFontFamily& command) override;
 	void Apply(const SetTextViewEditable& command) override { setReadOnly(!command.editable); }
+
+	// Its lines, as the text has them: a cut is no line break.
+	QString ShownText() const override;
+	QWidget* Editor() override { return this; }
 
 	// While the program changes the widget, what changes is not the user's doing.
 	class Applying {

@@ -9,6 +9,7 @@
 
 #include "Accessible.h"
 #include "Display.h"
+#include "TestFace.h"
 
 namespace display {
 
@@ -16,7 +17,7 @@ class Screen;
 
 // Filled with its view colour, with its background bitmap on top. While it shows
 // a picture, it is a picture to assistive technology.
-class ViewWidget : public QWidget, public AccessibleSelf {
+class ViewWidget : public QWidget, public AccessibleSelf, public TestFace {
 public:
 	ViewWidget(const ViewSpec& desc, QWidget* parent);
 
@@ -24,6 +25,9 @@ public:
 	void SetBitmap(std::shared_ptr<const PixelBuffer> pixels, bool tiled);
 
 	QAccessible::Role AccessibleRole(QAccessible::Role qtRole) const override;
+
+	QString ShownText() const override { return QString(); }
+	QWidget* Editor() override { return this; }
 
 protected:
 	void paintEvent(QPaintEvent* event) override;
