@@ -56,6 +56,13 @@ void OnMain(const std::function<void()>& fn)
 	}
 }
 
+void NoTestFace(uint32 view)
+{
+	std::fprintf(stderr, "test input: the widget of view %u offers no test face\n",
+		unsigned(view));
+	std::abort();
+}
+
 bool Click(uint32 view)
 {
 	return AskView(view, false, [](QWidget& widget, TestFace&) {
