@@ -24,9 +24,12 @@
 #include <thread>
 #include <vector>
 
+#include "Accessible.h"
 #include "HiddenWindows.h"
 #include "Screen.h"
 #include "WindowIcon.h"
+#include "X11.h"
+#include "X11Drop.h"
 
 namespace display {
 
@@ -169,11 +172,6 @@ const bool gInstalled = [] {
 	return true;
 }();
 
-}
-
-void Apply(Screen&, const RunOnDisplay& command)
-{
-	command.function();
 }
 
 void NoteFirstFramePainted()
