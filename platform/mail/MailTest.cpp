@@ -1,5 +1,6 @@
 #include "MailTest.h"
 
+#include "FailureNotice.h"
 #include "MailService.h"
 #include "MailTransport.h"
 
@@ -17,6 +18,9 @@ MailTestResult send_test_mail(const MailAccount& account, const MailPassword& pa
 		result.reason = "the mail service cannot be loaded: " + error;
 		return result;
 	}
-	service->test(account, password, &result);
+	if (service->test(account, password, &result) == B_OK)
+		NoticeMailDelivered();
+	else
+		report_mail_failure("test mail not sent: " + result.reason);
 	return result;
 }

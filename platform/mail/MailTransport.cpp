@@ -14,6 +14,8 @@
 
 #include <HomeDirectory.h>
 
+#include "FailureNotice.h"
+
 namespace {
 
 std::atomic<bool> sCancelled{false};
@@ -98,4 +100,5 @@ void report_mail_failure(const std::string& what)
 	line += '\n';
 	std::fputs(line.c_str(), stderr);
 	append_to_log(line);
+	NoticeMailFailure(what);
 }

@@ -439,7 +439,9 @@ TEST_F(MailAccountTest, ATestMailBringsTheWholeReasonAndTheKeyToTrust)
 	account.from = "Flamer <flamer@example.org>";
 	testing::internal::CaptureStderr();
 	MailTestResult result = send_test_mail(account);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the window shows the reason";
+	// The window shows the reason; it is reported as the composer's are, too.
+	const std::string reported = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(reported, "vexomat: mail: test mail not sent: " + result.reason + "\n");
 	EXPECT_NE(result.status, B_OK);
 	EXPECT_TRUE(result.untrustedCertificate);
 	EXPECT_EQ(result.pin, certificates.pin);
@@ -447,7 +449,7 @@ TEST_F(MailAccountTest, ATestMailBringsTheWholeReasonAndTheKeyToTrust)
 	EXPECT_TRUE(contains(result.reason, "sending to " + server.Url() + " failed: ")) << result.reason;
 	EXPECT_TRUE(contains(result.reason, result.fingerprint)) << result.reason;
 	EXPECT_TRUE(server.Received().empty());
-	EXPECT_FALSE(std::filesystem::exists(Home() + "/.local/state/vexomat/mail.log"));
+	EXPECT_TRUE(contains(read_file(Home() + "/.local/state/vexomat/mail.log"), reported));
 
 	// Trusting that key, the next test mail goes to the sender's own address.
 	account.pinnedKey = result.pin;
