@@ -157,7 +157,7 @@ std::string FailureHeading(std::time_t when)
 
 MailSettingsWindow::MailSettingsWindow(const std::string& path)
 	:
-	BWindow(BRect(200, 150, 620, 515), "Vexomat Mail Settings", B_TITLED_WINDOW,
+	BWindow(BRect(200, 150, 620, 545), "Vexomat Mail Settings", B_TITLED_WINDOW,
 		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
 	fPath(path)
 {
@@ -228,13 +228,13 @@ void MailSettingsWindow::AddFailureViews(BView* back)
 {
 	FailureTime_Ctl = new BStringView(BRect(10, 240, 410, 257), "FailureTime", "",
 		kControlMode);
-	Failure_Ctl = new BTextView(BRect(10, 260, 410, 323), "Failure", BRect(0, 0, 400, 63),
+	Failure_Ctl = new BTextView(BRect(10, 260, 410, 353), "Failure", BRect(0, 0, 400, 93),
 		kControlMode, B_WILL_DRAW);
 	Failure_Ctl->MakeEditable(false);
 	Failure_Ctl->SetStylable(false);
 	Failure_Ctl->SetViewColor(kBackground);
 	Failure_Ctl->SetAccessibleName("Last failure");
-	Trust_Ctl = new BButton(BRect(280, 333, 410, 358), "TrustLast", "Trust This Key",
+	Trust_Ctl = new BButton(BRect(280, 363, 410, 388), "TrustLast", "Trust This Key",
 		new BMessage(kMsgTrustLast), kControlMode, kControlFlags);
 	for (BView* view : {static_cast<BView*>(FailureTime_Ctl), static_cast<BView*>(Failure_Ctl),
 			static_cast<BView*>(Trust_Ctl)})
