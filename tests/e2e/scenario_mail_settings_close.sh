@@ -1,0 +1,60 @@
+# Closing vexomat-mail-settings while its test mail waits for a server that takes
+# the connection and never says a word: the close box is not ignored, the window is
+# gone and the program has ended within a second of it; the send is cancelled (and
+# logged so) and nothing is left half-written beside the settings file.
+source "$(dirname "$0")/harness.sh"
+: "${VEXOMAT_MAIL_SETTINGS:?the settings program to test}"
+
+start_x
+
+step "a server that never answers, as the account's server"
+SERVER_DIR="$E2E_WORK/silent"
+mkdir -p "$SERVER_DIR"
+mkfifo "$SERVER_DIR.in"
+/usr/bin/python3 "$VEXOMAT_SMTP_SERVER" --dir "$SERVER_DIR" --no-greeting \
+	<"$SERVER_DIR.in" >"$SERVER_DIR.log" 2>&1 &
+E2E_PIDS+=($!)
+exec {server_fd}>"$SERVER_DIR.in"
+wait_until 60 test -s "$SERVER_DIR/port" || fail "the server did not start"
+unset VEXOMAT_SMTP_URL VEXOMAT_MAIL_FROM VEXOMAT_SMTP_TIMEOUT VEXOMAT_SENDMAIL
+CONF="$HOME/.config/vexomat/mail.conf"
+mkdir -p -m 700 "$HOME/.config/vexomat"
+printf '[Mail]\nServer=smtp://127.0.0.1:%s\nFrom=jane@example.org\nTimeout=60\n' \
+	"$(cat "$SERVER_DIR/port")" >"$CONF"
+chmod 600 "$CONF"
+before=$(cat "$CONF")
+
+step "starting $VEXOMAT_MAIL_SETTINGS"
+"$VEXOMAT_MAIL_SETTINGS" >"$E2E_WORK/settings.log" 2>"$E2E_WORK/settings-stderr.log" &
+APP_PID=$!
+E2E_PIDS+=("$APP_PID")
+WINDOW=$(wait_window "Vexomat Mail Settings") || fail "the settings window did not appear"
+focus_window "$WINDOW"
+
+step "Send Test Mail, and the server takes the connection"
+click_at "$WINDOW" 75 212
+wait_until 60 test -s "$SERVER_DIR/connections" || fail "the test mail never reached the server"
+screenshot "$E2E_WORK/sending.png" "$WINDOW"
+
+step "closing the window while the test mail waits"
+close_window "$WINDOW"
+closed=$(date +%s%N)
+ended=
+while [ $(( $(date +%s%N) - closed )) -lt 1000000000 ]; do
+	if ! kill -0 "$APP_PID" 2>/dev/null; then
+		ended=$(date +%s%N)
+		break
+	fi
+	sleep 0.02
+done
+[ -n "$ended" ] || fail "the program had not ended a second after its window was closed"
+echo "ended $(( (ended - closed) / 1000000 )) ms after the close box"
+wait_app_exit 5
+[ "$APP_STATUS" = 0 ] || fail "the program ended with status $APP_STATUS"
+xdotool search --onlyvisible --name '^Vexomat Mail Settings$' >/dev/null \
+	&& fail "the window is still on screen"
+[ "$(cat "$CONF")" = "$before" ] || fail "the settings file changed: $(cat "$CONF")"
+ls "$HOME/.config/vexomat" | grep -v '^mail.conf$' && fail "something was left beside mail.conf"
+grep -q "test mail not sent: sending to smtp://127.0.0.1:.* was cancelled" \
+	"$HOME/.local/state/vexomat/mail.log" || fail "the cancel is not in the mail log"
+step "done"
