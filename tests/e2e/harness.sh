@@ -142,6 +142,44 @@ start_smtp() {
 	chmod 600 "$HOME/.config/vexomat/mail.conf"
 }
 
+# Another SMTP server: DIR, the name of the variable to get its port, then the
+# server's own options (--tls-cert, --no-greeting, ...). It ends with the script.
+start_server() {
+	local dir=$1 var=$2 fd
+	shift 2
+	mkdir -p "$dir"
+	mkfifo "$dir.in"
+	/usr/bin/python3 "$VEXOMAT_SMTP_SERVER" --dir "$dir" "$@" <"$dir.in" >"$dir.log" 2>&1 &
+	E2E_PIDS+=($!)
+	exec {fd}>"$dir.in"
+	wait_until 60 test -s "$dir/port" || fail "the SMTP server in $dir did not start"
+	printf -v "$var" '%s' "$(cat "$dir/port")"
+}
+
+# A self-signed certificate for 127.0.0.1 in DIR (cert.pem, key.pem); its SHA-256
+# fingerprint in FINGERPRINT ("AB:CD:..."), its key as PinnedKey takes it in PIN.
+self_signed_certificate() {
+	local dir=$1
+	mkdir -p "$dir"
+	openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+		-addext subjectAltName=IP:127.0.0.1 -keyout "$dir/key.pem" -out "$dir/cert.pem" \
+		>"$E2E_WORK/openssl.log" 2>&1 || fail "openssl made no certificate"
+	FINGERPRINT=$(openssl x509 -in "$dir/cert.pem" -noout -fingerprint -sha256 | sed 's/^.*=//')
+	PIN="sha256//$(openssl x509 -in "$dir/cert.pem" -pubkey -noout | openssl pkey -pubin \
+		-outform der | openssl dgst -sha256 -binary | base64)"
+}
+
+# A flame from the options window, as a person makes one; the composer's window
+# id in COMPOSER and its body text in FLAME.
+compose_flame() {
+	step "composing a flame"
+	type_into "$OPTIONS" 170 17 "Mail Sender"
+	click_at "$OPTIONS" 80 312
+	wait_insert_count 2 || fail "no flame was composed"
+	COMPOSER=$(wait_window "VivadOvizid") || fail "the composer did not come up"
+	FLAME=$(copy_text_of "$COMPOSER" 140 300)
+}
+
 # The program, with its standard output kept for the "Insert Text" lines.
 start_app() {
 	step "starting $VEXOMAT"

@@ -7,12 +7,7 @@ start_x
 start_smtp
 start_app
 
-step "composing a flame"
-type_into "$OPTIONS" 170 17 "Mail Sender"
-click_at "$OPTIONS" 80 312
-wait_insert_count 2 || fail "no flame was composed"
-COMPOSER=$(wait_window "VivadOvizid") || fail "the composer did not come up"
-body=$(copy_text_of "$COMPOSER" 140 300)
+compose_flame
 
 step "typing To and Bcc in the composer"
 type_into "$COMPOSER" 200 17 "victim@example.org"
@@ -37,7 +32,7 @@ header=$(sed '/^\r\?$/q' "$SMTP_DIR/0.eml")
 grep -qi "^To:.*victim@example.org" <<<"$header" || fail "the To header is missing"
 grep -qi "hidden@example.org" <<<"$header" && fail "the Bcc address is in the headers"
 grep -q "Mail Sender" "$SMTP_DIR/0.body" || fail "the message is not the flame"
-first_line=$(head -n 1 <<<"$body")
+first_line=$(head -n 1 <<<"$FLAME")
 grep -qF -- "$first_line" "$SMTP_DIR/0.body" || fail "the body differs from the composer's"
 
 step "closing the windows"

@@ -30,22 +30,9 @@ wait_until 60 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bu
 
 step "a STARTTLS server with a self-signed certificate, as the account's server"
 CERTS="$E2E_WORK/certs"
-mkdir -p "$CERTS"
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
-	-addext subjectAltName=IP:127.0.0.1 -keyout "$CERTS/key.pem" -out "$CERTS/cert.pem" \
-	>"$E2E_WORK/openssl.log" 2>&1 || fail "openssl made no certificate"
-FINGERPRINT=$(openssl x509 -in "$CERTS/cert.pem" -noout -fingerprint -sha256 | sed 's/^.*=//')
-PIN="sha256//$(openssl x509 -in "$CERTS/cert.pem" -pubkey -noout | openssl pkey -pubin -outform der \
-	| openssl dgst -sha256 -binary | base64)"
+self_signed_certificate "$CERTS"
 TLS_DIR="$E2E_WORK/tls"
-mkdir -p "$TLS_DIR"
-mkfifo "$TLS_DIR.in"
-/usr/bin/python3 "$VEXOMAT_SMTP_SERVER" --dir "$TLS_DIR" --tls-cert "$CERTS/cert.pem" \
-	--tls-key "$CERTS/key.pem" <"$TLS_DIR.in" >"$TLS_DIR.log" 2>&1 &
-E2E_PIDS+=($!)
-exec {tls_fd}>"$TLS_DIR.in"
-wait_until 60 test -s "$TLS_DIR/port" || fail "the STARTTLS server did not start"
-TLS_PORT=$(cat "$TLS_DIR/port")
+start_server "$TLS_DIR" TLS_PORT --tls-cert "$CERTS/cert.pem" --tls-key "$CERTS/key.pem"
 unset VEXOMAT_SMTP_URL VEXOMAT_MAIL_FROM VEXOMAT_SMTP_TIMEOUT VEXOMAT_SENDMAIL
 CONF="$HOME/.config/vexomat/mail.conf"
 mkdir -p -m 700 "$HOME/.config/vexomat"
@@ -58,11 +45,7 @@ LOG="$HOME/.local/state/vexomat/mail.log"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_app
 
-step "composing a flame"
-type_into "$OPTIONS" 170 17 "Mail Sender"
-click_at "$OPTIONS" 80 312
-wait_insert_count 2 || fail "no flame was composed"
-COMPOSER=$(wait_window "VivadOvizid") || fail "the composer did not come up"
+compose_flame
 type_into "$COMPOSER" 200 17 "victim@example.org"
 
 # Send, Yes, and the failure alert answered; its text as a screen reader reads it.

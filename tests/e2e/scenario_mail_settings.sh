@@ -37,30 +37,10 @@ wait_until 60 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bu
 wait_until 60 sh -c 'printf x | secret-tool store --label=probe probe 1 && secret-tool clear probe 1' \
 	|| fail "the keyring did not start"
 
-# An SMTP server: DIR, then the server's own options. Its port in the variable
-# named by the second argument.
-start_server() {
-	local dir=$1 var=$2
-	shift 2
-	mkdir -p "$dir"
-	mkfifo "$dir.in"
-	/usr/bin/python3 "$VEXOMAT_SMTP_SERVER" --dir "$dir" "$@" <"$dir.in" >"$dir.log" 2>&1 &
-	E2E_PIDS+=($!)
-	exec {fd}>"$dir.in"
-	wait_until 60 test -s "$dir/port" || fail "the SMTP server in $dir did not start"
-	printf -v "$var" '%s' "$(cat "$dir/port")"
-}
-
 step "starting a plain and a STARTTLS server (self-signed), both wanting the password"
 start_server "$E2E_WORK/plain" PLAIN_PORT --auth "jane:$PASSWORD"
 CERTS="$E2E_WORK/certs"
-mkdir -p "$CERTS"
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
-	-addext subjectAltName=IP:127.0.0.1 -keyout "$CERTS/key.pem" -out "$CERTS/cert.pem" \
-	>"$E2E_WORK/openssl.log" 2>&1 || fail "openssl made no certificate"
-FINGERPRINT=$(openssl x509 -in "$CERTS/cert.pem" -noout -fingerprint -sha256 | sed 's/^.*=//')
-PIN="sha256//$(openssl x509 -in "$CERTS/cert.pem" -pubkey -noout | openssl pkey -pubin -outform der \
-	| openssl dgst -sha256 -binary | base64)"
+self_signed_certificate "$CERTS"
 start_server "$E2E_WORK/tls" TLS_PORT --auth "jane:$PASSWORD" \
 	--tls-cert "$CERTS/cert.pem" --tls-key "$CERTS/key.pem"
 unset VEXOMAT_SMTP_URL VEXOMAT_MAIL_FROM VEXOMAT_SMTP_TIMEOUT VEXOMAT_SENDMAIL

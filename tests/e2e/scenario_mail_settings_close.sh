@@ -9,18 +9,12 @@ start_x
 
 step "a server that never answers, as the account's server"
 SERVER_DIR="$E2E_WORK/silent"
-mkdir -p "$SERVER_DIR"
-mkfifo "$SERVER_DIR.in"
-/usr/bin/python3 "$VEXOMAT_SMTP_SERVER" --dir "$SERVER_DIR" --no-greeting \
-	<"$SERVER_DIR.in" >"$SERVER_DIR.log" 2>&1 &
-E2E_PIDS+=($!)
-exec {server_fd}>"$SERVER_DIR.in"
-wait_until 60 test -s "$SERVER_DIR/port" || fail "the server did not start"
+start_server "$SERVER_DIR" SERVER_PORT --no-greeting
 unset VEXOMAT_SMTP_URL VEXOMAT_MAIL_FROM VEXOMAT_SMTP_TIMEOUT VEXOMAT_SENDMAIL
 CONF="$HOME/.config/vexomat/mail.conf"
 mkdir -p -m 700 "$HOME/.config/vexomat"
 printf '[Mail]\nServer=smtp://127.0.0.1:%s\nFrom=jane@example.org\nTimeout=60\n' \
-	"$(cat "$SERVER_DIR/port")" >"$CONF"
+	"$SERVER_PORT" >"$CONF"
 chmod 600 "$CONF"
 before=$(cat "$CONF")
 
