@@ -17,9 +17,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "GLibOwners.h"
@@ -42,11 +44,14 @@ struct VariantUnref {
 };
 using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
 
-// The notifier thread's state, touched on that thread only (the context, made
-// before the thread starts, never changes).
+// The notifier thread's state. The reasons come in under the lock (not through
+// GLib, so that every hand-over stays visible to the thread sanitizer); the rest
+// is touched on that thread only, or made before it starts and never changed.
 struct Notifier {
 	GMainContext* context = nullptr;
 	std::string address;
+	std::mutex lock;
+	std::deque<std::string> waiting;
 	ConnectionPtr connection;
 	guint32 shown = 0;	// the notification on screen, replaced by the next one
 };
@@ -197,16 +202,20 @@ void Post(Notifier* notifier, const std::string& reason)
 		g_variant_get(reply.get(), "(u)", &notifier->shown);
 }
 
-struct Notice {
-	Notifier* notifier;
-	std::string reason;
-};
-
-gboolean PostNotice(gpointer data)
+gboolean PostWaiting(gpointer data)
 {
-	const Notice* notice = static_cast<const Notice*>(data);
-	Post(notice->notifier, notice->reason);
-	return G_SOURCE_REMOVE;
+	Notifier* notifier = static_cast<Notifier*>(data);
+	for (;;) {
+		std::string reason;
+		{
+			const std::lock_guard<std::mutex> hold(notifier->lock);
+			if (notifier->waiting.empty())
+				return G_SOURCE_REMOVE;
+			reason = std::move(notifier->waiting.front());
+			notifier->waiting.pop_front();
+		}
+		Post(notifier, reason);
+	}
 }
 
 void RunNotifier(Notifier* notifier)
@@ -233,6 +242,8 @@ Notifier* TheNotifier()
 	try {
 		std::thread(RunNotifier, made).detach();
 	} catch (const std::system_error&) {
+		g_main_context_unref(made->context);
+		delete made;
 		return nullptr;
 	}
 	notifier = made;
@@ -248,6 +259,9 @@ extern "C" __attribute__((visibility("default"))) void vexomat_mail_post_notice(
 	Notifier* notifier = TheNotifier();
 	if (notifier == nullptr || reason == nullptr)
 		return;
-	g_main_context_invoke_full(notifier->context, G_PRIORITY_DEFAULT, PostNotice,
-		new Notice{notifier, reason}, [](gpointer data) { delete static_cast<Notice*>(data); });
+	{
+		const std::lock_guard<std::mutex> hold(notifier->lock);
+		notifier->waiting.emplace_back(reason);
+	}
+	g_main_context_invoke(notifier->context, PostWaiting, notifier);
 }

@@ -180,6 +180,17 @@ compose_flame() {
 	FLAME=$(copy_text_of "$COMPOSER" 140 300)
 }
 
+# The composer's Send, and "Yes" to its confirmation with the keyboard.
+send_and_confirm() {
+	click_at "$COMPOSER" 35 127
+	wait_until 60 sh -c "[ \"\$(xdotool getactivewindow)\" != '$COMPOSER' ]" \
+		|| fail "no confirmation came up"
+	sleep 0.5
+	# Enter would answer the rightmost button, No; Shift+Tab reaches Yes, Space presses it.
+	press shift+Tab
+	press space
+}
+
 # The program, with its standard output kept for the "Insert Text" lines.
 start_app() {
 	step "starting $VEXOMAT"

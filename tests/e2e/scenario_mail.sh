@@ -15,13 +15,7 @@ type_into "$COMPOSER" 200 92 "hidden@example.org"
 screenshot "$E2E_WORK/composer.png" "$COMPOSER"
 
 step "pressing Send and answering Yes with the keyboard"
-click_at "$COMPOSER" 35 127
-wait_until 60 sh -c "[ \"\$(xdotool getactivewindow)\" != '$COMPOSER' ]" \
-	|| fail "no confirmation came up"
-sleep 0.5
-# Enter would answer the rightmost button, No; Shift+Tab reaches Yes, Space presses it.
-press shift+Tab
-press space
+send_and_confirm
 wait_until 60 test -e "$SMTP_DIR/0.done" || fail "no message reached the SMTP server"
 
 step "reading the mailbox"

@@ -48,17 +48,7 @@ start_app
 compose_flame
 type_into "$COMPOSER" 200 17 "victim@example.org"
 
-# Send, Yes, and the failure alert answered; its text as a screen reader reads it.
-send_and_confirm() {
-	focus_window "$COMPOSER"
-	click_at "$COMPOSER" 35 127
-	wait_until 60 sh -c "[ \"\$(xdotool getactivewindow)\" != '$COMPOSER' ]" \
-		|| fail "no confirmation came up"
-	sleep 0.5
-	# Enter would answer the rightmost button, No; Shift+Tab reaches Yes, Space presses it.
-	press shift+Tab
-	press space
-}
+# The failure alert, its text as a screen reader reads it, and answered.
 failure_alert() {
 	wait_until 60 /usr/bin/python3 "$READER" alert org.vexomat.Vexomat || fail "no alert came up"
 	/usr/bin/python3 "$READER" alert org.vexomat.Vexomat
@@ -70,6 +60,7 @@ answer_failure_alert() {
 }
 
 step "a failed send without a notification service: the alert, as ever"
+focus_window "$COMPOSER"
 send_and_confirm
 [ "$(failure_alert)" = "Error: Unable to send mail." ] || fail "the alert says: $(failure_alert)"
 answer_failure_alert
@@ -85,6 +76,7 @@ wait_until 60 grep -qx ready "$E2E_WORK/notices.log" || fail "the notification s
 
 step "a failed send posts one notification with the reason"
 : >"$LOG"
+focus_window "$COMPOSER"
 send_and_confirm
 [ "$(failure_alert)" = "Error: Unable to send mail." ] || fail "the alert says: $(failure_alert)"
 answer_failure_alert
@@ -133,6 +125,7 @@ wait_until 60 grep -qxF "PinnedKey=$PIN" "$CONF" || fail "the key is not saved: 
 [ "$(stat -c %a "$CONF")" = 600 ] || fail "the settings file has mode $(stat -c %a "$CONF")"
 
 step "the composer's next send is delivered"
+focus_window "$COMPOSER"
 send_and_confirm
 wait_until 60 test -e "$TLS_DIR/0.done" || fail "no message reached the trusted server"
 grep -qx "victim@example.org" "$TLS_DIR/0.rcpt" || fail "the mail went elsewhere"
