@@ -191,6 +191,17 @@ send_and_confirm() {
 	press space
 }
 
+# The composer's close box only hides it; the options window's ends the program,
+# with status 0.
+close_composer_and_program() {
+	focus_window "$COMPOSER"
+	close_window "$COMPOSER"
+	wait_window_gone "VivadOvizid" || fail "the composer's close box did not hide it"
+	close_window "$OPTIONS"
+	wait_app_exit 60
+	[ "$APP_STATUS" = 0 ] || fail "the program ended with status $APP_STATUS"
+}
+
 # The program, with its standard output kept for the "Insert Text" lines.
 start_app() {
 	step "starting $VEXOMAT"

@@ -30,10 +30,5 @@ first_line=$(head -n 1 <<<"$FLAME")
 grep -qF -- "$first_line" "$SMTP_DIR/0.body" || fail "the body differs from the composer's"
 
 step "closing the windows"
-focus_window "$COMPOSER"
-close_window "$COMPOSER"
-wait_window_gone "VivadOvizid" || fail "the composer's close box did not hide it"
-close_window "$OPTIONS"
-wait_app_exit 60
-[ "$APP_STATUS" = 0 ] || fail "the program ended with status $APP_STATUS"
+close_composer_and_program
 step "done"

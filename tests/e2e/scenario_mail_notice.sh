@@ -135,10 +135,5 @@ grep -qx "victim@example.org" "$TLS_DIR/0.rcpt" || fail "the mail went elsewhere
 step "closing the windows"
 close_window "$WINDOW"
 wait_window_gone "Vexomat Mail Settings" || fail "the settings window stayed"
-focus_window "$COMPOSER"
-close_window "$COMPOSER"
-wait_window_gone "VivadOvizid" || fail "the composer's close box did not hide it"
-close_window "$OPTIONS"
-wait_app_exit 60
-[ "$APP_STATUS" = 0 ] || fail "the program ended with status $APP_STATUS"
+close_composer_and_program
 step "done"
