@@ -10,6 +10,7 @@
 #include <CertificateProblem.h>
 #include <FailureNotice.h>
 #include <LastMailFailure.h>
+#include <MailAddressText.h>
 #include <MailKeyring.h>
 #include <MailTest.h>
 #include <MenuField.h>
@@ -55,56 +56,6 @@ BTextControl* MakeField(float top, const char* name, const char* label)
 	return field;
 }
 
-std::string Trimmed(const std::string& text)
-{
-	const auto first = text.find_first_not_of(" \t");
-	if (first == std::string::npos)
-		return {};
-	return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// A display name as an address header takes it: quoted when it holds a character
-// that has a meaning there.
-std::string QuotedName(const std::string& name)
-{
-	if (name.find_first_of("()<>[]:;@\\,.\"") == std::string::npos)
-		return name;
-	std::string quoted = "\"";
-	for (char c : name) {
-		if (c == '"' || c == '\\')
-			quoted += '\\';
-		quoted += c;
-	}
-	return quoted + "\"";
-}
-
-std::string UnquotedName(const std::string& name)
-{
-	if (name.size() < 2 || name.front() != '"' || name.back() != '"')
-		return name;
-	std::string plain;
-	for (std::size_t i = 1; i + 1 < name.size(); i++) {
-		if (name[i] == '\\' && i + 2 < name.size())
-			i++;
-		plain += name[i];
-	}
-	return plain;
-}
-
-// "Name <address>" or a bare address, split for the two fields.
-void SplitFrom(const std::string& from, std::string* name, std::string* address)
-{
-	const std::string text = Trimmed(from);
-	const auto open = text.rfind('<');
-	if (!text.empty() && text.back() == '>' && open != std::string::npos) {
-		*name = UnquotedName(Trimmed(text.substr(0, open)));
-		*address = Trimmed(text.substr(open + 1, text.size() - open - 2));
-	} else {
-		name->clear();
-		*address = text;
-	}
-}
-
 std::string JoinedReasons(const std::vector<MailSettingError>& errors)
 {
 	std::string text;
@@ -126,8 +77,9 @@ BMessage ResultMessage(const MailTestResult& result)
 	message.AddInt32("status", result.status);
 	message.AddString("reason", result.reason.c_str());
 	message.AddBool("untrusted", result.untrustedCertificate);
-	message.AddString("fingerprint", result.fingerprint.c_str());
-	message.AddString("pin", result.pin.c_str());
+	message.AddString("server", result.certificate.server.c_str());
+	message.AddString("fingerprint", result.certificate.fingerprint.c_str());
+	message.AddString("pin", result.certificate.pinnedKey.c_str());
 	return message;
 }
 
@@ -137,8 +89,9 @@ MailTestResult ResultOf(const BMessage& message)
 	result.status = message.FindInt32("status");
 	result.reason = message.FindString("reason");
 	result.untrustedCertificate = message.FindBool("untrusted");
-	result.fingerprint = message.FindString("fingerprint");
-	result.pin = message.FindString("pin");
+	result.certificate.server = message.FindString("server");
+	result.certificate.fingerprint = message.FindString("fingerprint");
+	result.certificate.pinnedKey = message.FindString("pin");
 	return result;
 }
 
@@ -378,7 +331,7 @@ bool MailSettingsWindow::AccountFromFields(MailAccount* account, std::string* pr
 	}
 	account->user = method == Method::Sendmail ? fSaved.user : Trimmed(User_Ctl->Text());
 	// A pinned key belongs to the server it was pinned for.
-	if (mail_server_key(account->server) != mail_server_key(fSaved.server))
+	if (MailServerKey(account->server) != MailServerKey(fSaved.server))
 		account->pinnedKey.clear();
 	return true;
 }
@@ -400,7 +353,7 @@ bool MailSettingsWindow::Save(const MailAccount& account)
 			"name it belongs to, in \"User name\".", B_WARNING_ALERT);
 		return false;
 	}
-	if (!mail_keyring_reachable()) {
+	if (!MailKeyringReachable()) {
 		Tell("The settings are saved, but not the password: no keyring (Secret Service) "
 			"can be reached, and the password is kept nowhere else. Start your desktop's "
 			"keyring, or give the password in ~/.netrc (readable only by you).",
@@ -408,7 +361,7 @@ bool MailSettingsWindow::Save(const MailAccount& account)
 		return false;
 	}
 	std::string reason;
-	if (!mail_keyring_store(mail_server_key(account.server), account.user, password, &reason)) {
+	if (!MailKeyringStore(MailServerKey(account.server), account.user, password, &reason)) {
 		Tell("The settings are saved, but not the password: " + reason, B_WARNING_ALERT);
 		return false;
 	}
@@ -431,12 +384,11 @@ void MailSettingsWindow::SendTestMail()
 	if (fSender.joinable())
 		fSender.join();
 	SetSending(true);
-	fTestServer = account.server;
 	MailPassword password(ChosenMethod() != Method::Sendmail ? Password_Ctl->Text() : "");
 	// The window outlives the thread (its destructor joins it); a window that has
 	// quit meanwhile takes no messages, so the answer is dropped.
 	fSender = std::thread([this, account, password = std::move(password)] {
-		BMessage done = ResultMessage(send_test_mail(account, password));
+		BMessage done = ResultMessage(::SendTestMail(account, password));
 		PostMessage(&done);
 	});
 }
@@ -452,12 +404,11 @@ void MailSettingsWindow::TestMailDone(const MailTestResult& result)
 		return;
 	}
 	SetStatus("The test mail was not sent.");
-	if (!result.untrustedCertificate || result.pin.empty()) {
+	if (!result.untrustedCertificate || result.certificate.pinnedKey.empty()) {
 		Tell("The test mail was not sent:\n\n" + result.reason, B_STOP_ALERT);
 		return;
 	}
-	OfferTrust("The test mail was not sent. ",
-		CertificateProblem{fTestServer, result.fingerprint, result.pin});
+	OfferTrust("The test mail was not sent. ", result.certificate);
 }
 
 void MailSettingsWindow::SetSending(bool sending)
@@ -479,7 +430,7 @@ void MailSettingsWindow::OfferTrust(const std::string& what, const CertificatePr
 		return;
 	}
 	// A key is trusted for the server that showed it, and for no other.
-	if (mail_server_key(account.server) != mail_server_key(problem.server)) {
+	if (MailServerKey(account.server) != MailServerKey(problem.server)) {
 		Tell(what + "The key to trust is the one of " + problem.server + ", but the settings "
 			"now name " + (account.server.empty() ? "this machine's sendmail" : account.server)
 			+ ": choose that server again to trust its key.", B_WARNING_ALERT);

@@ -90,8 +90,6 @@ private:
 	std::string fLoadProblems;
 	BPopUpMenu* fMethodMenu;
 	bool fSending = false;
-	// The server the test mail on its way was sent to.
-	std::string fTestServer;
 	// The test mail's thread; it ends soon after a cancel, and is joined here
 	// before the window goes.
 	std::thread fSender;

@@ -34,15 +34,10 @@ constexpr char kPath[] = "/org/freedesktop/Notifications";
 constexpr char kSettingsProgram[] = "vexomat-mail-settings";
 constexpr char kSettingsAction[] = "mail-settings";
 
-struct ObjectUnref {
-	void operator()(gpointer object) const { g_object_unref(object); }
-};
-using ConnectionPtr = std::unique_ptr<GDBusConnection, ObjectUnref>;
-
-struct VariantUnref {
-	void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+using ConnectionPtr = GPtr<GDBusConnection>;
+using VariantPtr = Owned<GVariant, g_variant_unref>;
+// g_variant_get_strv's list: the block is the caller's, the texts are the variant's.
+using StrvBlock = Owned<const gchar*, g_free>;
 
 // The notifier thread's state. The reasons come in under the lock (not through
 // GLib, so that every hand-over stays visible to the thread sanitizer); the rest
@@ -164,7 +159,7 @@ bool TakesMarkup(Notifier* notifier)
 		return false;
 	const VariantPtr list(g_variant_get_child_value(reply.get(), 0));
 	gsize count = 0;
-	std::unique_ptr<const gchar*, GFree> names(g_variant_get_strv(list.get(), &count));
+	const StrvBlock names(g_variant_get_strv(list.get(), &count));
 	for (gsize i = 0; i < count; i++) {
 		if (g_str_equal(names.get()[i], "body-markup"))
 			return true;

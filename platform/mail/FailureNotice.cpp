@@ -15,7 +15,7 @@ std::atomic<bool> sPosting{true};
 
 void NoticeMailFailure(const std::string& reason)
 {
-	if (mail_cancelled())
+	if (MailCancelled())
 		return;
 	const LastMailFailure failure = MailFailureOf(reason, std::time(nullptr));
 	RecordMailFailure(failure);

@@ -1,18 +1,32 @@
-// Owners for what GLib hands over to the caller: text and blocks to g_free, and
-// errors to g_error_free. Used by the mail account's code, which reads and writes
-// through GLib.
+// Owners for what GLib (and the libraries on it) hand over to the caller, one per
+// kind of object: GPtr for a GObject, GText for text and blocks, and Owned<T, Free>
+// for any other type with its own free function. The mail kit holds every such
+// object in one of these from the moment it has it; nothing is freed by hand.
 #pragma once
 
+#include <glib-object.h>
 #include <glib.h>
 
 #include <memory>
 
-struct GFree {
-	void operator()(void* p) const { g_free(p); }
+template<auto Free>
+struct FreeWith {
+	template<typename T>
+	void operator()(T* object) const { Free(object); }
 };
-using GText = std::unique_ptr<char, GFree>;
 
-struct GErrorFree {
-	void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+template<typename T, auto Free>
+using Owned = std::unique_ptr<T, FreeWith<Free>>;
+
+template<typename T>
+using GPtr = Owned<T, g_object_unref>;
+
+using GText = Owned<char, g_free>;
+using GBytesText = Owned<guchar, g_free>;
+using GErrorPtr = Owned<GError, g_error_free>;
+using GKeyFilePtr = Owned<GKeyFile, g_key_file_free>;
+using GUriPtr = Owned<GUri, g_uri_unref>;
+using GChecksumPtr = Owned<GChecksum, g_checksum_free>;
+using GDateTimePtr = Owned<GDateTime, g_date_time_unref>;
+using GStrvPtr = Owned<char*, g_strfreev>;
+using GDirPtr = Owned<GDir, g_dir_close>;

@@ -1,35 +1,21 @@
 #include "LastMailFailure.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "BoundedFile.h"
 #include "CertificateProblem.h"
+#include "MailReason.h"
 #include "MailTransport.h"
 
 namespace {
 
-// A reason is one line of about a thousand bytes; the file holds it and four short
-// values, so anything longer was not written here.
-constexpr std::size_t kReasonBytes = 1000;
-constexpr off_t kFileBytes = 4096;
-
-// text on one line, at most kReasonBytes long, cut before a UTF-8 character starts.
-std::string OneLine(const std::string& text)
-{
-	std::string line;
-	for (const char c : text)
-		line += (c == '\n' || c == '\r') ? ' ' : c;
-	if (line.size() <= kReasonBytes)
-		return line;
-	std::size_t cut = kReasonBytes;
-	while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
-		cut--;
-	return line.substr(0, cut);
-}
+// The file holds one reason (kMaxReasonBytes) and four short values, so anything
+// longer was not written here.
+constexpr std::size_t kFileBytes = 4096;
 
 // The server a reason names: "sending to SERVER ..." or "not sent to SERVER: ...".
 std::string ServerNamedBy(const std::string& reason)
@@ -50,8 +36,9 @@ std::string ServerNamedBy(const std::string& reason)
 std::string Serialised(const LastMailFailure& failure)
 {
 	return "When=" + std::to_string(static_cast<long long>(failure.when)) + "\nReason="
-		+ OneLine(failure.reason) + "\nServer=" + OneLine(failure.server) + "\nFingerprint="
-		+ OneLine(failure.fingerprint) + "\nPinnedKey=" + OneLine(failure.pinnedKey) + "\n";
+		+ OneLineReason(failure.reason) + "\nServer=" + OneLineReason(failure.server)
+		+ "\nFingerprint=" + OneLineReason(failure.fingerprint) + "\nPinnedKey="
+		+ OneLineReason(failure.pinnedKey) + "\n";
 }
 
 void TakeLine(const std::string& key, const std::string& value, LastMailFailure* failure)
@@ -66,27 +53,6 @@ void TakeLine(const std::string& key, const std::string& value, LastMailFailure*
 		failure->fingerprint = value;
 	else if (key == "PinnedKey")
 		failure->pinnedKey = value;
-}
-
-// The file's text when it is a plain file within the bound; never waits for a
-// FIFO or a device.
-bool ReadBounded(const std::string& path, std::string* text)
-{
-	const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-	if (fd < 0)
-		return false;
-	struct stat info{};
-	bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kFileBytes;
-	char buffer[kFileBytes + 1];
-	ssize_t length = 0;
-	if (ok) {
-		length = read(fd, buffer, sizeof buffer);
-		ok = length >= 0 && length <= kFileBytes;
-	}
-	close(fd);
-	if (ok)
-		text->assign(buffer, std::size_t(length));
-	return ok;
 }
 
 bool WriteWhole(int fd, const std::string& text)
@@ -105,7 +71,7 @@ bool WriteWhole(int fd, const std::string& text)
 
 std::string LastMailFailurePath()
 {
-	const std::string log = mail_log_path();
+	const std::string log = MailLogPath();
 	const std::size_t slash = log.rfind('/');
 	return slash == std::string::npos ? std::string() : log.substr(0, slash + 1) + "last-failure";
 }
@@ -114,7 +80,7 @@ LastMailFailure MailFailureOf(const std::string& reason, std::time_t when)
 {
 	LastMailFailure failure;
 	failure.when = when;
-	failure.reason = OneLine(reason);
+	failure.reason = OneLineReason(reason);
 	failure.server = ServerNamedBy(failure.reason);
 	CertificateProblem problem;
 	if (ParseCertificateProblem(failure.reason, &problem)) {
@@ -153,8 +119,11 @@ void ClearMailFailure()
 bool ReadLastMailFailure(LastMailFailure* failure)
 {
 	*failure = LastMailFailure();
+	// Never waited for (a FIFO is refused at once), never followed elsewhere.
 	std::string text;
-	if (!ReadBounded(LastMailFailurePath(), &text))
+	std::string why;
+	const BoundedFileRules rules{"last-failure", kFileBytes, false};
+	if (ReadBoundedFile(LastMailFailurePath(), rules, &text, &why) != FileRead::Read)
 		return false;
 	std::size_t at = 0;
 	while (at < text.size()) {

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "BoundedFile.h"
+#include "GLibOwners.h"
 #include "MailCompose.h"
 #include "MailSettings.h"
 #include "MailTransport.h"
@@ -23,23 +25,13 @@
 
 namespace {
 
-template<typename T>
-struct GObjectDeleter {
-	void operator()(T* object) const { g_object_unref(object); }
-};
-template<typename T>
-using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+using ParserOptions = Owned<GMimeParserOptions, g_mime_parser_options_free>;
+using FormatOptions = Owned<GMimeFormatOptions, g_mime_format_options_free>;
 
-struct GFreeDeleter {
-	void operator()(char* text) const { g_free(text); }
-};
+// /etc/mailname holds one name; anything larger is not one.
+constexpr std::size_t kMailnameBound = 4096;
 
-struct ParserOptionsDeleter {
-	void operator()(GMimeParserOptions* options) const { g_mime_parser_options_free(options); }
-};
-using ParserOptions = std::unique_ptr<GMimeParserOptions, ParserOptionsDeleter>;
-
-ParserOptions strict_address_options()
+ParserOptions StrictAddressOptions()
 {
 	ParserOptions options(g_mime_parser_options_new());
 	g_mime_parser_options_set_address_compliance_mode(options.get(),
@@ -48,7 +40,7 @@ ParserOptions strict_address_options()
 }
 
 // Every mailbox of a parsed list, members of groups included, in order.
-void collect_mailboxes(InternetAddressList* list, std::vector<InternetAddressMailbox*>* out)
+void CollectMailboxes(InternetAddressList* list, std::vector<InternetAddressMailbox*>* out)
 {
 	const int count = internet_address_list_length(list);
 	for (int i = 0; i < count; i++) {
@@ -56,7 +48,7 @@ void collect_mailboxes(InternetAddressList* list, std::vector<InternetAddressMai
 		if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
 			out->push_back(INTERNET_ADDRESS_MAILBOX(address));
 		} else if (INTERNET_ADDRESS_IS_GROUP(address)) {
-			collect_mailboxes(
+			CollectMailboxes(
 				internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), out);
 		}
 	}
@@ -64,7 +56,7 @@ void collect_mailboxes(InternetAddressList* list, std::vector<InternetAddressMai
 
 // An addr-desc needs a local part and a domain; GMime also lets a bare word
 // through, which would go to a local user of whichever server gets it.
-bool is_full_address(const std::string& address)
+bool IsFullAddress(const std::string& address)
 {
 	const std::size_t at = address.rfind('@');
 	return at != std::string::npos && at > 0 && at + 1 < address.size();
@@ -72,19 +64,19 @@ bool is_full_address(const std::string& address)
 
 // Parses one address field. On success appends its envelope addresses (domains in
 // their ASCII form) and returns the list for the header; on failure returns null.
-GPtr<InternetAddressList> parse_addresses(const std::string& text,
+GPtr<InternetAddressList> ParseAddresses(const std::string& text,
 	std::vector<std::string>* envelope)
 {
-	const ParserOptions options = strict_address_options();
+	const ParserOptions options = StrictAddressOptions();
 	GPtr<InternetAddressList> list(internet_address_list_parse(options.get(), text.c_str()));
 	if (!list)
 		return nullptr;
 	std::vector<InternetAddressMailbox*> mailboxes;
-	collect_mailboxes(list.get(), &mailboxes);
+	CollectMailboxes(list.get(), &mailboxes);
 	std::vector<std::string> addresses;
 	for (InternetAddressMailbox* mailbox : mailboxes) {
 		const char* address = internet_address_mailbox_get_idn_addr(mailbox);
-		if (address == nullptr || !is_full_address(address))
+		if (address == nullptr || !IsFullAddress(address))
 			return nullptr;
 		addresses.emplace_back(address);
 	}
@@ -94,11 +86,11 @@ GPtr<InternetAddressList> parse_addresses(const std::string& text,
 
 // Refuses an address field beyond the bounds GMime's parser survives, and one
 // whose refusal GMime would leak.
-bool address_field_in_bounds(const char* name, const std::string& text, std::string* reason)
+bool AddressFieldInBounds(const char* name, const std::string& text, std::string* reason)
 {
 	if (text.empty())
 		return true;
-	const AddressCheck check = check_address_list(text);
+	const AddressCheck check = CheckAddressList(text);
 	if (check == AddressCheck::TooDeep) {
 		*reason = std::string("the ") + name + " field nests address groups more than "
 			+ std::to_string(kMaxGroupDepth) + " deep";
@@ -118,7 +110,7 @@ bool address_field_in_bounds(const char* name, const std::string& text, std::str
 
 // The header field that the line at start belongs to (a folded line belongs to
 // the field it continues).
-std::string field_of_line(const std::string& header, std::size_t start)
+std::string FieldOfLine(const std::string& header, std::size_t start)
 {
 	// start follows the CRLF of the line before; look for the CRLF before that.
 	while (start >= 2 && (header[start] == ' ' || header[start] == '\t')) {
@@ -131,7 +123,7 @@ std::string field_of_line(const std::string& header, std::size_t start)
 
 // Every header line of the text within kMaxLineBytes; otherwise *field names the
 // first field with a longer line (a word GMime could not fold).
-bool header_lines_fit(const std::string& text, std::string* field)
+bool HeaderLinesFit(const std::string& text, std::string* field)
 {
 	const std::size_t end = text.find("\r\n\r\n");
 	const std::string header = text.substr(0, end == std::string::npos ? text.size() : end + 2);
@@ -141,7 +133,7 @@ bool header_lines_fit(const std::string& text, std::string* field)
 		if (lineEnd == std::string::npos)
 			lineEnd = header.size();
 		if (lineEnd - start > kMaxLineBytes) {
-			*field = field_of_line(header, start);
+			*field = FieldOfLine(header, start);
 			return false;
 		}
 		start = lineEnd + 2;
@@ -151,19 +143,15 @@ bool header_lines_fit(const std::string& text, std::string* field)
 
 // Debian's convention: the mail domain of this machine, alone on the first line of
 // /etc/mailname. VEXOMAT_MAILNAME_FILE names another file (for tests).
-std::string mail_domain()
+std::string MailDomain()
 {
 	const char* override = std::getenv("VEXOMAT_MAILNAME_FILE");
 	const std::string path = override != nullptr && *override != '\0' ? override : "/etc/mailname";
-	FILE* file = std::fopen(path.c_str(), "re");
-	if (file == nullptr)
+	std::string text;
+	std::string why;
+	if (ReadBoundedFile(path, {path, kMailnameBound}, &text, &why) != FileRead::Read)
 		return {};
-	char line[256] = {};
-	const bool read = std::fgets(line, sizeof line, file) != nullptr;
-	std::fclose(file);
-	if (!read)
-		return {};
-	std::string domain = line;
+	std::string domain = text.substr(0, text.find('\n'));
 	while (!domain.empty() && (domain.back() == '\n' || domain.back() == '\r'
 			|| domain.back() == ' ' || domain.back() == '\t'))
 		domain.pop_back();
@@ -174,7 +162,7 @@ std::string mail_domain()
 
 // The host's fully qualified name: its name when that has a dot, else the
 // canonical name the resolver gives it when that has one.
-std::string qualified_host_name(std::string* bare)
+std::string QualifiedHostName(std::string* bare)
 {
 	char host[256] = {};
 	if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
@@ -195,7 +183,7 @@ std::string qualified_host_name(std::string* bare)
 
 // login@domain with the domain from /etc/mailname or else the host's fully
 // qualified name; a bare host name would be refused by most servers.
-bool default_sender(std::string* sender, std::string* reason)
+bool DefaultSender(std::string* sender, std::string* reason)
 {
 	std::string login;
 	std::vector<char> buffer(16384);
@@ -208,9 +196,9 @@ bool default_sender(std::string* sender, std::string* reason)
 		login = user;
 	}
 	std::string bare;
-	std::string domain = mail_domain();
+	std::string domain = MailDomain();
 	if (domain.empty())
-		domain = qualified_host_name(&bare);
+		domain = QualifiedHostName(&bare);
 	if (login.empty() || domain.empty()) {
 		*reason = "there is no sender address: neither /etc/mailname nor the host's name"
 			+ (bare.empty() ? std::string() : " (" + bare + ")")
@@ -223,7 +211,7 @@ bool default_sender(std::string* sender, std::string* reason)
 }
 
 // A Message-ID of 128 random bits from the kernel, never from rand.
-bool random_message_id(const std::string& domain, std::string* id)
+bool RandomMessageId(const std::string& domain, std::string* id)
 {
 	unsigned char bytes[16];
 	std::size_t filled = 0;
@@ -246,7 +234,7 @@ bool random_message_id(const std::string& domain, std::string* id)
 	return true;
 }
 
-// A recursive-descent reader of an address list; see check_address_list.
+// A recursive-descent reader of an address list; see CheckAddressList.
 class AddressReader {
 public:
 	explicit AddressReader(const std::string& text) : fText(text) {}
@@ -445,55 +433,66 @@ private:
 
 }	// namespace
 
-AddressCheck check_address_list(const std::string& text)
+AddressCheck CheckAddressList(const std::string& text)
 {
 	return AddressReader(text).Read();
 }
 
 // The From text: the setting, or the default sender.
-bool mail_sender_text(const MailSettings& settings, std::string* text, std::string* reason)
+bool MailSenderText(const MailSettings& settings, std::string* text, std::string* reason)
 {
 	if (!settings.from.empty()) {
 		*text = settings.from;
 		return true;
 	}
-	return default_sender(text, reason);
+	return DefaultSender(text, reason);
 }
 
-status_t compose_mail_with(const MailSettings& settings, const MailFields& fields,
-	OutgoingMail* mail, std::string* reason)
-{
-	OutgoingMail result;
+namespace {
 
-	// The sender: one full address.
+// What a message is built from once its fields have passed: the parsed lists.
+struct ParsedFields {
+	GPtr<InternetAddressList> from;
+	GPtr<InternetAddressList> to;
+	GPtr<InternetAddressList> cc;
+};
+
+// The sender: one full address, short enough for the envelope.
+status_t ValidateSender(const MailSettings& settings, OutgoingMail* mail,
+	ParsedFields* parsed, std::string* reason)
+{
 	std::string fromText;
-	if (!mail_sender_text(settings, &fromText, reason))
+	if (!MailSenderText(settings, &fromText, reason))
 		return B_BAD_VALUE;
 	std::vector<std::string> senders;
-	GPtr<InternetAddressList> from;
-	if (fromText.size() <= kMaxAddressFieldBytes && check_address_list(fromText) == AddressCheck::Valid
+	if (fromText.size() <= kMaxAddressFieldBytes && CheckAddressList(fromText) == AddressCheck::Valid
 		&& std::strpbrk(fromText.c_str(), "\r\n") == nullptr)
-		from = parse_addresses(fromText, &senders);
-	if (!from || senders.size() != 1) {
+		parsed->from = ParseAddresses(fromText, &senders);
+	if (!parsed->from || senders.size() != 1) {
 		*reason = settings.from.empty()
 			? "the login and mail domain give no valid sender address; set From in "
 				+ MailSettingsFile::DefaultPath() + " (or VEXOMAT_MAIL_FROM)"
 			: settings.fromSource + " is not one valid address";
 		return B_BAD_VALUE;
 	}
-	result.sender = senders.front();
-	if (result.sender.size() > kMaxEnvelopeAddressBytes) {
+	mail->sender = senders.front();
+	if (mail->sender.size() > kMaxEnvelopeAddressBytes) {
 		*reason = "the sender address is longer than " + std::to_string(kMaxEnvelopeAddressBytes)
 			+ " bytes";
 		return B_BAD_VALUE;
 	}
+	return B_OK;
+}
 
+// Every field within the bounds GMime survives, before it may parse one.
+status_t ValidateBounds(const MailFields& fields, std::string* reason)
+{
 	const struct {
 		const char* name;
 		const std::string& text;
 	} addressFields[] = {{"To", fields.to}, {"Cc", fields.cc}, {"Bcc", fields.bcc}};
 	for (const auto& field : addressFields) {
-		if (!address_field_in_bounds(field.name, field.text, reason))
+		if (!AddressFieldInBounds(field.name, field.text, reason))
 			return B_BAD_VALUE;
 	}
 	if (fields.hasSubject && fields.subject.size() > kMaxSubjectBytes) {
@@ -506,116 +505,171 @@ status_t compose_mail_with(const MailSettings& settings, const MailFields& field
 			+ std::to_string(kMaxBodyBytes >> 20) + " MiB at most";
 		return B_BAD_VALUE;
 	}
+	return B_OK;
+}
 
-	// Each envelope address goes out in a command line of its own ("RCPT TO:<...>",
-	// or an argument of sendmail's), which must fit the line limit too.
-	auto parse_field = [&](const char* name, const std::string& text) {
-		const std::size_t first = result.recipients.size();
-		GPtr<InternetAddressList> list = parse_addresses(text, &result.recipients);
-		if (!list) {
-			*reason = std::string("the ") + name + " field is not a list of valid addresses";
-			return list;
-		}
-		for (std::size_t i = first; i < result.recipients.size(); i++) {
-			if (result.recipients[i].size() > kMaxEnvelopeAddressBytes) {
-				*reason = std::string("the ") + name + " field holds an address longer than "
-					+ std::to_string(kMaxEnvelopeAddressBytes) + " bytes";
-				return GPtr<InternetAddressList>();
-			}
-		}
+// One address field into the envelope. Each envelope address goes out in a command
+// line of its own ("RCPT TO:<...>", or an argument of sendmail's), which must fit
+// the line limit too.
+GPtr<InternetAddressList> ParseRecipients(const char* name, const std::string& text,
+	std::vector<std::string>* recipients, std::string* reason)
+{
+	const std::size_t first = recipients->size();
+	GPtr<InternetAddressList> list = ParseAddresses(text, recipients);
+	if (!list) {
+		*reason = std::string("the ") + name + " field is not a list of valid addresses";
 		return list;
-	};
-	GPtr<InternetAddressList> to;
-	GPtr<InternetAddressList> cc;
-	if (!fields.to.empty() && !(to = parse_field("To", fields.to)))
+	}
+	for (std::size_t i = first; i < recipients->size(); i++) {
+		if ((*recipients)[i].size() > kMaxEnvelopeAddressBytes) {
+			*reason = std::string("the ") + name + " field holds an address longer than "
+				+ std::to_string(kMaxEnvelopeAddressBytes) + " bytes";
+			return nullptr;
+		}
+	}
+	return list;
+}
+
+status_t ValidateRecipients(const MailFields& fields, OutgoingMail* mail, ParsedFields* parsed,
+	std::string* reason)
+{
+	if (!fields.to.empty()
+		&& !(parsed->to = ParseRecipients("To", fields.to, &mail->recipients, reason)))
 		return B_BAD_VALUE;
-	if (!fields.cc.empty() && !(cc = parse_field("Cc", fields.cc)))
+	if (!fields.cc.empty()
+		&& !(parsed->cc = ParseRecipients("Cc", fields.cc, &mail->recipients, reason)))
 		return B_BAD_VALUE;
-	if (!fields.bcc.empty() && !parse_field("Bcc", fields.bcc))
+	if (!fields.bcc.empty() && !ParseRecipients("Bcc", fields.bcc, &mail->recipients, reason))
 		return B_BAD_VALUE;
-	if (result.recipients.empty()) {
+	if (mail->recipients.empty()) {
 		*reason = "the message has no recipient";
 		return B_BAD_VALUE;
 	}
+	return B_OK;
+}
 
-	GPtr<GMimeMessage> message(g_mime_message_new(TRUE));
-	internet_address_list_append(g_mime_message_get_from(message.get()), from.get());
-	if (to)
-		internet_address_list_append(
-			g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_TO), to.get());
-	if (cc)
-		internet_address_list_append(
-			g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_CC), cc.get());
-	if (fields.hasSubject && !fields.subject.empty())
-		g_mime_message_set_subject(message.get(), fields.subject.c_str(), "utf-8");
+// Stage one: the fields checked and parsed, the envelope filled in.
+status_t Validate(const MailSettings& settings, const MailFields& fields, OutgoingMail* mail,
+	ParsedFields* parsed, std::string* reason)
+{
+	status_t status = ValidateSender(settings, mail, parsed, reason);
+	if (status == B_OK)
+		status = ValidateBounds(fields, reason);
+	if (status == B_OK)
+		status = ValidateRecipients(fields, mail, parsed, reason);
+	return status;
+}
 
-	GDateTime* now = g_date_time_new_now_local();
-	g_mime_message_set_date(message.get(), now);
-	g_date_time_unref(now);
-
-	std::string messageId;
-	if (!random_message_id(result.sender.substr(result.sender.rfind('@') + 1), &messageId)) {
-		*reason = std::string("no random bytes for the Message-ID: ") + std::strerror(errno);
-		return B_ERROR;
-	}
-	g_mime_message_set_message_id(message.get(), messageId.c_str());
-
-	// B_ISO1_CONVERSION: ISO-8859-1 when every character fits, else UTF-8.
-	// Every line end becomes one LF, which GMime writes as CRLF: a lone CR would be
-	// encoded as "=0D" and could make one encoded line of any length.
-	const std::string body = with_lf_line_ends(fields.body);
+// The body part. B_ISO1_CONVERSION: ISO-8859-1 when every character fits, else
+// UTF-8. Every line end becomes one LF, which GMime writes as CRLF: a lone CR
+// would be encoded as "=0D" and could make one encoded line of any length.
+GPtr<GMimeTextPart> BodyPart(const std::string& text, bool* addedLineEnd)
+{
+	const std::string body = with_lf_line_ends(text);
 	const bool latin1 = fits_iso_8859_1(body);
-	std::string bodyBytes = latin1 ? utf8_to_iso_8859_1(body) : body;
-	const bool addedLineEnd = !bodyBytes.empty() && bodyBytes.back() != '\n';
-	if (addedLineEnd)
-		bodyBytes += '\n';
+	std::string bytes = latin1 ? utf8_to_iso_8859_1(body) : body;
+	*addedLineEnd = !bytes.empty() && bytes.back() != '\n';
+	if (*addedLineEnd)
+		bytes += '\n';
 	GPtr<GMimeTextPart> part(g_mime_text_part_new_with_subtype("plain"));
-	GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bodyBytes.data(),
-		bodyBytes.size()));
-	GPtr<GMimeDataWrapper> content(g_mime_data_wrapper_new_with_stream(stream.get(),
+	const GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+	const GPtr<GMimeDataWrapper> content(g_mime_data_wrapper_new_with_stream(stream.get(),
 		GMIME_CONTENT_ENCODING_DEFAULT));
 	g_mime_part_set_content(GMIME_PART(part.get()), content.get());
 	g_mime_text_part_set_charset(part.get(), latin1 ? "iso-8859-1" : "utf-8");
 	// Quoted-printable keeps every line of the body far below 998 bytes.
 	g_mime_part_set_content_encoding(GMIME_PART(part.get()),
 		GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
-	g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(part.get()));
+	return part;
+}
 
-	GMimeFormatOptions* format = g_mime_format_options_new();
-	g_mime_format_options_set_newline_format(format, GMIME_NEWLINE_FORMAT_DOS);
-	std::unique_ptr<char, GFreeDeleter> text(
-		g_mime_object_to_string(GMIME_OBJECT(message.get()), format));
-	g_mime_format_options_free(format);
-	if (!text) {
-		*reason = "the message could not be written";
-		return B_ERROR;
+// Stage two: the message object, its header from the parsed fields.
+GPtr<GMimeMessage> Build(const MailFields& fields, const OutgoingMail& mail,
+	const ParsedFields& parsed, bool* addedLineEnd, std::string* reason)
+{
+	std::string messageId;
+	if (!RandomMessageId(mail.sender.substr(mail.sender.rfind('@') + 1), &messageId)) {
+		*reason = std::string("no random bytes for the Message-ID: ") + std::strerror(errno);
+		return nullptr;
 	}
-	result.text = text.get();
+	GPtr<GMimeMessage> message(g_mime_message_new(TRUE));
+	internet_address_list_append(g_mime_message_get_from(message.get()), parsed.from.get());
+	if (parsed.to)
+		internet_address_list_append(
+			g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_TO), parsed.to.get());
+	if (parsed.cc)
+		internet_address_list_append(
+			g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_CC), parsed.cc.get());
+	if (fields.hasSubject && !fields.subject.empty())
+		g_mime_message_set_subject(message.get(), fields.subject.c_str(), "utf-8");
+	const GDateTimePtr now(g_date_time_new_now_local());
+	g_mime_message_set_date(message.get(), now.get());
+	g_mime_message_set_message_id(message.get(), messageId.c_str());
+	const GPtr<GMimeTextPart> part = BodyPart(fields.body, addedLineEnd);
+	g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(part.get()));
+	return message;
+}
+
+// Stage three: the message as text with CRLF line ends.
+bool Serialise(GMimeMessage* message, std::string* text)
+{
+	const FormatOptions format(g_mime_format_options_new());
+	g_mime_format_options_set_newline_format(format.get(), GMIME_NEWLINE_FORMAT_DOS);
+	const GText written(g_mime_object_to_string(GMIME_OBJECT(message), format.get()));
+	if (!written)
+		return false;
+	*text = written.get();
+	return true;
+}
+
+// Stage four: the text as it may leave. The last line of a body without a final
+// line break was encoded with one; that break becomes a soft line break, so the
+// message still ends in CRLF and the body decodes to exactly what was given.
+status_t Check(bool addedLineEnd, std::string* text, std::string* reason)
+{
 	std::string longField;
-	if (!header_lines_fit(result.text, &longField)) {
+	if (!HeaderLinesFit(*text, &longField)) {
 		*reason = "the " + longField + " field holds a word too long for one header line ("
 			+ std::to_string(kMaxLineBytes) + " bytes)";
 		return B_BAD_VALUE;
 	}
-	// The last line of a body without a final line break was encoded with one; that
-	// break becomes a soft line break, so the message still ends in CRLF and the body
-	// decodes to exactly what was given.
-	if (addedLineEnd) {
-		if (result.text.size() < 2 || result.text.compare(result.text.size() - 2, 2, "\r\n") != 0) {
-			*reason = "the message could not be written";
-			return B_ERROR;
-		}
-		result.text.insert(result.text.size() - 2, "=");
+	if (!addedLineEnd)
+		return B_OK;
+	if (text->size() < 2 || text->compare(text->size() - 2, 2, "\r\n") != 0) {
+		*reason = "the message could not be written";
+		return B_ERROR;
 	}
+	text->insert(text->size() - 2, "=");
+	return B_OK;
+}
 
+}	// namespace
+
+status_t ComposeMailWith(const MailSettings& settings, const MailFields& fields,
+	OutgoingMail* mail, std::string* reason)
+{
+	OutgoingMail result;
+	ParsedFields parsed;
+	if (const status_t valid = Validate(settings, fields, &result, &parsed, reason); valid != B_OK)
+		return valid;
+	bool addedLineEnd = false;
+	const GPtr<GMimeMessage> message = Build(fields, result, parsed, &addedLineEnd, reason);
+	if (!message)
+		return B_ERROR;
+	if (!Serialise(message.get(), &result.text)) {
+		*reason = "the message could not be written";
+		return B_ERROR;
+	}
+	if (const status_t checked = Check(addedLineEnd, &result.text, reason); checked != B_OK)
+		return checked;
 	*mail = std::move(result);
 	return B_OK;
 }
 
-status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason)
+status_t ComposeMail(const MailFields& fields, OutgoingMail* mail, std::string* reason)
 {
 	MailSettings settings;
 	if (!MailSettings::Resolve(&settings, reason))
 		return B_BAD_VALUE;
-	return compose_mail_with(settings, fields, mail, reason);
+	return ComposeMailWith(settings, fields, mail, reason);
 }

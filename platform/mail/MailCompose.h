@@ -32,12 +32,12 @@ constexpr std::size_t kMaxLineBytes = 998;
 constexpr std::size_t kMaxEnvelopeAddressBytes = kMaxLineBytes - std::char_traits<char>::length("RCPT TO:<>");
 
 // With the account as the settings file and the variables give it.
-status_t compose_mail(const MailFields& fields, OutgoingMail* mail, std::string* reason);
+status_t ComposeMail(const MailFields& fields, OutgoingMail* mail, std::string* reason);
 // With the given account (a test mail from the settings window).
-status_t compose_mail_with(const MailSettings& settings, const MailFields& fields,
+status_t ComposeMailWith(const MailSettings& settings, const MailFields& fields,
 	OutgoingMail* mail, std::string* reason);
 // The account's From, or the default sender: the login at the mail domain.
-bool mail_sender_text(const MailSettings& settings, std::string* text, std::string* reason);
+bool MailSenderText(const MailSettings& settings, std::string* text, std::string* reason);
 
 // Our own check of an address list, made before GMime may parse it: the forms of
 // RFC 5322 (mailboxes, "Name <addr>", quoted strings, comments, domain literals,
@@ -46,4 +46,4 @@ bool mail_sender_text(const MailSettings& settings, std::string* text, std::stri
 // lists, so it is given only lists that pass here. Groups may nest (GMime takes
 // them) up to kMaxGroupDepth, which keeps this check's own recursion small too.
 enum class AddressCheck { Valid, TooDeep, Invalid };
-AddressCheck check_address_list(const std::string& text);
+AddressCheck CheckAddressList(const std::string& text);

@@ -12,9 +12,9 @@
 #include <mutex>
 #include <thread>
 
-#include <HomeDirectory.h>
 
 #include "GLibOwners.h"
+#include "Netrc.h"
 
 const char* const kMailKeyringSchema = "org.vexomat.Vexomat.Mail";
 
@@ -37,7 +37,7 @@ const SecretSchema* schema()
 
 }	// namespace
 
-bool mail_keyring_reachable()
+bool MailKeyringReachable()
 {
 	const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
 	if (address != nullptr && *address != '\0')
@@ -49,10 +49,10 @@ bool mail_keyring_reachable()
 	return stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode);
 }
 
-bool mail_keyring_lookup(const std::string& server, const std::string& user,
+bool MailKeyringLookup(const std::string& server, const std::string& user,
 	MailPassword* password, std::string* why, int seconds, bool (*stop)())
 {
-	if (!mail_keyring_reachable()) {
+	if (!MailKeyringReachable()) {
 		*why = "no keyring (no D-Bus session)";
 		return false;
 	}
@@ -94,10 +94,10 @@ bool mail_keyring_lookup(const std::string& server, const std::string& user,
 	return true;
 }
 
-bool mail_keyring_store(const std::string& server, const std::string& user,
+bool MailKeyringStore(const std::string& server, const std::string& user,
 	const MailPassword& password, std::string* reason)
 {
-	if (!mail_keyring_reachable()) {
+	if (!MailKeyringReachable()) {
 		*reason = "there is no keyring to keep the password in (no D-Bus session)";
 		return false;
 	}
@@ -115,10 +115,10 @@ bool mail_keyring_store(const std::string& server, const std::string& user,
 	return true;
 }
 
-bool mail_keyring_clear(const std::string& server, const std::string& user,
+bool MailKeyringClear(const std::string& server, const std::string& user,
 	std::string* reason)
 {
-	if (!mail_keyring_reachable()) {
+	if (!MailKeyringReachable()) {
 		*reason = "there is no keyring (no D-Bus session)";
 		return false;
 	}
@@ -133,47 +133,64 @@ bool mail_keyring_clear(const std::string& server, const std::string& user,
 	return true;
 }
 
-std::string usable_netrc(std::string* why)
+namespace {
+
+// "smtp://user:pw@host": a login in the URL itself, which curl takes as it is.
+bool UrlHoldsLogin(const std::string& url)
 {
-	why->clear();
-	const std::string base = home_directory();
-	if (base.empty())
-		return {};
-	const std::string path = base + "/.netrc";
-	struct stat info{};
-	if (lstat(path.c_str(), &info) != 0)
-		return {};
-	if (!S_ISREG(info.st_mode)) {
-		*why = "~/.netrc was not used: it is not a plain file";
-		return {};
-	}
-	if (info.st_uid != geteuid()) {
-		*why = "~/.netrc was not used: it belongs to another user";
-		return {};
-	}
-	if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-		*why = "~/.netrc was not used: group or others may read or change it "
-			"(chmod 600 ~/.netrc)";
-		return {};
-	}
-	return path;
+	const std::size_t start = url.find("://");
+	if (start == std::string::npos)
+		return false;
+	const std::size_t end = url.find_first_of("/?#", start + 3);
+	return url.substr(start + 3, end == std::string::npos ? end : end - start - 3).find('@')
+		!= std::string::npos;
 }
 
-void find_mail_credentials(MailSettings* settings, bool (*stop)())
+// The host of a server key (MailServerKey), without brackets.
+std::string HostOf(const std::string& server)
+{
+	const std::size_t start = server.find("://");
+	const std::size_t colon = server.rfind(':');
+	if (start == std::string::npos || colon <= start + 3)
+		return {};
+	std::string host = server.substr(start + 3, colon - start - 3);
+	if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+		host = host.substr(1, host.size() - 2);
+	return host;
+}
+
+// The login ~/.netrc holds for the server (and for User, when set).
+bool NetrcLoginFor(const std::string& server, MailCredentials* credentials, std::string* note)
+{
+	std::string text;
+	if (!ReadPrivateNetrc(&text, note))
+		return false;
+	NetrcLogin login;
+	const bool found = FindNetrcLogin(text, HostOf(server), credentials->user, &login);
+	explicit_bzero(text.data(), text.size());
+	if (!found)
+		return false;
+	credentials->user = login.login;
+	credentials->password = login.password;
+	return true;
+}
+
+}	// namespace
+
+void FindMailCredentials(MailSettings* settings, bool (*stop)())
 {
 	MailCredentials& credentials = settings->credentials;
+	const std::string server = MailServerKey(settings->smtpUrl);
+	if (!credentials.password.Empty() || server.empty() || UrlHoldsLogin(settings->smtpUrl))
+		return;
 	std::string keyringNote;
-	if (!credentials.user.empty() && credentials.password.Empty()) {
-		const std::string server = mail_server_key(settings->smtpUrl);
-		if (!server.empty())
-			mail_keyring_lookup(server, credentials.user, &credentials.password, &keyringNote,
-				settings->timeout, stop);
-	}
-	if (!credentials.password.Empty())
+	if (!credentials.user.empty() && MailKeyringLookup(server, credentials.user,
+			&credentials.password, &keyringNote, settings->timeout, stop))
 		return;
 	std::string netrcNote;
-	credentials.netrcFile = usable_netrc(&netrcNote);
+	if (NetrcLoginFor(server, &credentials, &netrcNote))
+		return;
 	credentials.note = netrcNote;
-	if (!keyringNote.empty() && credentials.netrcFile.empty())
-		credentials.note += (credentials.note.empty() ? "" : "; ") + keyringNote;
+	if (!keyringNote.empty() && !netrcNote.empty())
+		credentials.note += "; " + keyringNote;
 }

@@ -111,7 +111,7 @@ status_t BMailMessage::Build(OutgoingMail* mail, std::string* reason) const
 		return fError;
 	}
 	std::string error;
-	const MailService* service = mail_service(&error);
+	const MailService* service = LoadedMailService(&error);
 	if (service == nullptr) {
 		*reason = "the mail service cannot be loaded: " + error;
 		return B_ERROR;
@@ -128,19 +128,19 @@ status_t BMailMessage::Build(OutgoingMail* mail, std::string* reason) const
 
 status_t BMailMessage::Send(bool, bool)
 {
-	if (mail_cancelled()) {
-		report_mail_failure("sending was cancelled");
+	if (MailCancelled()) {
+		ReportMailFailure("sending was cancelled");
 		return B_CANCELED;
 	}
 	OutgoingMail mail;
 	std::string reason;
 	const status_t composed = Build(&mail, &reason);
 	if (composed != B_OK) {
-		report_mail_failure("not sent: " + reason);
+		ReportMailFailure("not sent: " + reason);
 		return composed;
 	}
 	std::string error;
-	const status_t sent = mail_service(&error)->send(mail);
+	const status_t sent = LoadedMailService(&error)->send(mail);
 	if (sent == B_OK)
 		NoticeMailDelivered();
 	return sent;
@@ -148,5 +148,5 @@ status_t BMailMessage::Send(bool, bool)
 
 void BMailMessage::CancelAll()
 {
-	cancel_all_mail();
+	CancelAllMail();
 }

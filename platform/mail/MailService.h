@@ -49,4 +49,4 @@ extern "C" const MailService* vexomat_mail_service_v2(const MailServiceHost* hos
 
 // Program side: the loaded service, or null (with *error saying why) when the module
 // cannot be loaded. Loads it on the first call; thread-safe.
-const MailService* mail_service(std::string* error);
+const MailService* LoadedMailService(std::string* error);

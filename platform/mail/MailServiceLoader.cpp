@@ -31,8 +31,8 @@ bool IsLoadingThread()
 }
 
 const MailServiceHost kHost = {
-	mail_cancelled,
-	report_mail_failure,
+	MailCancelled,
+	ReportMailFailure,
 };
 
 // lib/vexomat/modules/ beside the program's bin/, in the build tree as when installed.
@@ -51,7 +51,7 @@ std::string ModulePath(std::string* error)
 
 }	// namespace
 
-const MailService* mail_service(std::string* error)
+const MailService* LoadedMailService(std::string* error)
 {
 	static std::once_flag once;
 	static const MailService* service = nullptr;

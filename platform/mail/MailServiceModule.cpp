@@ -4,6 +4,7 @@
 // window's test mail. Loaded by the mail kit on the first Compose or Send
 // (MailService.h); nothing here runs before that.
 #include <gmime/gmime.h>
+#include <unistd.h>
 
 #include <map>
 #include <mutex>
@@ -12,6 +13,7 @@
 
 #include "MailCompose.h"
 #include "MailKeyring.h"
+#include "MailReason.h"
 #include "MailService.h"
 #include "MailSettings.h"
 #include "MailTransport.h"
@@ -28,33 +30,46 @@ const MailServiceHost* sHost = nullptr;
 std::mutex sCaptureLock;
 std::map<std::thread::id, std::string*> sCaptures;
 
-std::string* capture_of_this_thread()
+std::string* CaptureOfThisThread()
 {
 	const std::lock_guard<std::mutex> hold(sCaptureLock);
 	const auto found = sCaptures.find(std::this_thread::get_id());
 	return found != sCaptures.end() ? found->second : nullptr;
 }
 
-status_t deliver(const OutgoingMail& mail, MailSettings& settings)
+// No Server, and the sendmail program nobody chose is not there: nothing was set up.
+bool NoAccount(const MailSettings& settings)
 {
-	if (settings.smtpUrl.empty())
-		return send_by_sendmail(mail, settings);
-	find_mail_credentials(&settings, mail_cancelled);
-	return send_by_smtp(mail, settings);
+	return settings.smtpUrl.empty() && settings.sendmail == MailSettings::kDefaultSendmail
+		&& access(settings.sendmail.c_str(), X_OK) != 0;
 }
 
-status_t send_mail(const OutgoingMail& mail)
+status_t Deliver(const OutgoingMail& mail, MailSettings& settings)
+{
+	if (NoAccount(settings)) {
+		ReportMailFailure("not sent: no mail account is set up, and this computer has no "
+			"sendmail program (" + settings.sendmail + "); set up your account in Vexomat "
+			"Mail Settings");
+		return B_ERROR;
+	}
+	if (settings.smtpUrl.empty())
+		return SendBySendmail(mail, settings);
+	FindMailCredentials(&settings, MailCancelled);
+	return SendBySmtp(mail, settings);
+}
+
+status_t SendMail(const OutgoingMail& mail)
 {
 	MailSettings settings;
 	std::string reason;
 	if (!MailSettings::Resolve(&settings, &reason)) {
-		report_mail_failure("not sent: " + reason);
+		ReportMailFailure("not sent: " + reason);
 		return B_BAD_VALUE;
 	}
-	return deliver(mail, settings);
+	return Deliver(mail, settings);
 }
 
-status_t send_test(const MailAccount& account, const MailPassword& password,
+status_t SendTest(const MailAccount& account, const MailPassword& password,
 	MailTestResult* result)
 {
 	std::string captured;
@@ -79,7 +94,7 @@ status_t send_test(const MailAccount& account, const MailPassword& password,
 		return result->status;
 	}
 	MailFields fields;
-	if (!mail_sender_text(settings, &fields.to, &reason)) {
+	if (!MailSenderText(settings, &fields.to, &reason)) {
 		result->status = B_BAD_VALUE;
 		result->reason = reason;
 		return result->status;
@@ -89,41 +104,40 @@ status_t send_test(const MailAccount& account, const MailPassword& password,
 	fields.body = "This is a test mail from Vexomat's mail settings.\n"
 		"Your flames can go out this way.\n";
 	OutgoingMail mail;
-	result->status = compose_mail_with(settings, fields, &mail, &reason);
+	result->status = ComposeMailWith(settings, fields, &mail, &reason);
 	if (result->status != B_OK) {
 		result->reason = reason;
 		return result->status;
 	}
 	settings.credentials.password = password;
 	ServerKey stale;
-	take_untrusted_key(&stale);	// one an earlier send on this thread met
-	result->status = deliver(mail, settings);
+	TakeUntrustedKey(&stale);	// one an earlier send on this thread met
+	result->status = Deliver(mail, settings);
 	if (result->status != B_OK) {
-		result->reason = captured;
+		result->reason = OneLineReason(captured);
 		ServerKey key;
-		if (take_untrusted_key(&key)) {
+		if (TakeUntrustedKey(&key)) {
 			result->untrustedCertificate = true;
-			result->fingerprint = key.fingerprint;
-			result->pin = key.pin;
+			result->certificate = {MailServerKey(settings.smtpUrl), key.fingerprint, key.pin};
 		}
 	}
 	return result->status;
 }
 
-const MailService kService = {compose_mail, send_mail, send_test};
+const MailService kService = {ComposeMail, SendMail, SendTest};
 
 }	// namespace
 
 // The transports ask the program's cancel flag and report through the program, so
 // that a cancel reaches a transfer running here.
-bool mail_cancelled()
+bool MailCancelled()
 {
 	return sHost->cancelled();
 }
 
-void report_mail_failure(const std::string& what)
+void ReportMailFailure(const std::string& what)
 {
-	if (std::string* capture = capture_of_this_thread(); capture != nullptr)
+	if (std::string* capture = CaptureOfThisThread(); capture != nullptr)
 		*capture += (capture->empty() ? "" : "; ") + what;
 	else
 		sHost->report(what);

@@ -15,33 +15,35 @@
 
 #include <HomeDirectory.h>
 
+#include "BoundedFile.h"
 #include "GLibOwners.h"
+#include "MailReason.h"
+#include "MailSettingsText.h"
 
 namespace {
 
 constexpr const char* kGroup = "Mail";
 
-struct KeyFileFree {
-	void operator()(GKeyFile* file) const { g_key_file_free(file); }
-};
-struct UriFree {
-	void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
+// The bounds of the files the account reads: far above any real one.
+constexpr std::size_t kSettingsBound = kMiB;
+constexpr std::size_t kCaFileBound = 4 * kMiB;
+// A file of many bad keys gives their first reasons and a count of the rest.
+constexpr std::size_t kMostErrorsListed = 10;
 
-std::string variable(const char* name)
+std::string Variable(const char* name)
 {
 	const char* value = std::getenv(name);
 	return value != nullptr ? std::string(value) : std::string();
 }
 
-bool has_control(const std::string& text)
+bool HasControl(const std::string& text)
 {
 	return std::any_of(text.begin(), text.end(),
 		[](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
 // A shown value: at most 60 bytes, control characters as '?'.
-std::string shown(const std::string& value)
+std::string Shown(const std::string& value)
 {
 	std::string text = value.substr(0, 60);
 	for (char& c : text) {
@@ -52,12 +54,12 @@ std::string shown(const std::string& value)
 }
 
 // Where a key's value came from, as a reason starts: "FILE: Key" or "VARIABLE".
-std::string place(const std::string& path, const char* key)
+std::string Place(const std::string& path, const char* key)
 {
 	return path + ": " + key;
 }
 
-std::string expand_home(const std::string& path)
+std::string ExpandHome(const std::string& path)
 {
 	if (path.rfind("~/", 0) == 0)
 		return home_directory() + path.substr(1);
@@ -67,14 +69,14 @@ std::string expand_home(const std::string& path)
 // The checks of each key's value; where names the file and key (or the variable).
 // Each returns an empty string when the value is good, else what is wrong.
 
-std::string check_server(const std::string& value)
+std::string CheckServer(const std::string& value)
 {
 	if (value.empty())
 		return {};
-	if (has_control(value))
+	if (HasControl(value))
 		return "holds a control character";
 	GError* raw = nullptr;
-	std::unique_ptr<GUri, UriFree> uri(g_uri_parse(value.c_str(), G_URI_FLAGS_NONE, &raw));
+	GUriPtr uri(g_uri_parse(value.c_str(), G_URI_FLAGS_NONE, &raw));
 	GErrorPtr error(raw);
 	if (!uri)
 		return "is not a URL; write smtp://host:port (STARTTLS) or smtps://host:port (TLS)";
@@ -92,11 +94,11 @@ std::string check_server(const std::string& value)
 	return {};
 }
 
-std::string check_from(const std::string& value)
+std::string CheckFrom(const std::string& value)
 {
 	if (value.empty())
 		return {};
-	if (has_control(value))
+	if (HasControl(value))
 		return "holds a line break or another control character";
 	const std::size_t at = value.rfind('@');
 	if (at == std::string::npos || at == 0 || at + 1 >= value.size())
@@ -104,66 +106,64 @@ std::string check_from(const std::string& value)
 	return {};
 }
 
-std::string check_user(const std::string& value)
+std::string CheckUser(const std::string& value)
 {
-	if (has_control(value))
+	if (HasControl(value))
 		return "holds a control character";
 	return {};
 }
 
-std::string check_timeout(const std::string& value)
+std::string CheckTimeout(const std::string& value)
 {
 	if (value.empty())
 		return {};
 	int seconds = 0;
 	if (!MailSettings::ParseTimeout(value, &seconds)) {
-		return shown(value) + " is not a whole number of seconds from 1 to "
+		return Shown(value) + " is not a whole number of seconds from 1 to "
 			+ std::to_string(MailSettings::kLongestTimeout);
 	}
 	return {};
 }
 
 // A path may start with "~/"; *path is then the expanded one.
-std::string check_absolute_path(const std::string& value, std::string* path)
+std::string CheckAbsolutePath(const std::string& value, std::string* path)
 {
-	if (has_control(value))
+	if (HasControl(value))
 		return "holds a control character";
-	*path = expand_home(value);
+	*path = ExpandHome(value);
 	if (path->front() != '/')
-		return shown(value) + " is not an absolute path";
+		return Shown(value) + " is not an absolute path";
 	return {};
 }
 
-std::string check_sendmail(const std::string& value)
+std::string CheckSendmail(const std::string& value)
 {
 	if (value.empty())
 		return {};
 	std::string path;
-	return check_absolute_path(value, &path);
+	return CheckAbsolutePath(value, &path);
 }
 
-std::string check_ca_file(const std::string& value)
+std::string CheckCaFile(const std::string& value)
 {
 	if (value.empty())
 		return {};
 	std::string path;
-	if (std::string what = check_absolute_path(value, &path); !what.empty())
+	if (std::string what = CheckAbsolutePath(value, &path); !what.empty())
 		return what;
-	gchar* contents = nullptr;
-	gsize length = 0;
-	GError* raw = nullptr;
-	if (!g_file_get_contents(path.c_str(), &contents, &length, &raw)) {
-		GErrorPtr error(raw);
-		return "cannot be read: " + std::string(error->message);
-	}
-	GText text(contents);
-	if (std::string_view(contents, length).find("-----BEGIN CERTIFICATE-----")
-		== std::string_view::npos)
+	std::string text;
+	std::string why;
+	const FileRead read = ReadBoundedFile(path, {path, kCaFileBound}, &text, &why);
+	if (read == FileRead::Missing)
+		return "cannot be read: " + path + " does not exist";
+	if (read == FileRead::Refused)
+		return "cannot be used: " + why;
+	if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
 		return path + " holds no PEM certificate";
 	return {};
 }
 
-std::string check_pinned_key(const std::string& value)
+std::string CheckPinnedKey(const std::string& value)
 {
 	if (value.empty())
 		return {};
@@ -198,16 +198,16 @@ struct Key {
 };
 
 const Key kKeys[] = {
-	{"Server", &MailAccount::server, check_server},
-	{"From", &MailAccount::from, check_from},
-	{"User", &MailAccount::user, check_user},
-	{"Timeout", &MailAccount::timeout, check_timeout},
-	{"Sendmail", &MailAccount::sendmail, check_sendmail},
-	{"CAFile", &MailAccount::caFile, check_ca_file},
-	{"PinnedKey", &MailAccount::pinnedKey, check_pinned_key},
+	{"Server", &MailAccount::server, CheckServer},
+	{"From", &MailAccount::from, CheckFrom},
+	{"User", &MailAccount::user, CheckUser},
+	{"Timeout", &MailAccount::timeout, CheckTimeout},
+	{"Sendmail", &MailAccount::sendmail, CheckSendmail},
+	{"CAFile", &MailAccount::caFile, CheckCaFile},
+	{"PinnedKey", &MailAccount::pinnedKey, CheckPinnedKey},
 };
 
-std::string known_keys()
+std::string KnownKeys()
 {
 	std::string names;
 	for (const Key& key : kKeys)
@@ -215,15 +215,15 @@ std::string known_keys()
 	return names;
 }
 
-std::string join(const std::vector<MailSettingError>& errors)
+std::string Join(const std::vector<MailSettingError>& errors)
 {
-	std::string text;
+	std::vector<std::string> problems;
 	for (const MailSettingError& error : errors)
-		text += (text.empty() ? "" : "; ") + error.what;
-	return text;
+		problems.push_back(error.what);
+	return JoinedReasons(problems);
 }
 
-bool write_all(int fd, const char* data, std::size_t size)
+bool WriteAll(int fd, const char* data, std::size_t size)
 {
 	while (size > 0) {
 		const ssize_t n = write(fd, data, size);
@@ -238,27 +238,137 @@ bool write_all(int fd, const char* data, std::size_t size)
 }
 
 // The settings an account gives once it has passed MailSettingsFile::Check.
-MailSettings settings_of_checked(const MailAccount& account, const std::string& path)
+MailSettings SettingsOfChecked(const MailAccount& account, const std::string& path)
 {
 	MailSettings result;
 	result.smtpUrl = account.server;
 	result.from = account.from;
-	result.fromSource = place(path, "From");
+	result.fromSource = Place(path, "From");
 	if (!account.timeout.empty())
 		MailSettings::ParseTimeout(account.timeout, &result.timeout);
-	result.sendmail = account.sendmail.empty() ? "/usr/sbin/sendmail"
-		: expand_home(account.sendmail);
-	result.caFile = expand_home(account.caFile);
+	result.sendmail = account.sendmail.empty() ? MailSettings::kDefaultSendmail
+		: ExpandHome(account.sendmail);
+	result.caFile = ExpandHome(account.caFile);
 	result.pinnedKey = account.pinnedKey;
 	result.credentials.user = account.user;
 	return result;
+}
+
+// The settings file's text, within its bound and without waiting on it.
+FileRead ReadSettingsText(const std::string& path, std::string* text,
+	std::vector<MailSettingError>* errors)
+{
+	std::string why;
+	const FileRead read = ReadBoundedFile(path, {path, kSettingsBound}, text, &why);
+	if (read == FileRead::Refused)
+		errors->push_back({"", why});
+	return read;
+}
+
+// The [Mail] keys of a loaded file into *account; an unknown key is an error.
+void ReadMailGroup(GKeyFile* file, const std::string& path, MailAccount* account,
+	std::vector<MailSettingError>* errors)
+{
+	gsize count = 0;
+	const GStrvPtr keys(g_key_file_get_keys(file, kGroup, &count, nullptr));
+	for (gsize i = 0; keys && i < count; i++) {
+		const std::string name = keys.get()[i];
+		const Key* key = std::find_if(std::begin(kKeys), std::end(kKeys),
+			[&](const Key& k) { return name == k.name; });
+		if (key == std::end(kKeys)) {
+			std::string what = path + ": [Mail] " + Shown(name) + " is not a key of its own";
+			if (g_ascii_strcasecmp(name.c_str(), "Password") == 0)
+				what += "; a password is never kept in this file: it goes in the keyring";
+			else
+				what += " (the keys are " + KnownKeys() + ")";
+			errors->push_back({name, what});
+			continue;
+		}
+		GError* raw = nullptr;
+		const GText value(g_key_file_get_string(file, kGroup, key->name, &raw));
+		const GErrorPtr error(raw);
+		if (!value) {
+			errors->push_back({key->name, Place(path, key->name) + " cannot be read: "
+				+ error->message});
+			continue;
+		}
+		account->*(key->field) = value.get();
+	}
+}
+
+// A value as the key file writes it (a backslash or a leading blank escaped).
+std::string EscapedValue(const std::string& value)
+{
+	const GKeyFilePtr file(g_key_file_new());
+	g_key_file_set_string(file.get(), kGroup, "Key", value.c_str());
+	const GText escaped(g_key_file_get_value(file.get(), kGroup, "Key", nullptr));
+	return escaped ? escaped.get() : value;
+}
+
+// The temporaries of a save are NAME.saving-XXXXXX (mkostemp's six characters): a
+// name no person gives a file, so one that a save cut short left behind can go.
+constexpr const char* kTemporaryMark = ".saving-";
+
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name)
+{
+	const std::string prefix = name + kTemporaryMark;
+	const GDirPtr dir(g_dir_open(folder.c_str(), 0, nullptr));
+	for (const char* entry = dir ? g_dir_read_name(dir.get()) : nullptr; entry != nullptr;
+			entry = g_dir_read_name(dir.get())) {
+		const std::string_view text(entry);
+		if (text.size() != prefix.size() + 6 || text.substr(0, prefix.size()) != prefix)
+			continue;
+		const std::string path = folder + "/" + entry;
+		struct stat info{};
+		if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid())
+			unlink(path.c_str());
+	}
+}
+
+// Writes text atomically over path (a temporary file in the same folder, synced,
+// then renamed over the old one) with mode 0600, creating the folder (0700).
+bool ReplaceFile(const std::string& path, const std::string& text, std::string* what)
+{
+	const std::size_t slash = path.rfind('/');
+	const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+	if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+		*what = "cannot create its folder: " + std::string(std::strerror(errno));
+		return false;
+	}
+	RemoveStaleTemporaries(folder, path.substr(slash == std::string::npos ? 0 : slash + 1));
+	std::string temporary = path + kTemporaryMark + "XXXXXX";
+	const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+	if (fd < 0) {
+		*what = "cannot write a temporary file beside it: " + std::string(std::strerror(errno));
+		return false;
+	}
+	const bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text.data(), text.size())
+		&& fsync(fd) == 0;
+	const int writeErrno = errno;
+	if (close(fd) != 0 || !written) {
+		unlink(temporary.c_str());
+		*what = "cannot be written: " + std::string(std::strerror(writeErrno));
+		return false;
+	}
+	if (rename(temporary.c_str(), path.c_str()) != 0) {
+		*what = "cannot be replaced: " + std::string(std::strerror(errno));
+		unlink(temporary.c_str());
+		return false;
+	}
+	// The rename itself lasts only once the folder is synced.
+	const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (dir >= 0) {
+		fsync(dir);
+		close(dir);
+	}
+	return true;
 }
 
 }	// namespace
 
 std::string MailSettingsFile::DefaultPath()
 {
-	std::string config = variable("XDG_CONFIG_HOME");
+	std::string config = Variable("XDG_CONFIG_HOME");
 	if (config.empty() || config.front() != '/')
 		config = home_directory() + "/.config";
 	return config + "/vexomat/mail.conf";
@@ -268,47 +378,28 @@ bool MailSettingsFile::Load(const std::string& path, MailAccount* account,
 	std::vector<MailSettingError>* errors)
 {
 	*account = MailAccount();
-	const std::size_t before = errors->size();
-	std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
+	std::vector<MailSettingError> found;
+	std::string text;
+	if (const FileRead read = ReadSettingsText(path, &text, errors); read != FileRead::Read)
+		return read == FileRead::Missing;
+	GKeyFilePtr file(g_key_file_new());
 	GError* raw = nullptr;
-	if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &raw)) {
-		GErrorPtr error(raw);
-		if (g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT))
-			return true;
+	if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, &raw)) {
+		const GErrorPtr error(raw);
 		errors->push_back({"", path + ": cannot be read: " + error->message});
 		return false;
 	}
-	if (!g_key_file_has_group(file.get(), kGroup))
-		return true;
-
-	gsize count = 0;
-	std::unique_ptr<char*, void (*)(char**)> keys(
-		g_key_file_get_keys(file.get(), kGroup, &count, nullptr), g_strfreev);
-	for (gsize i = 0; keys && i < count; i++) {
-		const std::string name = keys.get()[i];
-		const Key* key = std::find_if(std::begin(kKeys), std::end(kKeys),
-			[&](const Key& k) { return name == k.name; });
-		if (key == std::end(kKeys)) {
-			std::string what = path + ": [Mail] " + shown(name) + " is not a key of its own";
-			if (g_ascii_strcasecmp(name.c_str(), "Password") == 0)
-				what += "; a password is never kept in this file: it goes in the keyring";
-			else
-				what += " (the keys are " + known_keys() + ")";
-			errors->push_back({name, what});
-			continue;
-		}
-		GError* valueError = nullptr;
-		GText value(g_key_file_get_string(file.get(), kGroup, key->name, &valueError));
-		if (!value) {
-			GErrorPtr error(valueError);
-			errors->push_back({key->name, place(path, key->name) + " cannot be read: "
-				+ error->message});
-			continue;
-		}
-		account->*(key->field) = value.get();
+	for (auto& [key, what] : MailSettingsText(text).Duplicates(path))
+		found.push_back({key, what});
+	ReadMailGroup(file.get(), path, account, &found);
+	Check(*account, path, &found);
+	if (found.size() > kMostErrorsListed) {
+		const std::size_t more = found.size() - kMostErrorsListed;
+		found.resize(kMostErrorsListed);
+		found.push_back({"", "and " + std::to_string(more) + " more problems in " + path});
 	}
-	Check(*account, path, errors);
-	return errors->size() == before;
+	errors->insert(errors->end(), found.begin(), found.end());
+	return found.empty();
 }
 
 bool MailSettingsFile::Check(const MailAccount& account, const std::string& path,
@@ -318,7 +409,7 @@ bool MailSettingsFile::Check(const MailAccount& account, const std::string& path
 	for (const Key& key : kKeys) {
 		const std::string what = key.check(account.*(key.field));
 		if (!what.empty())
-			errors->push_back({key.name, place(path, key.name) + " " + what});
+			errors->push_back({key.name, Place(path, key.name) + " " + what});
 	}
 	return errors->size() == before;
 }
@@ -328,54 +419,28 @@ bool MailSettingsFile::Save(const std::string& path, const MailAccount& account,
 {
 	if (!Check(account, path, errors))
 		return false;
-	auto fail = [&](const std::string& what) {
+	std::string old;
+	if (ReadSettingsText(path, &old, errors) == FileRead::Refused)
+		return false;
+	GKeyFilePtr file(g_key_file_new());
+	GError* raw = nullptr;
+	if (!old.empty()
+		&& !g_key_file_load_from_data(file.get(), old.data(), old.size(), G_KEY_FILE_NONE, &raw)) {
+		const GErrorPtr error(raw);
+		errors->push_back({"", path + ": cannot be read to update it: " + error->message});
+		return false;
+	}
+	std::vector<std::pair<std::string, std::string>> keys;
+	for (const Key& key : kKeys) {
+		if (const std::string& value = account.*(key.field); !value.empty())
+			keys.emplace_back(key.name, EscapedValue(value));
+	}
+	// [Mail] gets exactly the account, so nothing else (a password someone typed in)
+	// stays; every other line stays where it was.
+	std::string what;
+	if (!ReplaceFile(path, MailSettingsText(old).WithMailKeys(keys), &what)) {
 		errors->push_back({"", path + ": " + what});
 		return false;
-	};
-
-	// Keep what else an existing file holds: other groups, comments.
-	std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
-	GError* raw = nullptr;
-	if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &raw)) {
-		GErrorPtr error(raw);
-		if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT))
-			return fail(std::string("cannot be read to update it: ") + error->message);
-	}
-	// [Mail] is written anew, so nothing else (a password someone typed in) stays.
-	g_key_file_remove_group(file.get(), kGroup, nullptr);
-	for (const Key& key : kKeys) {
-		const std::string& value = account.*(key.field);
-		if (!value.empty())
-			g_key_file_set_string(file.get(), kGroup, key.name, value.c_str());
-	}
-	gsize length = 0;
-	GText text(g_key_file_to_data(file.get(), &length, nullptr));
-
-	const std::size_t slash = path.rfind('/');
-	const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-	if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
-		return fail("cannot create its folder: " + std::string(std::strerror(errno)));
-	std::string temporary = path + ".XXXXXX";
-	const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-	if (fd < 0)
-		return fail("cannot write a temporary file beside it: " + std::string(std::strerror(errno)));
-	const bool written = fchmod(fd, 0600) == 0 && write_all(fd, text.get(), length)
-		&& fsync(fd) == 0;
-	const int writeErrno = errno;
-	if (close(fd) != 0 || !written) {
-		unlink(temporary.c_str());
-		return fail("cannot be written: " + std::string(std::strerror(writeErrno)));
-	}
-	if (rename(temporary.c_str(), path.c_str()) != 0) {
-		const int renameErrno = errno;
-		unlink(temporary.c_str());
-		return fail("cannot be replaced: " + std::string(std::strerror(renameErrno)));
-	}
-	// The rename itself lasts only once the folder is synced.
-	const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (dir >= 0) {
-		fsync(dir);
-		close(dir);
 	}
 	return true;
 }
@@ -401,10 +466,10 @@ bool MailSettings::FromAccount(const MailAccount& account, const std::string& pa
 {
 	std::vector<MailSettingError> errors;
 	if (!MailSettingsFile::Check(account, path, &errors)) {
-		*reason = join(errors);
+		*reason = Join(errors);
 		return false;
 	}
-	*settings = settings_of_checked(account, path);
+	*settings = SettingsOfChecked(account, path);
 	return true;
 }
 
@@ -415,24 +480,24 @@ bool MailSettings::Resolve(MailSettings* settings, std::string* reason)
 	std::vector<MailSettingError> errors;
 	MailSettingsFile::Load(path, &account, &errors);
 
-	const std::string url = variable("VEXOMAT_SMTP_URL");
-	const std::string from = variable("VEXOMAT_MAIL_FROM");
-	const std::string timeout = variable("VEXOMAT_SMTP_TIMEOUT");
-	const std::string sendmail = variable("VEXOMAT_SENDMAIL");
+	const std::string url = Variable("VEXOMAT_SMTP_URL");
+	const std::string from = Variable("VEXOMAT_MAIL_FROM");
+	const std::string timeout = Variable("VEXOMAT_SMTP_TIMEOUT");
+	const std::string sendmail = Variable("VEXOMAT_SENDMAIL");
 	if (!timeout.empty()) {
-		if (const std::string what = check_timeout(timeout); !what.empty())
+		if (const std::string what = CheckTimeout(timeout); !what.empty())
 			errors.push_back({"", "VEXOMAT_SMTP_TIMEOUT " + what});
 	}
 	if (!errors.empty()) {
-		*reason = join(errors);
+		*reason = Join(errors);
 		return false;
 	}
 
 	// Load has checked the account already: every error it found stopped us above.
-	MailSettings result = settings_of_checked(account, path);
+	MailSettings result = SettingsOfChecked(account, path);
 	// The server's own keys are dropped when the variable names another server.
 	if (!url.empty()) {
-		if (mail_server_key(url) != mail_server_key(account.server)) {
+		if (MailServerKey(url) != MailServerKey(account.server)) {
 			result.caFile.clear();
 			result.pinnedKey.clear();
 			result.credentials.user.clear();
@@ -451,12 +516,12 @@ bool MailSettings::Resolve(MailSettings* settings, std::string* reason)
 	return true;
 }
 
-std::string mail_server_key(const std::string& url)
+std::string MailServerKey(const std::string& url)
 {
-	if (url.empty() || has_control(url))
+	if (url.empty() || HasControl(url))
 		return {};
 	GError* raw = nullptr;
-	std::unique_ptr<GUri, UriFree> uri(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, &raw));
+	GUriPtr uri(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, &raw));
 	GErrorPtr error(raw);
 	if (!uri || g_uri_get_host(uri.get()) == nullptr)
 		return {};

@@ -90,15 +90,15 @@ private:
 // The login a send uses: from the Secret Service when it holds a password for
 // (server, user), else ~/.netrc when only its owner can read it.
 struct MailCredentials {
-	std::string user;	// empty: ~/.netrc may name one
-	MailPassword password;	// from the Secret Service or the caller
-	std::string netrcFile;	// the ~/.netrc curl may read; empty: none
-	std::string note;	// why a ~/.netrc or the keyring was not used, for a failure reason
+	std::string user;	// User, or the login ~/.netrc gives; empty: none
+	MailPassword password;	// from the Secret Service, ~/.netrc or the caller; empty: no login
+	std::string note;	// why ~/.netrc or the keyring gave nothing, for a failure reason
 };
 
 struct MailSettings {
 	static constexpr int kDefaultTimeout = 30;	// seconds
 	static constexpr int kLongestTimeout = 24 * 60 * 60;
+	static constexpr const char* kDefaultSendmail = "/usr/sbin/sendmail";
 
 	std::string smtpUrl;	// VEXOMAT_SMTP_URL or Server; empty: use sendmail
 	std::string from;	// VEXOMAT_MAIL_FROM or From; empty: the default sender
@@ -130,4 +130,4 @@ struct MailSettings {
 // The server as the keyring knows it: scheme://host:port with the host in lower
 // case and the scheme's port filled in (25 for smtp, 465 for smtps). Empty when
 // url is not an smtp:// or smtps:// URL.
-std::string mail_server_key(const std::string& url);
+std::string MailServerKey(const std::string& url);

@@ -4,16 +4,16 @@
 #include "MailService.h"
 #include "MailTransport.h"
 
-MailTestResult send_test_mail(const MailAccount& account, const MailPassword& password)
+MailTestResult SendTestMail(const MailAccount& account, const MailPassword& password)
 {
 	MailTestResult result;
-	if (mail_cancelled()) {
+	if (MailCancelled()) {
 		result.status = B_CANCELED;
 		result.reason = "sending was cancelled";
 		return result;
 	}
 	std::string error;
-	const MailService* service = mail_service(&error);
+	const MailService* service = LoadedMailService(&error);
 	if (service == nullptr) {
 		result.reason = "the mail service cannot be loaded: " + error;
 		return result;
@@ -21,6 +21,6 @@ MailTestResult send_test_mail(const MailAccount& account, const MailPassword& pa
 	if (service->test(account, password, &result) == B_OK)
 		NoticeMailDelivered();
 	else
-		report_mail_failure("test mail not sent: " + result.reason);
+		ReportMailFailure("test mail not sent: " + result.reason);
 	return result;
 }

@@ -3,25 +3,25 @@
 // failure comes back as text; it also goes to the program's report (the mail log,
 // the last failure) as one line that starts "test mail not sent: ". For a
 // certificate that nothing trusts it also brings the server's key, so the window
-// can offer to trust it (MailAccount::pinnedKey = pin, then save).
+// can offer to trust it (MailAccount::pinnedKey = certificate.pinnedKey, then save).
 #pragma once
 
 #include <string>
 
 #include <SupportDefs.h>
 
+#include "CertificateProblem.h"
 #include "MailSettings.h"
 
 struct MailTestResult {
 	status_t status = B_ERROR;	// B_OK: the server or sendmail took the message
 	std::string reason;	// the whole reason of a failure; never holds a password
 	bool untrustedCertificate = false;
-	std::string fingerprint;	// the certificate's SHA-256, "AB:CD:..."
-	std::string pin;	// its key as PinnedKey takes it, sha256//BASE64
+	CertificateProblem certificate;	// the server, its fingerprint and the key to pin
 };
 
 // Sends the test mail on the calling thread, by the account's Server (or sendmail),
 // ignoring the settings file and the VEXOMAT_* variables. password is the one typed
 // in the window; empty: the keyring's, else ~/.netrc. Loads the mail service.
-MailTestResult send_test_mail(const MailAccount& account,
+MailTestResult SendTestMail(const MailAccount& account,
 	const MailPassword& password = MailPassword());

@@ -13,24 +13,24 @@
 #include "OutgoingMail.h"
 
 // SMTP submission through libcurl to settings.smtpUrl.
-status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings);
+status_t SendBySmtp(const OutgoingMail& mail, const MailSettings& settings);
 
 // settings.sendmail run as "sendmail -i -f SENDER -- RECIPIENT...", the message on
 // its standard input with LF line ends.
-status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings);
+status_t SendBySendmail(const OutgoingMail& mail, const MailSettings& settings);
 
 // localhost, 127.0.0.0/8 and ::1 (a URL's host, IPv6 in brackets or not): the only
 // SMTP servers that may be reached without TLS.
-bool is_loopback_host(std::string host);
+bool IsLoopbackHost(std::string host);
 
-void cancel_all_mail();
-bool mail_cancelled();
+void CancelAllMail();
+bool MailCancelled();
 
 // Writes "vexomat: mail: <what>" and a newline to standard error, and appends the
-// same line after a time stamp to the mail log (mail_log_path, mode 0600), where
+// same line after a time stamp to the mail log (MailLogPath, mode 0600), where
 // someone who started the program from a menu can read it. Callers never pass a
 // password, nor a URL with credentials in it.
-void report_mail_failure(const std::string& what);
+void ReportMailFailure(const std::string& what);
 
 // $XDG_STATE_HOME/vexomat/mail.log, by default ~/.local/state/vexomat/mail.log.
-std::string mail_log_path();
+std::string MailLogPath();

@@ -42,7 +42,7 @@ private:
 	int fFd = -1;
 };
 
-std::string describe_exit(int status)
+std::string DescribeExit(int status)
 {
 	if (WIFEXITED(status))
 		return "exited with status " + std::to_string(WEXITSTATUS(status));
@@ -52,7 +52,7 @@ std::string describe_exit(int status)
 }
 
 // The first non-empty line of what the program wrote, for the failure report.
-std::string first_line(const std::string& output)
+std::string FirstLine(const std::string& output)
 {
 	std::size_t start = 0;
 	while (start < output.size()) {
@@ -69,53 +69,50 @@ std::string first_line(const std::string& output)
 	return std::string();
 }
 
-}	// namespace
-
-status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings)
+// sendmail reads a message in the local convention: lines end in LF. The text
+// holds CR only in its CRLF line ends (a CR of the body is encoded), so this
+// changes nothing else.
+std::string WithLfLineEnds(const std::string& text)
 {
-	const std::string& program = settings.sendmail;
-
-	// sendmail reads a message in the local convention: lines end in LF. The text
-	// holds CR only in its CRLF line ends (a CR of the body is encoded), so this
-	// changes nothing else.
-	std::string text;
-	text.reserve(mail.text.size());
-	for (std::size_t i = 0; i < mail.text.size(); i++) {
-		if (!(mail.text[i] == '\r' && i + 1 < mail.text.size() && mail.text[i + 1] == '\n'))
-			text += mail.text[i];
+	std::string local;
+	local.reserve(text.size());
+	for (std::size_t i = 0; i < text.size(); i++) {
+		if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+			local += text[i];
 	}
+	return local;
+}
 
-	// Standard input is a socket so that writing after the program has gone gives
-	// EPIPE (MSG_NOSIGNAL) instead of a SIGPIPE for the whole process.
-	int input[2];
-	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
-		report_mail_failure(std::string("cannot start ") + program + ": " + std::strerror(errno));
-		return B_ERROR;
-	}
-	FileDescriptor ourInput(input[0]);
-	FileDescriptor theirInput(input[1]);
-	int output[2];
-	if (pipe2(output, O_CLOEXEC) != 0) {
-		report_mail_failure(std::string("cannot start ") + program + ": " + std::strerror(errno));
-		return B_ERROR;
-	}
-	FileDescriptor ourOutput(output[0]);
-	FileDescriptor theirOutput(output[1]);
+// The running program: our ends of its standard input and output.
+struct Child {
+	pid_t pid = -1;
+	FileDescriptor input;
+	FileDescriptor output;
+};
 
-	// sendmail -i -f SENDER -- RECIPIENT...: "--" ends the options, so a recipient
-	// that starts with "-" is still an address.
+// sendmail -i -f SENDER -- RECIPIENT...: "--" ends the options, so a recipient
+// that starts with "-" is still an address.
+std::vector<std::string> ArgumentsFor(const OutgoingMail& mail, const std::string& program)
+{
 	std::vector<std::string> arguments = {program, "-i", "-f", mail.sender, "--"};
 	arguments.insert(arguments.end(), mail.recipients.begin(), mail.recipients.end());
+	return arguments;
+}
+
+// posix_spawn with the program's input and output ours, every other descriptor
+// closed, the signals as the program expects them, in a process group of its own.
+int SpawnWith(const std::string& program, std::vector<std::string> arguments, int input,
+	int output, pid_t* pid)
+{
 	std::vector<char*> argv;
 	for (std::string& argument : arguments)
 		argv.push_back(argument.data());
 	argv.push_back(nullptr);
-
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, theirInput.Get(), STDIN_FILENO);
-	posix_spawn_file_actions_adddup2(&actions, theirOutput.Get(), STDOUT_FILENO);
-	posix_spawn_file_actions_adddup2(&actions, theirOutput.Get(), STDERR_FILENO);
+	posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+	posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+	posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
 	posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 	posix_spawnattr_t attributes;
 	posix_spawnattr_init(&attributes);
@@ -128,123 +125,180 @@ status_t send_by_sendmail(const OutgoingMail& mail, const MailSettings& settings
 	posix_spawnattr_setpgroup(&attributes, 0);
 	posix_spawnattr_setflags(&attributes,
 		POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-	pid_t child = -1;
-	const int spawned = posix_spawn(&child, program.c_str(), &actions, &attributes,
-		argv.data(), environ);
+	const int spawned = posix_spawn(pid, program.c_str(), &actions, &attributes, argv.data(),
+		environ);
 	posix_spawn_file_actions_destroy(&actions);
 	posix_spawnattr_destroy(&attributes);
-	theirInput.Close();
-	theirOutput.Close();
+	return spawned;
+}
+
+// Starts the program. Its standard input is a socket so that writing after it has
+// gone gives EPIPE (MSG_NOSIGNAL) instead of a SIGPIPE for the whole process.
+bool Spawn(const OutgoingMail& mail, const std::string& program, Child* child)
+{
+	int input[2];
+	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
+		ReportMailFailure("cannot start " + program + ": " + std::strerror(errno));
+		return false;
+	}
+	child->input.Reset(input[0]);
+	const FileDescriptor theirInput(input[1]);
+	int output[2];
+	if (pipe2(output, O_CLOEXEC) != 0) {
+		ReportMailFailure("cannot start " + program + ": " + std::strerror(errno));
+		return false;
+	}
+	child->output.Reset(output[0]);
+	const FileDescriptor theirOutput(output[1]);
+	const int spawned = SpawnWith(program, ArgumentsFor(mail, program), theirInput.Get(),
+		theirOutput.Get(), &child->pid);
 	if (spawned != 0) {
-		report_mail_failure("cannot start " + program + ": " + std::strerror(spawned));
-		return B_ERROR;
+		ReportMailFailure("cannot start " + program + ": " + std::strerror(spawned));
+		return false;
+	}
+	for (const int fd : {child->input.Get(), child->output.Get()})
+		fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+	return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+enum class Stop { Exited, TimedOut, Cancelled, Lost };
+
+// The feeding of one message to the program and what it says meanwhile.
+class Feed {
+public:
+	Feed(Child* child, const std::string& text) : fChild(child), fText(text) {}
+
+	// Writes the message and reads what the program says until it exits, the time
+	// is up or sending is cancelled.
+	Stop Run(Clock::time_point deadline, int* status)
+	{
+		for (;;) {
+			if (MailCancelled())
+				return Stop::Cancelled;
+			const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+				deadline - Clock::now()).count();
+			if (left <= 0)
+				return Stop::TimedOut;
+			Wait(int(std::min<long long>(left, 100)));
+			Write();
+			Drain();
+			const pid_t reaped = waitpid(fChild->pid, status, WNOHANG);
+			if (reaped == fChild->pid)
+				return Stop::Exited;
+			// Someone else reaped it (SIGCHLD ignored): its verdict is unknown.
+			if (reaped < 0 && errno != EINTR) {
+				fLostError = errno;
+				return Stop::Lost;
+			}
+		}
 	}
 
-	fcntl(ourInput.Get(), F_SETFL, fcntl(ourInput.Get(), F_GETFL) | O_NONBLOCK);
-	fcntl(ourOutput.Get(), F_SETFL, fcntl(ourOutput.Get(), F_GETFL) | O_NONBLOCK);
-
-	using Clock = std::chrono::steady_clock;
-	const Clock::time_point deadline = Clock::now() + std::chrono::seconds(settings.timeout);
-	std::size_t written = 0;
-	bool inputBroken = false;
-	std::string said;
-	int status = 0;
-	bool exited = false;
-	enum class Stop { None, TimedOut, Cancelled } stop = Stop::None;
-
-	auto drain = [&] {
+	void Drain()
+	{
 		char buffer[4096];
-		for (;;) {
-			const ssize_t n = read(ourOutput.Get(), buffer, sizeof buffer);
-			if (n > 0) {
-				if (said.size() < 65536)
-					said.append(buffer, std::size_t(n));
-				continue;
+		while (fChild->output.Get() >= 0) {
+			const ssize_t n = read(fChild->output.Get(), buffer, sizeof buffer);
+			if (n <= 0) {
+				if (n == 0)
+					fChild->output.Close();
+				return;
 			}
-			if (n == 0)
-				ourOutput.Close();
-			return;
+			if (fSaid.size() < 65536)
+				fSaid.append(buffer, std::size_t(n));
 		}
-	};
+	}
 
-	while (!exited) {
-		if (mail_cancelled()) {
-			stop = Stop::Cancelled;
-			break;
-		}
-		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-			deadline - Clock::now()).count();
-		if (left <= 0) {
-			stop = Stop::TimedOut;
-			break;
-		}
+	bool WroteAll() const { return fWritten == fText.size(); }
+	int LostError() const { return fLostError; }
+	const std::string& Said() const { return fSaid; }
 
+private:
+	// A short wait so a cancel, the time-out and the program's exit are seen
+	// within a tenth of a second.
+	void Wait(int milliseconds)
+	{
 		pollfd fds[2];
 		nfds_t count = 0;
-		if (ourInput.Get() >= 0)
-			fds[count++] = {ourInput.Get(), POLLOUT, 0};
-		if (ourOutput.Get() >= 0)
-			fds[count++] = {ourOutput.Get(), POLLIN, 0};
-		// A short wait so a cancel, the time-out and the program's exit are seen
-		// within a tenth of a second.
-		poll(fds, count, int(std::min<long long>(left, 100)));
+		if (fChild->input.Get() >= 0)
+			fds[count++] = {fChild->input.Get(), POLLOUT, 0};
+		if (fChild->output.Get() >= 0)
+			fds[count++] = {fChild->output.Get(), POLLIN, 0};
+		poll(fds, count, milliseconds);
+	}
 
-		if (ourInput.Get() >= 0) {
-			while (written < text.size()) {
-				const ssize_t n = send(ourInput.Get(), text.data() + written,
-					text.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
-				if (n > 0) {
-					written += std::size_t(n);
-				} else {
-					if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-						inputBroken = true;
-					break;
-				}
+	void Write()
+	{
+		const int fd = fChild->input.Get();
+		if (fd < 0)
+			return;
+		bool broken = false;
+		while (fWritten < fText.size()) {
+			const ssize_t n = send(fd, fText.data() + fWritten, fText.size() - fWritten,
+				MSG_NOSIGNAL | MSG_DONTWAIT);
+			if (n <= 0) {
+				broken = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+				break;
 			}
-			if (written == text.size() || inputBroken) {
-				shutdown(ourInput.Get(), SHUT_WR);
-				ourInput.Close();
-			}
+			fWritten += std::size_t(n);
 		}
-		if (ourOutput.Get() >= 0)
-			drain();
-
-		const pid_t reaped = waitpid(child, &status, WNOHANG);
-		if (reaped == child) {
-			exited = true;
-		} else if (reaped < 0 && errno != EINTR) {
-			// Someone else reaped it (SIGCHLD ignored): its verdict is unknown.
-			report_mail_failure("cannot learn whether " + program + " accepted the message: "
-				+ std::strerror(errno));
-			return B_ERROR;
+		if (WroteAll() || broken) {
+			shutdown(fd, SHUT_WR);
+			fChild->input.Close();
 		}
 	}
 
-	if (!exited) {
-		kill(-child, SIGKILL);
-		while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+	Child* const fChild;
+	const std::string& fText;
+	std::size_t fWritten = 0;
+	std::string fSaid;
+	int fLostError = 0;
+};
+
+// What the program's end means, reported when it is a failure.
+status_t Verdict(Stop stop, int status, Feed* feed, const Child& child,
+	const std::string& program, int timeout)
+{
+	if (stop == Stop::Lost) {
+		ReportMailFailure("cannot learn whether " + program + " accepted the message: "
+			+ std::strerror(feed->LostError()));
+		return B_ERROR;
+	}
+	if (stop != Stop::Exited) {
+		kill(-child.pid, SIGKILL);
+		while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
 		}
 		if (stop == Stop::Cancelled) {
-			report_mail_failure(program + " was stopped: sending was cancelled");
+			ReportMailFailure(program + " was stopped: sending was cancelled");
 			return B_CANCELED;
 		}
-		report_mail_failure(program + " was stopped after " + std::to_string(settings.timeout)
+		ReportMailFailure(program + " was stopped after " + std::to_string(timeout)
 			+ " s without finishing");
 		return B_TIMED_OUT;
 	}
-	if (ourOutput.Get() >= 0)
-		drain();
-
-	if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && written == text.size())
+	feed->Drain();
+	if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && feed->WroteAll())
 		return B_OK;
-
-	std::string what = program + " " + describe_exit(status);
-	if (written != text.size())
+	std::string what = program + " " + DescribeExit(status);
+	if (!feed->WroteAll())
 		what += " before reading the whole message";
-	const std::string line = first_line(said);
-	if (!line.empty())
+	if (const std::string line = FirstLine(feed->Said()); !line.empty())
 		what += ": " + line;
-	report_mail_failure(what);
+	ReportMailFailure(what);
 	return B_ERROR;
+}
+
+}	// namespace
+
+status_t SendBySendmail(const OutgoingMail& mail, const MailSettings& settings)
+{
+	const std::string text = WithLfLineEnds(mail.text);
+	Child child;
+	if (!Spawn(mail, settings.sendmail, &child))
+		return B_ERROR;
+	Feed feed(&child, text);
+	int status = 0;
+	const Stop stop = feed.Run(Clock::now() + std::chrono::seconds(settings.timeout), &status);
+	return Verdict(stop, status, &feed, child, settings.sendmail, settings.timeout);
 }

@@ -8,29 +8,19 @@
 #include <mutex>
 #include <thread>
 
+#include "BoundedFile.h"
 #include "GLibOwners.h"
 #include "MailTransport.h"
 
 namespace {
 
-bool read_whole(const std::string& path, std::string* text, std::string* why)
-{
-	gchar* contents = nullptr;
-	gsize length = 0;
-	GError* raw = nullptr;
-	if (!g_file_get_contents(path.c_str(), &contents, &length, &raw)) {
-		const GErrorPtr error(raw);
-		*why = error->message;
-		return false;
-	}
-	const GText owned(contents);
-	text->assign(contents, length);
-	return true;
-}
+// CAFile and the system's CAs: PEM bundles, far below this.
+constexpr std::size_t kCaFileBound = 4 * kMiB;
+constexpr std::size_t kSystemCaBound = 16 * kMiB;
 
 // One DER element at data[*at]: its tag, and where its content starts and ends.
 // Lengths of up to four bytes, as certificates use.
-bool read_element(const std::string& der, std::size_t* at, unsigned char* tag,
+bool ReadElement(const std::string& der, std::size_t* at, unsigned char* tag,
 	std::size_t* start, std::size_t* end)
 {
 	std::size_t i = *at;
@@ -54,14 +44,13 @@ bool read_element(const std::string& der, std::size_t* at, unsigned char* tag,
 	return true;
 }
 
-std::string sha256(const std::string& bytes)
+std::string Sha256(const std::string& bytes)
 {
-	GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-	g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+	const GChecksumPtr checksum(g_checksum_new(G_CHECKSUM_SHA256));
+	g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
 	guint8 digest[32];
 	gsize length = sizeof digest;
-	g_checksum_get_digest(checksum, digest, &length);
-	g_checksum_free(checksum);
+	g_checksum_get_digest(checksum.get(), digest, &length);
 	return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
@@ -70,27 +59,27 @@ std::string sha256(const std::string& bytes)
 std::mutex sUntrustedLock;
 std::map<std::thread::id, ServerKey> sUntrustedKeys;
 
-int stop_when_cancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int StopWhenCancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-	return mail_cancelled() ? 1 : 0;
+	return MailCancelled() ? 1 : 0;
 }
 
 }	// namespace
 
-bool server_key_of_certificate(const std::string& der, ServerKey* key)
+bool ServerKeyOfCertificate(const std::string& der, ServerKey* key)
 {
 	// Certificate ::= SEQUENCE { tbsCertificate SEQUENCE { [0] version OPTIONAL,
 	// serialNumber, signature, issuer, validity, subject, subjectPublicKeyInfo, ...
 	std::size_t at = 0, start = 0, end = 0;
 	unsigned char tag = 0;
-	if (!read_element(der, &at, &tag, &start, &end) || tag != 0x30)
+	if (!ReadElement(der, &at, &tag, &start, &end) || tag != 0x30)
 		return false;
 	at = start;
-	if (!read_element(der, &at, &tag, &start, &end) || tag != 0x30)
+	if (!ReadElement(der, &at, &tag, &start, &end) || tag != 0x30)
 		return false;
 	at = start;
 	const std::size_t tbsEnd = end;
-	auto next = [&] { return at < tbsEnd && read_element(der, &at, &tag, &start, &end); };
+	auto next = [&] { return at < tbsEnd && ReadElement(der, &at, &tag, &start, &end); };
 	if (!next())	// the version, or the serial number when there is no version
 		return false;
 	if (tag == 0xA0 && !next())
@@ -103,12 +92,12 @@ bool server_key_of_certificate(const std::string& der, ServerKey* key)
 	if (!next() || tag != 0x30)
 		return false;
 	const std::string spki = der.substr(element, end - element);
-	const std::string keyDigest = sha256(spki);
+	const std::string keyDigest = Sha256(spki);
 	GText base64(g_base64_encode(reinterpret_cast<const guchar*>(keyDigest.data()),
 		keyDigest.size()));
 	key->pin = std::string("sha256//") + base64.get();
 
-	const std::string certificateDigest = sha256(der);
+	const std::string certificateDigest = Sha256(der);
 	key->fingerprint.clear();
 	for (const unsigned char byte : certificateDigest) {
 		char hex[4];
@@ -118,20 +107,15 @@ bool server_key_of_certificate(const std::string& der, ServerKey* key)
 	return true;
 }
 
-bool set_smtp_account_options(CURL* easy, const MailSettings& settings, std::string* reason)
+bool SetSmtpAccountOptions(CURL* easy, const MailSettings& settings, std::string* reason)
 {
+	// The kit has read ~/.netrc itself (Netrc.h); curl never does. A user without a
+	// password is no login at all: a server that wants one says so (530).
 	const MailCredentials& credentials = settings.credentials;
+	curl_easy_setopt(easy, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
 	if (!credentials.password.Empty()) {
-		curl_easy_setopt(easy, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
 		curl_easy_setopt(easy, CURLOPT_USERNAME, credentials.user.c_str());
 		curl_easy_setopt(easy, CURLOPT_PASSWORD, credentials.password.Text());
-	} else if (!credentials.netrcFile.empty()) {
-		curl_easy_setopt(easy, CURLOPT_NETRC, long(CURL_NETRC_OPTIONAL));
-		curl_easy_setopt(easy, CURLOPT_NETRC_FILE, credentials.netrcFile.c_str());
-		if (!credentials.user.empty())
-			curl_easy_setopt(easy, CURLOPT_USERNAME, credentials.user.c_str());
-	} else {
-		curl_easy_setopt(easy, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
 	}
 
 	if (settings.RequiresTls())
@@ -146,15 +130,18 @@ bool set_smtp_account_options(CURL* easy, const MailSettings& settings, std::str
 		// CURLOPT_CAINFO would replace the system's CAs; one bundle of both keeps them.
 		std::string extra;
 		std::string why;
-		if (!read_whole(settings.caFile, &extra, &why)) {
-			*reason = "the CAFile " + settings.caFile + " cannot be read: " + why;
+		if (ReadBoundedFile(settings.caFile, {"the CAFile " + settings.caFile, kCaFileBound},
+				&extra, &why) != FileRead::Read) {
+			*reason = why.empty() ? "the CAFile " + settings.caFile + " does not exist" : why;
 			return false;
 		}
 		std::string system;
 		char* systemPath = nullptr;
 		if (curl_easy_getinfo(easy, CURLINFO_CAINFO, &systemPath) == CURLE_OK
-			&& systemPath != nullptr && !read_whole(systemPath, &system, &why)) {
-			*reason = std::string("the system's CAs in ") + systemPath + " cannot be read: " + why;
+			&& systemPath != nullptr
+			&& ReadBoundedFile(systemPath, {std::string("the system's CAs in ") + systemPath,
+				kSystemCaBound}, &system, &why) == FileRead::Refused) {
+			*reason = why;
 			return false;
 		}
 		std::string bundle = system + "\n" + extra + "\n";
@@ -164,7 +151,7 @@ bool set_smtp_account_options(CURL* easy, const MailSettings& settings, std::str
 	return true;
 }
 
-bool probe_server_key(const std::string& url, const MailSettings& settings, ServerKey* key)
+bool ProbeServerKey(const std::string& url, const MailSettings& settings, ServerKey* key)
 {
 	std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
 	if (!easy)
@@ -186,7 +173,7 @@ bool probe_server_key(const std::string& url, const MailSettings& settings, Serv
 	curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, seconds);
 	curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
 	curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-	curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, stop_when_cancelled);
+	curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, StopWhenCancelled);
 	curl_easy_perform(e);
 
 	curl_certinfo* chain = nullptr;
@@ -204,17 +191,17 @@ bool probe_server_key(const std::string& url, const MailSettings& settings, Serv
 		const std::size_t bodyStart = begin + std::string("-----BEGIN CERTIFICATE-----").size();
 		const std::string base64 = field.substr(bodyStart, end - bodyStart);
 		gsize length = 0;
-		std::unique_ptr<guchar, GFree> der(g_base64_decode(base64.c_str(), &length));
-		return server_key_of_certificate(
+		const GBytesText der(g_base64_decode(base64.c_str(), &length));
+		return ServerKeyOfCertificate(
 			std::string(reinterpret_cast<const char*>(der.get()), length), key);
 	}
 	return false;
 }
 
-std::string explain_untrusted_server(const std::string& url, const MailSettings& settings)
+std::string ExplainUntrustedServer(const std::string& url, const MailSettings& settings)
 {
 	ServerKey key;
-	if (!probe_server_key(url, settings, &key))
+	if (!ProbeServerKey(url, settings, &key))
 		return "; set CAFile to the CA that signed the server's certificate";
 	{
 		const std::lock_guard<std::mutex> hold(sUntrustedLock);
@@ -225,7 +212,7 @@ std::string explain_untrusted_server(const std::string& url, const MailSettings&
 		+ ", or set CAFile to the CA that signed it";
 }
 
-bool take_untrusted_key(ServerKey* key)
+bool TakeUntrustedKey(ServerKey* key)
 {
 	const std::lock_guard<std::mutex> hold(sUntrustedLock);
 	const auto found = sUntrustedKeys.find(std::this_thread::get_id());

@@ -13,7 +13,7 @@
 // Sets the login and the trust options on easy. With a CAFile or a PinnedKey the
 // transfer must use TLS, also on loopback. Returns false with *reason when CAFile
 // or the system's CAs cannot be read.
-bool set_smtp_account_options(CURL* easy, const MailSettings& settings, std::string* reason);
+bool SetSmtpAccountOptions(CURL* easy, const MailSettings& settings, std::string* reason);
 
 // A server's certificate as a person checks it and as PinnedKey trusts it.
 struct ServerKey {
@@ -24,13 +24,13 @@ struct ServerKey {
 // Connects to url once more without verifying the certificate, to read it; the
 // handshake is ended by a pin that matches nothing, so no command after STARTTLS,
 // no login and no message is sent. Returns false when no certificate was seen.
-bool probe_server_key(const std::string& url, const MailSettings& settings, ServerKey* key);
+bool ProbeServerKey(const std::string& url, const MailSettings& settings, ServerKey* key);
 
 // The words after curl's for a certificate nothing trusts (or whose key is not the
 // pinned one); probes the server for
-// its key, which the calling thread can then take with take_untrusted_key.
-std::string explain_untrusted_server(const std::string& url, const MailSettings& settings);
-bool take_untrusted_key(ServerKey* key);
+// its key, which the calling thread can then take with TakeUntrustedKey.
+std::string ExplainUntrustedServer(const std::string& url, const MailSettings& settings);
+bool TakeUntrustedKey(ServerKey* key);
 
 // The pin and fingerprint of a certificate in DER form; false when it does not parse.
-bool server_key_of_certificate(const std::string& der, ServerKey* key);
+bool ServerKeyOfCertificate(const std::string& der, ServerKey* key);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -39,7 +40,7 @@ struct CurlFree {
 };
 using CurlText = std::unique_ptr<char, CurlFree>;
 
-CurlText url_part(CURLU* url, CURLUPart part)
+CurlText UrlPart(CURLU* url, CURLUPart part)
 {
 	char* text = nullptr;
 	if (curl_url_get(url, part, &text, 0) != CURLUE_OK)
@@ -49,7 +50,7 @@ CurlText url_part(CURLU* url, CURLUPart part)
 
 }	// namespace
 
-bool is_loopback_host(std::string host)
+bool IsLoopbackHost(std::string host)
 {
 	std::transform(host.begin(), host.end(), host.begin(),
 		[](unsigned char c) { return char(std::tolower(c)); });
@@ -73,7 +74,7 @@ struct Upload {
 	std::size_t sent = 0;
 };
 
-std::size_t read_upload(char* buffer, std::size_t size, std::size_t count, void* data)
+std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* data)
 {
 	auto* upload = static_cast<Upload*>(data);
 	const std::size_t left = upload->text->size() - upload->sent;
@@ -86,10 +87,10 @@ std::size_t read_upload(char* buffer, std::size_t size, std::size_t count, void*
 // libcurl waits for the server's answer to the end of the message, and for its
 // answer to QUIT, inside loops of its own; this callback (run at least once a
 // second) is how a cancel or the end of the time allowed reaches them there.
-int check_progress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int CheckProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
 	const auto* deadline = static_cast<const std::chrono::steady_clock::time_point*>(data);
-	return mail_cancelled() || std::chrono::steady_clock::now() >= *deadline ? 1 : 0;
+	return MailCancelled() || std::chrono::steady_clock::now() >= *deadline ? 1 : 0;
 }
 
 // libcurl waits for the server's answer to the end of the message inside a loop
@@ -160,7 +161,7 @@ private:
 	{
 		std::unique_lock<std::mutex> lock(fMutex);
 		while (!fDone && !fCut) {
-			if (mail_cancelled() || std::chrono::steady_clock::now() >= fDeadline) {
+			if (MailCancelled() || std::chrono::steady_clock::now() >= fDeadline) {
 				CutLocked();
 				return;
 			}
@@ -177,144 +178,216 @@ private:
 	std::thread fThread;
 };
 
-void global_init()
+void GlobalInit()
 {
 	static std::once_flag once;
 	std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-}	// namespace
+using Clock = std::chrono::steady_clock;
 
-status_t send_by_smtp(const OutgoingMail& mail, const MailSettings& settings)
+// The server as a reason names it: scheme://host[:port], never a login.
+struct ServerName {
+	std::unique_ptr<CURLU, UrlDeleter> url;
+	std::string shown;
+	bool loopback = false;
+};
+
+bool ParseServer(const std::string& text, ServerName* server)
 {
-	global_init();
-
-	// Take the URL apart first: its scheme and host decide the TLS rule, and only
-	// scheme, host and port may ever be shown.
-	std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-	if (!url || curl_url_set(url.get(), CURLUPART_URL, settings.smtpUrl.c_str(), 0) != CURLUE_OK) {
-		report_mail_failure("the server URL is not a valid URL");
-		return B_BAD_VALUE;
+	server->url.reset(curl_url());
+	if (!server->url || curl_url_set(server->url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+		ReportMailFailure("the server URL is not a valid URL");
+		return false;
 	}
-	const CurlText scheme = url_part(url.get(), CURLUPART_SCHEME);
-	const CurlText host = url_part(url.get(), CURLUPART_HOST);
+	const CurlText scheme = UrlPart(server->url.get(), CURLUPART_SCHEME);
+	const CurlText host = UrlPart(server->url.get(), CURLUPART_HOST);
 	const std::string schemeText = scheme ? scheme.get() : "";
 	if ((schemeText != "smtp" && schemeText != "smtps") || !host) {
-		report_mail_failure("the server URL must be an smtp:// or smtps:// URL");
-		return B_BAD_VALUE;
+		ReportMailFailure("the server URL must be an smtp:// or smtps:// URL");
+		return false;
 	}
-	std::string server = schemeText + "://" + host.get();
-	if (const CurlText port = url_part(url.get(), CURLUPART_PORT))
-		server += std::string(":") + port.get();
-	const bool loopback = is_loopback_host(host.get());
+	server->shown = schemeText + "://" + host.get();
+	if (const CurlText port = UrlPart(server->url.get(), CURLUPART_PORT))
+		server->shown += std::string(":") + port.get();
+	server->loopback = IsLoopbackHost(host.get());
+	return true;
+}
 
+// What one transfer needs to live as long as it runs.
+struct Transfer {
+	Transfer(const OutgoingMail& mail, const MailSettings& settings)
+		:
+		deadline(Clock::now() + std::chrono::seconds(settings.timeout)),
+		watch(deadline),
+		upload{&mail.text}
+	{
+	}
+
+	const Clock::time_point deadline;
 	// Before the handles, which close their sockets through it when they go.
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.timeout);
-	SocketWatch watch(deadline);
-	std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-	std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-	if (!easy || !multi) {
-		report_mail_failure("cannot set up an SMTP transfer");
-		return B_NO_MEMORY;
-	}
-
+	SocketWatch watch;
+	std::unique_ptr<CURL, EasyDeleter> easy{curl_easy_init()};
+	std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
 	std::unique_ptr<curl_slist, ListDeleter> recipients;
-	for (const std::string& recipient : mail.recipients) {
-		curl_slist* list = curl_slist_append(recipients.get(), recipient.c_str());
-		if (list == nullptr) {
-			report_mail_failure("cannot set up an SMTP transfer");
-			return B_NO_MEMORY;
-		}
-		recipients.release();
-		recipients.reset(list);
-	}
-
-	Upload upload{&mail.text};
+	Upload upload;
 	char errorText[CURL_ERROR_SIZE] = {};
-	CURL* e = easy.get();
-	curl_easy_setopt(e, CURLOPT_CURLU, url.get());
+};
+
+bool AddRecipients(const OutgoingMail& mail, Transfer* transfer)
+{
+	for (const std::string& recipient : mail.recipients) {
+		curl_slist* list = curl_slist_append(transfer->recipients.get(), recipient.c_str());
+		if (list == nullptr)
+			return false;
+		transfer->recipients.release();
+		transfer->recipients.reset(list);
+	}
+	return true;
+}
+
+void SetTransferOptions(const OutgoingMail& mail, const MailSettings& settings,
+	const ServerName& server, Transfer* transfer)
+{
+	CURL* e = transfer->easy.get();
+	curl_easy_setopt(e, CURLOPT_CURLU, server.url.get());
 	curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
 	curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
 	curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
 	curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
-	curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
+	curl_easy_setopt(e, CURLOPT_ERRORBUFFER, transfer->errorText);
 	// Off loopback a plain smtp:// server must offer STARTTLS or nothing is sent.
-	curl_easy_setopt(e, CURLOPT_USE_SSL, long(loopback ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+	curl_easy_setopt(e, CURLOPT_USE_SSL, long(server.loopback ? CURLUSESSL_TRY : CURLUSESSL_ALL));
 	curl_easy_setopt(e, CURLOPT_TIMEOUT, long(settings.timeout));
 	curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, long(settings.timeout));
 	// Also bounds the wait for each answer, which libcurl's own default would let
 	// run for two minutes after the message has been sent.
 	curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(settings.timeout));
 	curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-	curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, check_progress);
-	curl_easy_setopt(e, CURLOPT_XFERINFODATA, &deadline);
+	curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, CheckProgress);
+	curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer->deadline);
 	curl_easy_setopt(e, CURLOPT_MAIL_FROM, mail.sender.c_str());
-	curl_easy_setopt(e, CURLOPT_MAIL_RCPT, recipients.get());
+	curl_easy_setopt(e, CURLOPT_MAIL_RCPT, transfer->recipients.get());
 	curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
-	curl_easy_setopt(e, CURLOPT_READFUNCTION, read_upload);
-	curl_easy_setopt(e, CURLOPT_READDATA, &upload);
+	curl_easy_setopt(e, CURLOPT_READFUNCTION, ReadUpload);
+	curl_easy_setopt(e, CURLOPT_READDATA, &transfer->upload);
 	curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(mail.text.size()));
 	curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, SocketWatch::Open);
-	curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &watch);
+	curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &transfer->watch);
 	curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, SocketWatch::Close);
-	curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &watch);
-	if (std::string why; !set_smtp_account_options(e, settings, &why)) {
-		report_mail_failure("not sent to " + server + ": " + why);
-		return B_BAD_VALUE;
-	}
+	curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &transfer->watch);
+}
 
-	curl_multi_add_handle(multi.get(), e);
-	CURLcode result = CURLE_OK;
-	bool done = false;
-	bool cancelled = false;
-	while (!done) {
-		if (mail_cancelled()) {
-			cancelled = true;
+enum class Outcome { Done, Cancelled, Broken };
+
+// Runs the transfer until it ends or is cancelled; *result is curl's verdict.
+Outcome RunTransfer(Transfer* transfer, CURLcode* result)
+{
+	CURLM* multi = transfer->multi.get();
+	curl_multi_add_handle(multi, transfer->easy.get());
+	Outcome outcome = Outcome::Broken;
+	for (;;) {
+		if (MailCancelled()) {
+			outcome = Outcome::Cancelled;
 			break;
 		}
 		int running = 0;
-		if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-			result = CURLE_FAILED_INIT;
+		if (curl_multi_perform(multi, &running) != CURLM_OK)
 			break;
-		}
 		int queued = 0;
-		while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+		while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
 			if (message->msg == CURLMSG_DONE) {
-				result = message->data.result;
-				done = true;
+				*result = message->data.result;
+				outcome = Outcome::Done;
 			}
 		}
-		if (!done && running == 0) {
-			result = CURLE_FAILED_INIT;
+		if (outcome == Outcome::Done || running == 0)
 			break;
-		}
 		// A short wait so a cancel is seen within a tenth of a second.
-		if (!done)
-			curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+		curl_multi_poll(multi, nullptr, 0, 100, nullptr);
 	}
 	// A transfer ended early must not wait for the server on its way out.
-	if (!done || result != CURLE_OK)
-		watch.Cut();
-	curl_multi_remove_handle(multi.get(), e);
-	const bool late = std::chrono::steady_clock::now() >= deadline;
+	if (outcome != Outcome::Done || *result != CURLE_OK)
+		transfer->watch.Cut();
+	curl_multi_remove_handle(multi, transfer->easy.get());
+	return outcome;
+}
 
-	if (cancelled || (result != CURLE_OK && mail_cancelled())) {
-		report_mail_failure("sending to " + server + " was cancelled");
+// curl's words without the time it took ("after 12 ms"): a person learns nothing
+// from it, and it changes from one try to the next.
+std::string WithoutTiming(std::string text)
+{
+	static const std::regex kTiming(" after [0-9]+ (ms|milliseconds)");
+	return std::regex_replace(text, kTiming, "");
+}
+
+// What to do when the server wanted a login the account could not give.
+std::string MissingLogin(const MailCredentials& credentials, const std::string& server)
+{
+	const std::string whose = credentials.user.empty() ? "" : " for " + credentials.user;
+	return "; the server asks for a password, and none was found" + whose + " at " + server
+		+ ": set it in Vexomat Mail Settings (it goes in the keyring), or in ~/.netrc";
+}
+
+std::string FailureDetail(CURLcode result, const Transfer& transfer,
+	const MailSettings& settings, const ServerName& server)
+{
+	std::string detail = WithoutTiming(transfer.errorText[0] != '\0' ? transfer.errorText
+		: curl_easy_strerror(result));
+	long code = 0;
+	curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &code);
+	if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_PINNEDPUBKEYNOTMATCH)
+		detail += ExplainUntrustedServer(server.shown, settings);
+	else if (code == 530 && settings.credentials.password.Empty())
+		detail += MissingLogin(settings.credentials, server.shown);
+	if (!settings.credentials.note.empty())
+		detail += " (" + settings.credentials.note + ")";
+	return detail;
+}
+
+status_t Verdict(Outcome outcome, CURLcode result, const Transfer& transfer,
+	const MailSettings& settings, const ServerName& server)
+{
+	if (outcome == Outcome::Done && result == CURLE_OK)
+		return B_OK;
+	if (outcome == Outcome::Cancelled || MailCancelled()) {
+		ReportMailFailure("sending to " + server.shown + " was cancelled");
 		return B_CANCELED;
 	}
-	if (result == CURLE_ABORTED_BY_CALLBACK || (result != CURLE_OK && late)) {
-		report_mail_failure("sending to " + server + " took longer than "
+	const bool late = Clock::now() >= transfer.deadline;
+	if (result == CURLE_ABORTED_BY_CALLBACK || late) {
+		ReportMailFailure("sending to " + server.shown + " took longer than "
 			+ std::to_string(settings.timeout) + " s");
 		return B_TIMED_OUT;
 	}
-	if (result != CURLE_OK) {
-		std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
-		if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_PINNEDPUBKEYNOTMATCH)
-			detail += explain_untrusted_server(server, settings);
-		if (!settings.credentials.note.empty())
-			detail += " (" + settings.credentials.note + ")";
-		report_mail_failure("sending to " + server + " failed: " + detail);
-		return result == CURLE_OPERATION_TIMEDOUT ? B_TIMED_OUT : B_ERROR;
+	if (outcome == Outcome::Broken)
+		result = CURLE_FAILED_INIT;
+	ReportMailFailure("sending to " + server.shown + " failed: "
+		+ FailureDetail(result, transfer, settings, server));
+	return result == CURLE_OPERATION_TIMEDOUT ? B_TIMED_OUT : B_ERROR;
+}
+
+}	// namespace
+
+status_t SendBySmtp(const OutgoingMail& mail, const MailSettings& settings)
+{
+	GlobalInit();
+	// Take the URL apart first: its scheme and host decide the TLS rule, and only
+	// scheme, host and port may ever be shown.
+	ServerName server;
+	if (!ParseServer(settings.smtpUrl, &server))
+		return B_BAD_VALUE;
+	Transfer transfer(mail, settings);
+	if (!transfer.easy || !transfer.multi || !AddRecipients(mail, &transfer)) {
+		ReportMailFailure("cannot set up an SMTP transfer");
+		return B_NO_MEMORY;
 	}
-	return B_OK;
+	SetTransferOptions(mail, settings, server, &transfer);
+	if (std::string why; !SetSmtpAccountOptions(transfer.easy.get(), settings, &why)) {
+		ReportMailFailure("not sent to " + server.shown + ": " + why);
+		return B_BAD_VALUE;
+	}
+	CURLcode result = CURLE_OK;
+	const Outcome outcome = RunTransfer(&transfer, &result);
+	return Verdict(outcome, result, transfer, settings, server);
 }

@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 	OutgoingMail mail;
 	std::string reason;
-	if (compose_mail(fields, &mail, &reason) != B_OK) {
+	if (ComposeMail(fields, &mail, &reason) != B_OK) {
 		if (reason.empty())
 			Fail("a refusal without a reason", mail.text);
 		return 0;

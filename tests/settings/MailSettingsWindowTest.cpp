@@ -317,7 +317,7 @@ TEST(MailSettingsWindow, APasswordIsTypedHiddenAndGoesOnlyIntoTheKeyring)
 	ASSERT_TRUE(server.Running());
 	const std::string serverUrl = server.Url();
 	std::string why;
-	ASSERT_TRUE(mail_keyring_clear(mail_server_key(serverUrl), "jane", &why)) << why;
+	ASSERT_TRUE(MailKeyringClear(MailServerKey(serverUrl), "jane", &why)) << why;
 
 	SettingsWindow window(path);
 	window.ChooseMethod("SMTP with STARTTLS");
@@ -342,7 +342,7 @@ TEST(MailSettingsWindow, APasswordIsTypedHiddenAndGoesOnlyIntoTheKeyring)
 	EXPECT_EQ(Mode(path), 0600);
 	EXPECT_EQ(read_file(path).find(password), std::string::npos);
 	MailPassword stored;
-	EXPECT_FALSE(mail_keyring_lookup(mail_server_key(serverUrl), "jane", &stored, &why));
+	EXPECT_FALSE(MailKeyringLookup(MailServerKey(serverUrl), "jane", &stored, &why));
 	EXPECT_EQ(window.Text(&MailSettingsWindow::Password_Ctl), password);
 
 	// With one, Save puts it there and the window forgets it; a test mail logs in
@@ -350,7 +350,7 @@ TEST(MailSettingsWindow, APasswordIsTypedHiddenAndGoesOnlyIntoTheKeyring)
 	window.Press(&MailSettingsWindow::Save_Ctl);
 	EXPECT_TRUE(WaitFor([&] { return window.Text(&MailSettingsWindow::Password_Ctl).empty(); }));
 	EXPECT_FALSE(HasAlert(window.Id())) << AlertText(window.Id());
-	ASSERT_TRUE(mail_keyring_lookup(mail_server_key(serverUrl), "jane", &stored, &why)) << why;
+	ASSERT_TRUE(MailKeyringLookup(MailServerKey(serverUrl), "jane", &stored, &why)) << why;
 	EXPECT_STREQ(stored.Text(), password.c_str());
 	EXPECT_EQ(read_file(path).find(password), std::string::npos);
 	EXPECT_EQ(WidgetText(field), "");
@@ -362,7 +362,7 @@ TEST(MailSettingsWindow, APasswordIsTypedHiddenAndGoesOnlyIntoTheKeyring)
 	ASSERT_EQ(received.size(), 1u);
 	EXPECT_EQ(received[0].sender, "jane@example.org");
 	EXPECT_EQ(received[0].recipients, std::vector<std::string>{"jane@example.org"});
-	mail_keyring_clear(mail_server_key(serverUrl), "jane", &why);
+	MailKeyringClear(MailServerKey(serverUrl), "jane", &why);
 }
 
 TEST(MailSettingsWindow, AFailedTestMailShowsTheWholeReason)

@@ -4,6 +4,7 @@
 // permissions, the mail log, and the test mail a settings window sends.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,12 +16,16 @@
 #include <vector>
 
 #include <MailMessage.h>
+#include <MailReason.h>
 #include <MailSettings.h>
 #include <MailTest.h>
 
 #include "MailTestSupport.h"
 
 namespace {
+
+// A reason on standard error: "vexomat: mail: ", the reason, the line break.
+constexpr std::size_t kMaxReasonBytesShown = kMaxReasonBytes + 16;
 
 const char* const kFakePem = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
 
@@ -98,7 +103,7 @@ TEST_F(MailAccountTest, EveryKeyIsReadFromTheFileAndTheVariablesWin)
 	EXPECT_EQ(settings.sendmail, "/usr/lib/sendmail");
 	EXPECT_EQ(settings.caFile, Home() + "/ca.pem");
 	EXPECT_EQ(settings.pinnedKey, pin);
-	EXPECT_EQ(mail_server_key(settings.smtpUrl), "smtp://mail.example.org:587");
+	EXPECT_EQ(MailServerKey(settings.smtpUrl), "smtp://mail.example.org:587");
 
 	// Each variable wins over its key; a server named by the variable that is not
 	// the file's does not get the file's login and trust.
@@ -149,9 +154,18 @@ TEST_F(MailAccountTest, ABadValueFailsTheSendWithAReasonNamingFileKeyAndFault)
 	SmtpServer server;
 	ASSERT_TRUE(server.Running());
 	const std::string good = "[Mail]\nServer=" + server.Url() + "\nFrom=me@example.org\n";
+	// A good [Mail] group with the case's lines, which replace the good key they set.
+	auto with = [&](const std::string& lines) {
+		std::string text = "[Mail]\n";
+		if (lines.rfind("Server=", 0) != 0)
+			text += "Server=" + server.Url() + "\n";
+		if (lines.rfind("From=", 0) != 0)
+			text += "From=me@example.org\n";
+		return text + lines;
+	};
 	write_file(Home() + "/not-pem.txt", "just text\n");
 	const struct {
-		std::string lines;	// added to a good [Mail] group
+		std::string lines;	// in a good [Mail] group
 		const char* key;	// the key the reason names; "" for the file itself
 		const char* fault;
 	} cases[] = {
@@ -174,7 +188,7 @@ TEST_F(MailAccountTest, ABadValueFailsTheSendWithAReasonNamingFileKeyAndFault)
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.lines);
-		WriteConfig(good + c.lines);
+		WriteConfig(with(c.lines));
 		MailAccount account;
 		std::vector<MailSettingError> errors;
 		EXPECT_FALSE(MailSettingsFile::Load(ConfigPath(), &account, &errors));
@@ -438,22 +452,23 @@ TEST_F(MailAccountTest, ATestMailBringsTheWholeReasonAndTheKeyToTrust)
 	account.server = server.Url();
 	account.from = "Flamer <flamer@example.org>";
 	testing::internal::CaptureStderr();
-	MailTestResult result = send_test_mail(account);
+	MailTestResult result = SendTestMail(account);
 	// The window shows the reason; it is reported as the composer's are, too.
 	const std::string reported = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(reported, "vexomat: mail: test mail not sent: " + result.reason + "\n");
 	EXPECT_NE(result.status, B_OK);
 	EXPECT_TRUE(result.untrustedCertificate);
-	EXPECT_EQ(result.pin, certificates.pin);
-	EXPECT_EQ(result.fingerprint, openssl_fingerprint(certificates, Home()));
+	EXPECT_EQ(result.certificate.pinnedKey, certificates.pin);
+	EXPECT_EQ(result.certificate.server, server.Url());
+	EXPECT_EQ(result.certificate.fingerprint, openssl_fingerprint(certificates, Home()));
 	EXPECT_TRUE(contains(result.reason, "sending to " + server.Url() + " failed: ")) << result.reason;
-	EXPECT_TRUE(contains(result.reason, result.fingerprint)) << result.reason;
+	EXPECT_TRUE(contains(result.reason, result.certificate.fingerprint)) << result.reason;
 	EXPECT_TRUE(server.Received().empty());
 	EXPECT_TRUE(contains(read_file(Home() + "/.local/state/vexomat/mail.log"), reported));
 
 	// Trusting that key, the next test mail goes to the sender's own address.
-	account.pinnedKey = result.pin;
-	result = send_test_mail(account);
+	account.pinnedKey = result.certificate.pinnedKey;
+	result = SendTestMail(account);
 	ASSERT_EQ(result.status, B_OK) << result.reason;
 	EXPECT_FALSE(result.untrustedCertificate);
 	ASSERT_EQ(server.Received().size(), 1u);
@@ -462,7 +477,181 @@ TEST_F(MailAccountTest, ATestMailBringsTheWholeReasonAndTheKeyToTrust)
 
 	// A bad value is a reason for its key, before anything is sent.
 	account.timeout = "-1";
-	result = send_test_mail(account);
+	result = SendTestMail(account);
 	EXPECT_EQ(result.status, B_BAD_VALUE);
 	EXPECT_TRUE(contains(result.reason, "Timeout \"-1\" is not a whole number")) << result.reason;
+}
+
+TEST_F(MailAccountTest, ADuplicateGroupOrKeyIsABadValueNamingItsLine)
+{
+	const struct {
+		const char* text;
+		const char* key;
+		const char* said;
+	} cases[] = {
+		{"[Mail]\nFrom=me@example.org\n# again\nFrom=you@example.org\n", "From",
+			"line 4: From is set a second time in [Mail] (first on line 2)"},
+		{"[Mail]\nFrom=me@example.org\n[Other]\nFrom=x\n[Mail]\nUser=jane\n", "",
+			"line 5: a second [Mail] group (the first starts on line 1)"},
+		{"[Mail]\n  Timeout = 10\nTimeout=20\n", "Timeout",
+			"line 3: Timeout is set a second time in [Mail] (first on line 2)"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.text);
+		WriteConfig(c.text);
+		MailAccount account;
+		std::vector<MailSettingError> errors;
+		EXPECT_FALSE(MailSettingsFile::Load(ConfigPath(), &account, &errors));
+		ASSERT_EQ(errors.size(), 1u);
+		EXPECT_EQ(errors[0].key, c.key);
+		EXPECT_EQ(errors[0].what, ConfigPath() + " " + c.said + "; keep one");
+		EXPECT_TRUE(contains(SendFailing(), ConfigPath() + " " + c.said));
+	}
+	// Keys of other groups are not the account's: those may repeat.
+	WriteConfig("[Other]\nKey=1\nKey=2\n[Mail]\nFrom=me@example.org\n");
+	MailAccount account;
+	std::vector<MailSettingError> errors;
+	EXPECT_TRUE(MailSettingsFile::Load(ConfigPath(), &account, &errors))
+		<< (errors.empty() ? "" : errors.front().what);
+}
+
+TEST_F(MailAccountTest, SavingKeepsCommentsBesideTheirKeysAndRemovesStaleTemporaries)
+{
+	WriteConfig("# my mail\n[Mail]\n# the office server\nServer=smtp://old.example.org:25\n"
+		"\n# who I am\nFrom=me@example.org\nPassword=typed-in-pw\n# the end of Mail\n\n"
+		"# about Other\n[Other]\nKey=value\n");
+	// What a save cut short by a kill leaves behind, and what is not its.
+	const std::string folder = Home() + "/.config/vexomat";
+	write_file(folder + "/mail.conf.saving-Ab3x9Q", std::string(100000, 't'), 0600);
+	write_file(folder + "/mail.conf.backup", "mine\n", 0600);
+	MailAccount account;
+	account.server = "smtps://new.example.org:465";
+	account.from = "me@example.org";
+	account.user = "jane";
+	account.timeout = "60";
+	std::vector<MailSettingError> errors;
+	ASSERT_TRUE(MailSettingsFile::Save(ConfigPath(), account, &errors))
+		<< (errors.empty() ? "" : errors.front().what);
+	EXPECT_EQ(read_file(ConfigPath()), "# my mail\n[Mail]\n# the office server\n"
+		"Server=smtps://new.example.org:465\n\n# who I am\nFrom=me@example.org\nUser=jane\n"
+		"Timeout=60\n# the end of Mail\n\n# about Other\n[Other]\nKey=value\n");
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(folder))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{"mail.conf", "mail.conf.backup"}));
+
+	// A second [Mail] and a repeated key are saved away as one of each.
+	WriteConfig("[Mail]\nFrom=a@example.org\nFrom=b@example.org\n[Mail]\n# later\nUser=x\n");
+	account = MailAccount();
+	account.from = "c@example.org";
+	ASSERT_TRUE(MailSettingsFile::Save(ConfigPath(), account, &errors));
+	EXPECT_EQ(read_file(ConfigPath()), "[Mail]\nFrom=c@example.org\n# later\n");
+	ASSERT_TRUE(MailSettingsFile::Load(ConfigPath(), &account, &errors));
+}
+
+TEST_F(MailAccountTest, AFileOfTheAccountThatIsNoPlainFileOrTooLargeIsRefusedAtOnce)
+{
+	SmtpServer server;
+	ASSERT_TRUE(server.Running());
+	const std::string folder = Home() + "/.config/vexomat";
+	std::filesystem::create_directories(folder);
+	write_file(Home() + "/ca.pem", kFakePem);
+	ASSERT_EQ(mkfifo((Home() + "/fifo").c_str(), 0600), 0);
+	{
+		const int fd = open((Home() + "/big.pem").c_str(), O_WRONLY | O_CREAT, 0600);
+		ASSERT_EQ(ftruncate(fd, off_t(1) << 30), 0);
+		close(fd);
+	}
+	const std::string good = "[Mail]\nServer=" + server.Url() + "\nFrom=me@example.org\n";
+	const struct {
+		const char* name;
+		std::string conf;	// empty: mail.conf is the link below
+		std::string link;	// what mail.conf links to
+		std::string said;
+	} cases[] = {
+		{"mail.conf a FIFO", "", Home() + "/fifo", ConfigPath() + " is a FIFO, not a plain file"},
+		{"mail.conf /dev/zero", "", "/dev/zero", ConfigPath() + " is a device, not a plain file"},
+		{"mail.conf of 2 MiB", good + "# " + std::string(2 << 20, 'x') + "\n", "",
+			ConfigPath() + " is larger than 1 MiB, the most it may be"},
+		{"CAFile a FIFO", good + "CAFile=" + Home() + "/fifo\n", "",
+			Home() + "/fifo is a FIFO, not a plain file"},
+		{"CAFile /dev/zero", good + "CAFile=/dev/zero\n", "", "/dev/zero is a device"},
+		{"CAFile of 1 GiB", good + "CAFile=" + Home() + "/big.pem\n", "",
+			Home() + "/big.pem is larger than 4 MiB, the most it may be"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::filesystem::remove(ConfigPath());
+		if (c.conf.empty())
+			std::filesystem::create_symlink(c.link, ConfigPath());
+		else
+			WriteConfig(c.conf);
+		const std::string said = SendFailing();
+		EXPECT_TRUE(contains(said, c.said)) << said;
+		EXPECT_LE(said.size(), kMaxReasonBytesShown);
+	}
+	EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST_F(MailAccountTest, TheLoginForUserComesFromTheNetrcAndNoneFoundIsSaid)
+{
+	ServerOptions options;
+	options.auth = "jane@example.org:n3trc-pw";
+	SmtpServer server(options);
+	ASSERT_TRUE(server.Running());
+	// As the README shows it: the file names the User, ~/.netrc holds the password.
+	WriteConfig("[Mail]\nServer=" + server.Url() + "\nFrom=me@example.org\n"
+		"User=jane@example.org\n");
+	const std::string netrc = Home() + "/.netrc";
+	const struct {
+		const char* name;
+		const char* text;
+		bool delivered;
+	} cases[] = {
+		{"its machine and login", "machine 127.0.0.1 login jane@example.org password n3trc-pw\n",
+			true},
+		{"among others, quoted, after a macro",
+			"# mine\nmachine other.example.org login jane@example.org password other-pw\n"
+			"macdef init\nmachine 127.0.0.1 password macro-pw\n\n"
+			"machine 127.0.0.1 login someone password someone-pw\n"
+			"machine 127.0.0.1\n  login \"jane@example.org\"\n  password \"n3trc-pw\"\n", true},
+		{"the default entry", "default login jane@example.org password n3trc-pw\n", true},
+		{"another login only", "machine 127.0.0.1 login john password n3trc-pw\n", false},
+		{"none", "", false},
+	};
+	std::size_t delivered = 0;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		write_file(netrc, c.text, 0600);
+		testing::internal::CaptureStderr();
+		const status_t sent = send_simple();
+		const std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_FALSE(contains(said, "pw")) << said;
+		if (c.delivered) {
+			EXPECT_EQ(sent, B_OK) << said;
+			EXPECT_EQ(server.Received().size(), ++delivered);
+			continue;
+		}
+		EXPECT_NE(sent, B_OK);
+		EXPECT_TRUE(contains(said, "the server asks for a password, and none was found for "
+			"jane@example.org at " + server.Url() + ": set it in Vexomat Mail Settings (it goes "
+			"in the keyring), or in ~/.netrc")) << said;
+		EXPECT_FALSE(contains(said, "timed out")) << said;
+	}
+	// Without User, the machine's entry gives the login too.
+	WriteConfig("[Mail]\nServer=" + server.Url() + "\nFrom=me@example.org\n");
+	write_file(netrc, cases[0].text, 0600);
+	EXPECT_EQ(send_simple(), B_OK);
+	EXPECT_EQ(server.Received().size(), delivered + 1);
+}
+
+TEST_F(MailAccountTest, NoAccountAndNoSendmailSaySoAndWhereToSetOneUp)
+{
+	if (access(MailSettings::kDefaultSendmail, F_OK) == 0)
+		GTEST_SKIP() << "this machine has " << MailSettings::kDefaultSendmail;
+	fEnv.Set("VEXOMAT_MAIL_FROM", "me@example.org");
+	const std::string said = SendFailing();
+	EXPECT_TRUE(contains(said, "no mail account is set up")) << said;
+	EXPECT_TRUE(contains(said, "Vexomat Mail Settings")) << said;
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <Eventually.h>
 #include <MailMessage.h>
 
 #include "MailTestSupport.h"
@@ -191,8 +192,11 @@ TEST_P(MailDelivery, CancelAllEndsAStalledSendAndEveryLaterOne)
 
 	// CancelAll lasts for the rest of the process, so it runs in a child process.
 	const int result = run_in_child([&] {
-		std::thread canceller([] {
-			std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		// Cancelled once the server holds the whole message and stalls on it.
+		std::thread canceller([&server] {
+			vexomat::testing::Eventually([&] {
+				return server.Transmitted().find("Take that.") != std::string::npos;
+			}, "the server to receive the message");
 			BMailMessage::CancelAll();
 		});
 		const Clock::time_point start = Clock::now();

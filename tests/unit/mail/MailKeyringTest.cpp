@@ -23,7 +23,7 @@ class MailKeyringTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(mail_keyring_reachable()) << "run by keyring_session.sh";
+		ASSERT_TRUE(MailKeyringReachable()) << "run by keyring_session.sh";
 		fEnv.Set("XDG_CONFIG_HOME", fDir.Path() + "/config");
 		fEnv.Set("XDG_STATE_HOME", fDir.Path() + "/state");
 		fEnv.Set("HOME", fDir.Path());
@@ -59,7 +59,7 @@ TEST_F(MailKeyringTest, TheServerReceivesExactlyTheKeyringsPassword)
 	write_file(fDir.Path() + "/.netrc", "machine 127.0.0.1 login flamer password netrc-pw\n", 0600);
 
 	// Stored by another tool, as README tells a user to.
-	const std::string server_key = mail_server_key(server.Url());
+	const std::string server_key = MailServerKey(server.Url());
 	ASSERT_EQ(server_key, server.Url());
 	const std::string input = fDir.Path() + "/password";
 	write_file(input, kPassword, 0600);
@@ -74,9 +74,9 @@ TEST_F(MailKeyringTest, TheServerReceivesExactlyTheKeyringsPassword)
 
 	// Without it the ~/.netrc's wrong password fails, and the reason holds neither.
 	std::string reason;
-	ASSERT_TRUE(mail_keyring_clear(server_key, "flamer", &reason)) << reason;
+	ASSERT_TRUE(MailKeyringClear(server_key, "flamer", &reason)) << reason;
 	MailPassword found;
-	EXPECT_FALSE(mail_keyring_lookup(server_key, "flamer", &found, &reason));
+	EXPECT_FALSE(MailKeyringLookup(server_key, "flamer", &found, &reason));
 	testing::internal::CaptureStderr();
 	EXPECT_NE(send_simple(), B_OK);
 	const std::string said = testing::internal::GetCapturedStderr();
@@ -91,14 +91,14 @@ TEST_F(MailKeyringTest, WhatASettingsWindowStoresIsFoundPerServerAndUser)
 	options.auth = "jane:" + kPassword;
 	SmtpServer server(options);
 	ASSERT_TRUE(server.Running());
-	const std::string server_key = mail_server_key(server.Url());
+	const std::string server_key = MailServerKey(server.Url());
 	std::string reason;
-	ASSERT_TRUE(mail_keyring_store(server_key, "jane", MailPassword(kPassword), &reason)) << reason;
-	ASSERT_TRUE(mail_keyring_store(server_key, "john", MailPassword("johns-pw"), &reason)) << reason;
+	ASSERT_TRUE(MailKeyringStore(server_key, "jane", MailPassword(kPassword), &reason)) << reason;
+	ASSERT_TRUE(MailKeyringStore(server_key, "john", MailPassword("johns-pw"), &reason)) << reason;
 	MailPassword found;
-	ASSERT_TRUE(mail_keyring_lookup(server_key, "jane", &found, &reason)) << reason;
+	ASSERT_TRUE(MailKeyringLookup(server_key, "jane", &found, &reason)) << reason;
 	EXPECT_EQ(std::string(found.Text()), kPassword);
-	EXPECT_FALSE(mail_keyring_lookup("smtp://other.example.org:25", "jane", &found, &reason));
+	EXPECT_FALSE(MailKeyringLookup("smtp://other.example.org:25", "jane", &found, &reason));
 
 	UseAccount(server, "jane");
 	EXPECT_EQ(send_simple(), B_OK);
@@ -111,11 +111,11 @@ TEST_F(MailKeyringTest, WhatASettingsWindowStoresIsFoundPerServerAndUser)
 	account.server = server.Url();
 	account.from = "me@example.org";
 	account.user = "jane";
-	ASSERT_TRUE(mail_keyring_clear(server_key, "jane", &reason)) << reason;
-	MailTestResult result = send_test_mail(account);
+	ASSERT_TRUE(MailKeyringClear(server_key, "jane", &reason)) << reason;
+	MailTestResult result = SendTestMail(account);
 	EXPECT_NE(result.status, B_OK);
 	EXPECT_EQ(result.reason.find(kPassword), std::string::npos) << result.reason;
-	result = send_test_mail(account, MailPassword(kPassword));
+	result = SendTestMail(account, MailPassword(kPassword));
 	EXPECT_EQ(result.status, B_OK) << result.reason;
 	EXPECT_EQ(server.Received().size(), 2u);
 }

@@ -170,7 +170,7 @@ TEST(MailTransportTest, OnlyLoopbackHostsMayGoWithoutTls)
 		{"127.0.0.1.example.com", false},
 	};
 	for (const auto& c : cases)
-		EXPECT_EQ(is_loopback_host(c.host), c.loopback) << c.host;
+		EXPECT_EQ(IsLoopbackHost(c.host), c.loopback) << c.host;
 }
 
 TEST_F(MailMessageTest, CarriesOnlyTheHeaderFieldsGiven)

@@ -20,19 +20,20 @@
 #include <stdexcept>
 #include <thread>
 
+#include <Eventually.h>
+
 extern char** environ;
 
 namespace {
 
-bool wait_for_exit(pid_t pid, int timeout_ms, int* status)
+using vexomat::testing::Eventually;
+
+bool wait_for_exit(pid_t pid, std::chrono::milliseconds deadline, int* status)
 {
-	for (int waited = 0; waited < timeout_ms; waited += 20) {
+	return Eventually([&] {
 		const pid_t reaped = waitpid(pid, status, WNOHANG);
-		if (reaped == pid || reaped < 0)
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
-	return false;
+		return reaped == pid || reaped < 0;
+	}, "process " + std::to_string(pid) + " to end", deadline);
 }
 
 }	// namespace
@@ -131,19 +132,16 @@ SmtpServer::SmtpServer(ServerOptions options)
 	}
 
 	const std::string portFile = fDir.Path() + "/port";
-	for (int waited = 0; waited < 30000; waited += 20) {
-		const std::string text = read_file(portFile);
-		if (!text.empty()) {
-			fPort = std::atoi(text.c_str());
-			return;
-		}
+	bool ended = false;
+	Eventually([&] {
 		int status = 0;
-		if (waitpid(fPid, &status, WNOHANG) == fPid) {
-			fPid = -1;
-			return;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
+		ended = waitpid(fPid, &status, WNOHANG) == fPid;
+		return ended || !read_file(portFile).empty();
+	}, "the SMTP server to listen");
+	if (ended)
+		fPid = -1;
+	else
+		fPort = std::atoi(read_file(portFile).c_str());
 }
 
 SmtpServer::~SmtpServer()
@@ -153,7 +151,7 @@ SmtpServer::~SmtpServer()
 	if (fPid > 0) {
 		int status = 0;
 		kill(fPid, SIGTERM);
-		if (!wait_for_exit(fPid, 10000, &status)) {
+		if (!wait_for_exit(fPid, std::chrono::seconds(10), &status)) {
 			kill(fPid, SIGKILL);
 			waitpid(fPid, &status, 0);
 		}
@@ -356,7 +354,7 @@ int run_in_child(const std::function<int()>& body, int timeout_seconds)
 	if (child == 0)
 		_exit(body());
 	int status = 0;
-	if (!wait_for_exit(child, timeout_seconds * 1000, &status)) {
+	if (!wait_for_exit(child, std::chrono::seconds(timeout_seconds), &status)) {
 		kill(child, SIGKILL);
 		waitpid(child, &status, 0);
 		return -1;
