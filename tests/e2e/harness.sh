@@ -192,12 +192,13 @@ send_and_confirm() {
 }
 
 # The composer's close box only hides it; the options window's ends the program,
-# with status 0.
+# with status 0 (with "at once": within a second).
 close_composer_and_program() {
 	focus_window "$COMPOSER"
 	close_window "$COMPOSER"
 	wait_window_gone "VivadOvizid" || fail "the composer's close box did not hide it"
 	close_window "$OPTIONS"
+	[ "${1:-}" = "at once" ] && app_ends_within_a_second
 	wait_app_exit 60
 	[ "$APP_STATUS" = 0 ] || fail "the program ended with status $APP_STATUS"
 }
@@ -354,6 +355,22 @@ screenshot() {
 # Closes a window with its close box, as the window manager does it.
 close_window() {
 	wmctrl -i -c "$1"
+}
+
+# Fails unless the program ends within a second of now (a close box just clicked);
+# says how long it took.
+app_ends_within_a_second() {
+	local start ended=
+	start=$(date +%s%N)
+	while [ $(( $(date +%s%N) - start )) -lt 1000000000 ]; do
+		if ! kill -0 "$APP_PID" 2>/dev/null; then
+			ended=$(date +%s%N)
+			break
+		fi
+		sleep 0.02
+	done
+	[ -n "$ended" ] || fail "the program had not ended a second after its window was closed"
+	echo "ended $(( (ended - start) / 1000000 )) ms after the close box"
 }
 
 # Waits for the program to end (within the time) and sets APP_STATUS to its exit

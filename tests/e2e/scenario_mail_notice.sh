@@ -135,5 +135,6 @@ grep -qx "victim@example.org" "$TLS_DIR/0.rcpt" || fail "the mail went elsewhere
 step "closing the windows"
 close_window "$WINDOW"
 wait_window_gone "Vexomat Mail Settings" || fail "the settings window stayed"
-close_composer_and_program
+# Listening for the notification's action keeps nothing from ending.
+close_composer_and_program "at once"
 step "done"

@@ -32,17 +32,7 @@ screenshot "$E2E_WORK/sending.png" "$WINDOW"
 
 step "closing the window while the test mail waits"
 close_window "$WINDOW"
-closed=$(date +%s%N)
-ended=
-while [ $(( $(date +%s%N) - closed )) -lt 1000000000 ]; do
-	if ! kill -0 "$APP_PID" 2>/dev/null; then
-		ended=$(date +%s%N)
-		break
-	fi
-	sleep 0.02
-done
-[ -n "$ended" ] || fail "the program had not ended a second after its window was closed"
-echo "ended $(( (ended - closed) / 1000000 )) ms after the close box"
+app_ends_within_a_second
 wait_app_exit 5
 [ "$APP_STATUS" = 0 ] || fail "the program ended with status $APP_STATUS"
 xdotool search --onlyvisible --name '^Vexomat Mail Settings$' >/dev/null \
