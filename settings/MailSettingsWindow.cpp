@@ -95,6 +95,14 @@ MailTestResult ResultOf(const BMessage& message)
 	return result;
 }
 
+void SetShown(BView* view, bool shown)
+{
+	if (shown && view->IsHidden())
+		view->Show();
+	else if (!shown && !view->IsHidden())
+		view->Hide();
+}
+
 // "Last failed send: 2026-03-14 at 09:26", in local time.
 std::string FailureHeading(std::time_t when)
 {
@@ -463,11 +471,8 @@ void MailSettingsWindow::ShowLastFailure()
 	FailureTime_Ctl->SetText(failed ? FailureHeading(failure.when).c_str()
 		: "No failed send is on record.");
 	Failure_Ctl->SetText(failed ? failure.reason.c_str() : "");
-	const bool trust = failed && failure.UntrustedCertificate();
-	if (trust && Trust_Ctl->IsHidden())
-		Trust_Ctl->Show();
-	else if (!trust && !Trust_Ctl->IsHidden())
-		Trust_Ctl->Hide();
+	SetShown(Failure_Ctl, failed);
+	SetShown(Trust_Ctl, failed && failure.UntrustedCertificate());
 }
 
 void MailSettingsWindow::ShowLoadProblems()

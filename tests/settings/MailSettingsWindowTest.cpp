@@ -505,6 +505,7 @@ TEST(MailSettingsWindow, TheComposersLastFailureIsShownAndItsKeyTrustedThere)
 	const uint32 shown = window.View(&MailSettingsWindow::Failure_Ctl);
 	EXPECT_EQ(WidgetText(shown), failure.reason);
 	EXPECT_EQ(AccessibleName(shown), "Last failure");
+	EXPECT_TRUE(IsWidgetVisible(shown));
 	EXPECT_TRUE(IsWidgetVisible(window.View(&MailSettingsWindow::Trust_Ctl)));
 
 	// Trusted only for the server that showed it: another one in the field is refused.
@@ -532,7 +533,8 @@ TEST(MailSettingsWindow, TheComposersLastFailureIsShownAndItsKeyTrustedThere)
 	window.Press(&MailSettingsWindow::Test_Ctl);
 	EXPECT_EQ(Contains(window.WaitAlert(), "on its way"), "");
 	window.Answer(0);
-	EXPECT_TRUE(WaitFor([&] { return WidgetText(shown).empty(); }));
+	EXPECT_TRUE(WaitFor([&] { return !IsWidgetVisible(shown); }));
+	EXPECT_EQ(WidgetText(shown), "");
 	EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::FailureTime_Ctl)),
 		"No failed send is on record.");
 	EXPECT_FALSE(IsWidgetVisible(window.View(&MailSettingsWindow::Trust_Ctl)));
