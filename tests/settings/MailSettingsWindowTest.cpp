@@ -497,6 +497,7 @@ TEST(MailSettingsWindow, TheComposersLastFailureIsShownAndItsKeyTrustedThere)
 	EXPECT_FALSE(ReadLastMailFailure(&failure));
 	ASSERT_NE(send_simple(), B_OK);
 	ASSERT_TRUE(ReadLastMailFailure(&failure));
+	EXPECT_EQ(Mode(LastMailFailurePath()), 0600);
 	EXPECT_EQ(failure.server, server.Url());
 	EXPECT_EQ(failure.fingerprint, fingerprint);
 	EXPECT_EQ(failure.pinnedKey, certs.pin);
@@ -538,6 +539,33 @@ TEST(MailSettingsWindow, TheComposersLastFailureIsShownAndItsKeyTrustedThere)
 	EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::FailureTime_Ctl)),
 		"No failed send is on record.");
 	EXPECT_FALSE(IsWidgetVisible(window.View(&MailSettingsWindow::Trust_Ctl)));
+}
+
+TEST(MailSettingsWindow, ALastFailureFileThatIsNoPlainFileOfItsSizeIsNoFailure)
+{
+	const struct {
+		const char* what;
+		const char* make;	// a shell command making $F
+	} cases[] = {
+		{"a FIFO", "mkfifo \"$F\""},
+		{"a link to /dev/zero", "ln -s /dev/zero \"$F\""},
+		{"a folder", "mkdir \"$F\""},
+		{"1 MiB of one line", "head -c 1048576 /dev/zero | tr '\\0' x > \"$F\""},
+	};
+	for (const auto& row : cases) {
+		SCOPED_TRACE(row.what);
+		TempDir dir;
+		PrivateState state(dir.Path());
+		const std::string path = LastMailFailurePath();
+		ASSERT_EQ(run_shell("mkdir -p \"$(dirname '" + path + "')\" && F='" + path + "' && "
+			+ row.make), 0);
+		LastMailFailure failure;
+		EXPECT_FALSE(ReadLastMailFailure(&failure));
+		SettingsWindow window(dir.Path() + "/mail.conf");
+		EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::FailureTime_Ctl)),
+			"No failed send is on record.");
+		EXPECT_FALSE(IsWidgetVisible(window.View(&MailSettingsWindow::Failure_Ctl)));
+	}
 }
 
 TEST(MailSettingsWindow, AGreyedOutFieldGreysOutWithItsLabel)
