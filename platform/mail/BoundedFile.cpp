@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -57,6 +58,8 @@ bool ReadUpTo(int fd, std::size_t bound, std::string* text, int* error)
 			break;
 		text->append(buffer, std::size_t(got));
 	}
+	// ~/.netrc holds passwords: no copy stays behind on the stack.
+	explicit_bzero(buffer, sizeof buffer);
 	return true;
 }
 

@@ -14,15 +14,13 @@
 
 #include <SupportDefs.h>
 
+#include "AddressReader.h"
 #include "MailService.h"
 #include "MailSettings.h"
 #include "OutgoingMail.h"
 
 // An address list of a thousand long addresses fits.
 constexpr std::size_t kMaxAddressFieldBytes = 64 * 1024;
-// Groups do not nest in a message header at all; GMime takes nested ones, one
-// level of recursion each, and runs out of stack some tens of thousands deep.
-constexpr int kMaxGroupDepth = 16;
 constexpr std::size_t kMaxSubjectBytes = 16 * 1024;
 // Far above what a mail server takes; keeps the encoded copy in memory modest.
 constexpr std::size_t kMaxBodyBytes = std::size_t(64) << 20;
@@ -39,11 +37,3 @@ status_t ComposeMailWith(const MailSettings& settings, const MailFields& fields,
 // The account's From, or the default sender: the login at the mail domain.
 bool MailSenderText(const MailSettings& settings, std::string* text, std::string* reason);
 
-// Our own check of an address list, made before GMime may parse it: the forms of
-// RFC 5322 (mailboxes, "Name <addr>", quoted strings, comments, domain literals,
-// groups, UTF-8 in names and addresses) and nothing else. GMime's parser recurses
-// once per group and leaks what it has built when it refuses some malformed
-// lists, so it is given only lists that pass here. Groups may nest (GMime takes
-// them) up to kMaxGroupDepth, which keeps this check's own recursion small too.
-enum class AddressCheck { Valid, TooDeep, Invalid };
-AddressCheck CheckAddressList(const std::string& text);

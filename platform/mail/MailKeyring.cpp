@@ -20,7 +20,7 @@ const char* const kMailKeyringSchema = "org.vexomat.Vexomat.Mail";
 
 namespace {
 
-const SecretSchema* schema()
+const SecretSchema* Schema()
 {
 	static const SecretSchema kSchema = {
 		kMailKeyringSchema,
@@ -58,8 +58,7 @@ bool MailKeyringLookup(const std::string& server, const std::string& user,
 	}
 	// The lookup waits on D-Bus (and perhaps on the user, to unlock the keyring);
 	// a watcher cancels it on time-out or stop.
-	std::unique_ptr<GCancellable, void (*)(gpointer)> cancellable(g_cancellable_new(),
-		g_object_unref);
+	const GPtr<GCancellable> cancellable(g_cancellable_new());
 	std::mutex lock;
 	std::condition_variable wake;
 	bool finished = false;
@@ -75,8 +74,8 @@ bool MailKeyringLookup(const std::string& server, const std::string& user,
 		}
 	});
 	GError* raw = nullptr;
-	gchar* found = secret_password_lookup_sync(schema(), cancellable.get(), &raw,
-		"server", server.c_str(), "user", user.c_str(), nullptr);
+	const Owned<gchar, secret_password_free> found(secret_password_lookup_sync(Schema(),
+		cancellable.get(), &raw, "server", server.c_str(), "user", user.c_str(), nullptr));
 	{
 		const std::lock_guard<std::mutex> hold(lock);
 		finished = true;
@@ -84,13 +83,12 @@ bool MailKeyringLookup(const std::string& server, const std::string& user,
 	wake.notify_all();
 	watcher.join();
 	GErrorPtr error(raw);
-	if (found == nullptr) {
+	if (!found) {
 		*why = error ? "the keyring could not be asked: " + std::string(error->message)
 			: "the keyring holds no password for " + user + " at " + server;
 		return false;
 	}
-	*password = MailPassword(found);
-	secret_password_free(found);
+	*password = MailPassword(found.get());
 	return true;
 }
 
@@ -103,7 +101,7 @@ bool MailKeyringStore(const std::string& server, const std::string& user,
 	}
 	const std::string label = "Vexomat mail: " + user + " at " + server;
 	GError* raw = nullptr;
-	const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT,
+	const gboolean stored = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT,
 		label.c_str(), password.Text(), nullptr, &raw,
 		"server", server.c_str(), "user", user.c_str(), nullptr);
 	GErrorPtr error(raw);
@@ -123,7 +121,7 @@ bool MailKeyringClear(const std::string& server, const std::string& user,
 		return false;
 	}
 	GError* raw = nullptr;
-	secret_password_clear_sync(schema(), nullptr, &raw,
+	secret_password_clear_sync(Schema(), nullptr, &raw,
 		"server", server.c_str(), "user", user.c_str(), nullptr);
 	GErrorPtr error(raw);
 	if (error) {

@@ -69,52 +69,60 @@ status_t SendMail(const OutgoingMail& mail)
 	return Deliver(mail, settings);
 }
 
-status_t SendTest(const MailAccount& account, const MailPassword& password,
-	MailTestResult* result)
-{
-	std::string captured;
+// Collects this thread's failure reports while it lives (see sCaptures).
+class ThreadCapture {
+public:
+	ThreadCapture()
 	{
 		const std::lock_guard<std::mutex> hold(sCaptureLock);
-		sCaptures[std::this_thread::get_id()] = &captured;
+		sCaptures[std::this_thread::get_id()] = &fText;
 	}
-	struct Release {
-		~Release()
-		{
-			const std::lock_guard<std::mutex> hold(sCaptureLock);
-			sCaptures.erase(std::this_thread::get_id());
-		}
-	} release;
-	*result = MailTestResult();
+	~ThreadCapture()
+	{
+		const std::lock_guard<std::mutex> hold(sCaptureLock);
+		sCaptures.erase(std::this_thread::get_id());
+	}
+	ThreadCapture(const ThreadCapture&) = delete;
+	ThreadCapture& operator=(const ThreadCapture&) = delete;
 
-	MailSettings settings;
-	std::string reason;
-	if (!MailSettings::FromAccount(account, MailSettingsFile::DefaultPath(), &settings, &reason)) {
-		result->status = B_BAD_VALUE;
-		result->reason = reason;
-		return result->status;
-	}
+	const std::string& Text() const { return fText; }
+
+private:
+	std::string fText;
+};
+
+// The test mail to the account's own sender, composed with the account's settings.
+status_t ComposeTestMail(const MailAccount& account, MailSettings* settings,
+	OutgoingMail* mail, std::string* reason)
+{
+	if (!MailSettings::FromAccount(account, MailSettingsFile::DefaultPath(), settings, reason))
+		return B_BAD_VALUE;
 	MailFields fields;
-	if (!MailSenderText(settings, &fields.to, &reason)) {
-		result->status = B_BAD_VALUE;
-		result->reason = reason;
-		return result->status;
-	}
+	if (!MailSenderText(*settings, &fields.to, reason))
+		return B_BAD_VALUE;
 	fields.subject = "Vexomat test mail";
 	fields.hasSubject = true;
 	fields.body = "This is a test mail from Vexomat's mail settings.\n"
 		"Your flames can go out this way.\n";
+	return ComposeMailWith(*settings, fields, mail, reason);
+}
+
+status_t SendTest(const MailAccount& account, const MailPassword& password,
+	MailTestResult* result)
+{
+	const ThreadCapture captured;
+	*result = MailTestResult();
+	MailSettings settings;
 	OutgoingMail mail;
-	result->status = ComposeMailWith(settings, fields, &mail, &reason);
-	if (result->status != B_OK) {
-		result->reason = reason;
+	result->status = ComposeTestMail(account, &settings, &mail, &result->reason);
+	if (result->status != B_OK)
 		return result->status;
-	}
 	settings.credentials.password = password;
 	ServerKey stale;
 	TakeUntrustedKey(&stale);	// one an earlier send on this thread met
 	result->status = Deliver(mail, settings);
 	if (result->status != B_OK) {
-		result->reason = OneLineReason(captured);
+		result->reason = OneLineReason(captured.Text());
 		ServerKey key;
 		if (TakeUntrustedKey(&key)) {
 			result->untrustedCertificate = true;

@@ -42,21 +42,27 @@ public:
 	static std::string DefaultPath();
 
 	// Reads the file into *account. A missing file is an empty account, no error.
-	// Every key is read; each bad or unknown key adds an error and leaves the
-	// others read. Returns true when there was no error.
+	// It is never waited on and never read beyond 1 MiB: a FIFO, a device or a
+	// larger file is an error of its own. Every key is read; each bad, unknown or
+	// repeated key (and a second [Mail]) adds an error naming it, and its line where
+	// it repeats, and leaves the others read; past ten errors one more says how many
+	// were left out. Returns true when there was no error.
 	static bool Load(const std::string& path, MailAccount* account,
 		std::vector<MailSettingError>* errors);
 
 	// The checks a send makes of these values (except that From is only checked
 	// here for line breaks and an "@"; the sender's full parse is at send time).
-	// CAFile must name a readable PEM file. Returns true when nothing is wrong.
+	// CAFile must name a readable PEM file of at most 4 MiB. Returns true when
+	// nothing is wrong.
 	static bool Check(const MailAccount& account, const std::string& path,
 		std::vector<MailSettingError>* errors);
 
-	// Writes the account atomically (a temporary file in the same folder, synced,
-	// then renamed over the old one) with mode 0600, creating the folder (0700) if
-	// need be. Other groups of an existing file and their comments are kept; [Mail]
-	// is written anew with the account's keys, empty ones left out. Refuses an
+	// Writes the account atomically (a temporary file NAME.saving-XXXXXX in the same
+	// folder, synced, then renamed over the old one) with mode 0600, creating the
+	// folder (0700) if need be; temporaries an earlier save left behind are removed.
+	// Every line of an existing file outside [Mail] stays as it was, and so do the
+	// comments in [Mail]: a key keeps its line, one the account does not set goes,
+	// a new one follows the group's last key (MailSettingsText.h). Refuses an
 	// account that does not pass Check.
 	static bool Save(const std::string& path, const MailAccount& account,
 		std::vector<MailSettingError>* errors);

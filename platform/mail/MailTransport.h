@@ -26,10 +26,13 @@ bool IsLoopbackHost(std::string host);
 void CancelAllMail();
 bool MailCancelled();
 
-// Writes "vexomat: mail: <what>" and a newline to standard error, and appends the
-// same line after a time stamp to the mail log (MailLogPath, mode 0600), where
-// someone who started the program from a menu can read it. Callers never pass a
-// password, nor a URL with credentials in it.
+// The one report of a failed send: writes "vexomat: mail: <what>" (on one line, cut
+// to about a thousand bytes, MailReason.h) and a newline to standard error, and
+// appends the same line after a time stamp to the mail log (MailLogPath, mode
+// 0600), where someone who started the program from a menu can read it. The log
+// is never waited on (a FIFO or a link there is skipped) and it and mail.log.old
+// stay within about a megabyte each. Callers never pass a password, nor a URL with
+// credentials in it.
 void ReportMailFailure(const std::string& what);
 
 // $XDG_STATE_HOME/vexomat/mail.log, by default ~/.local/state/vexomat/mail.log.

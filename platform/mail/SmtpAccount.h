@@ -1,5 +1,5 @@
-// What an SMTP transfer takes from the account beyond the URL: the login (keyring
-// password or ~/.netrc) and the trust in the server's certificate: CAFile's CAs
+// What an SMTP transfer takes from the account beyond the URL: the login (the
+// keyring's password or ~/.netrc's, as FindMailCredentials found it) and the trust in the server's certificate: CAFile's CAs
 // beside the system's, or exactly one pinned key. Also learns the key of a server
 // whose certificate nothing trusts, so that a reason can offer to pin it.
 #pragma once
@@ -10,9 +10,10 @@
 
 #include "MailSettings.h"
 
-// Sets the login and the trust options on easy. With a CAFile or a PinnedKey the
-// transfer must use TLS, also on loopback. Returns false with *reason when CAFile
-// or the system's CAs cannot be read.
+// Sets the login and the trust options on easy; curl never reads ~/.netrc itself.
+// With a CAFile or a PinnedKey the transfer must use TLS, also on loopback.
+// Returns false with *reason when CAFile or the system's CAs cannot be read (not
+// plain files, or beyond their bound: BoundedFile.h).
 bool SetSmtpAccountOptions(CURL* easy, const MailSettings& settings, std::string* reason);
 
 // A server's certificate as a person checks it and as PinnedKey trusts it.

@@ -380,3 +380,28 @@ wait_app_exit() {
 	APP_STATUS=0
 	wait "$APP_PID" || APP_STATUS=$?
 }
+
+# In a D-Bus session of the scenario's own (it runs itself under dbus-run-session):
+# gnome-keyring's Secret Service, unlocked, and the accessibility bus that
+# screen_reader.py reads windows through.
+start_keyring_and_accessibility() {
+	step "starting the keyring and the accessibility bus"
+	# A service the bus starts on demand lives in this test's home too, never in the
+	# user's.
+	dbus-update-activation-environment HOME XDG_RUNTIME_DIR DISPLAY QT_QPA_PLATFORM \
+		|| fail "the session bus takes no environment"
+	# As the keyring tests do (tests/unit/mail/keyring_session.sh): --unlock reads the
+	# login keyring's password on standard input; the daemon ends with the session bus.
+	printf '%s' 'session-unlock-pw' | gnome-keyring-daemon --unlock --components=secrets \
+		>"$E2E_WORK/keyring.log" 2>&1
+	/usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_WORK/atspi.log" 2>&1 &
+	E2E_PIDS+=($!)
+	# Asked before it has taken its name, the bus would start a second, locked one.
+	wait_until 60 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+		/org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner string:org.freedesktop.secrets' \
+		|| fail "the keyring took no name on the bus"
+	wait_until 60 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+		org.a11y.Bus.GetAddress || fail "the accessibility bus did not start"
+	wait_until 60 sh -c 'printf x | secret-tool store --label=probe probe 1 && secret-tool clear probe 1' \
+		|| fail "the keyring did not start"
+}

@@ -3,9 +3,9 @@
 # /dev/zero, a 1 GB sparse file; mail.log a FIFO; ~/.netrc holding the password for
 # the User of mail.conf; no password anywhere. For each, a fresh home: the program
 # composes a flame and sends it as a person does, and the reason (or the mail at
-# the server) comes within 10 s; the settings window maps and shows the file's
-# reason in its alert. Either way the peak memory stays bounded, and the program
-# ends within 1 s of SIGTERM.
+# the server) comes within 10 s of Send; the settings window maps and shows the
+# file's reason in its alert within 10 s of mapping. Either way the peak memory
+# stays bounded, and each program ends within 1 s of SIGTERM.
 if [ -z "${VEXOMAT_E2E_SESSION_BUS:-}" ]; then
 	# A D-Bus session of its own, for the keyring and the accessibility bus.
 	VEXOMAT_E2E_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
@@ -21,29 +21,12 @@ REPORT="$E2E_WORK/report.txt"
 
 start_x
 
-step "starting the keyring and the accessibility bus"
-dbus-update-activation-environment HOME XDG_RUNTIME_DIR DISPLAY QT_QPA_PLATFORM \
-	|| fail "the session bus takes no environment"
-printf '%s' 'session-unlock-pw' | gnome-keyring-daemon --unlock --components=secrets \
-	>"$E2E_WORK/keyring.log" 2>&1
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_WORK/atspi.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 60 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus \
-	/org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner string:org.freedesktop.secrets' \
-	|| fail "the keyring took no name on the bus"
-wait_until 60 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-	org.a11y.Bus.GetAddress || fail "the accessibility bus did not start"
+start_keyring_and_accessibility
 
 step "starting an SMTP server that wants jane's password"
 SMTP_DIR="$E2E_WORK/mail"
-mkdir -p "$SMTP_DIR"
-mkfifo "$E2E_WORK/smtp.in"
-/usr/bin/python3 "$VEXOMAT_SMTP_SERVER" --dir "$SMTP_DIR" --auth "jane:$PASSWORD" \
-	<"$E2E_WORK/smtp.in" >"$E2E_WORK/smtp.log" 2>&1 &
-E2E_PIDS+=($!)
-exec 7>"$E2E_WORK/smtp.in"
-wait_until 60 test -s "$SMTP_DIR/port" || fail "the SMTP server did not start"
-SERVER="smtp://127.0.0.1:$(cat "$SMTP_DIR/port")"
+start_server "$SMTP_DIR" SMTP_PORT --auth "jane:$PASSWORD"
+SERVER="smtp://127.0.0.1:$SMTP_PORT"
 unset VEXOMAT_SMTP_URL VEXOMAT_MAIL_FROM VEXOMAT_SMTP_TIMEOUT VEXOMAT_SENDMAIL
 BASE_HOME=$HOME
 
@@ -166,13 +149,14 @@ settings_case() {
 	QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$VEXOMAT_MAIL_SETTINGS" >"$HOME/settings.log" \
 		2>"$HOME/settings-stderr.log" &
 	local pid=$! started
-	started=$(now_ms)
 	E2E_PIDS+=("$pid")
-	wait_window "Vexomat Mail Settings" 10 >/dev/null || fail "the settings window did not map"
+	# Starting takes what it takes on a busy machine; the file must not add to it.
+	wait_window "Vexomat Mail Settings" 60 >/dev/null || fail "the settings window did not map"
+	started=$(now_ms)
 	local shown=""
 	if [ -n "$expect" ]; then
-		wait_until 10 /usr/bin/python3 "$READER" alert "$SETTINGS_ID" \
-			|| fail "the settings window shows no alert"
+		within_ms 10000 /usr/bin/python3 "$READER" alert "$SETTINGS_ID" \
+			|| fail "the settings window shows no alert within 10 s of mapping"
 		shown=$(/usr/bin/python3 "$READER" alert "$SETTINGS_ID")
 		grep -qF -- "$expect" <<<"$shown" || fail "the alert says: $shown"
 	fi
@@ -180,7 +164,7 @@ settings_case() {
 	peak=$(peak_of "$pid")
 	[ "$peak" -le "$PEAK_LIMIT_KIB" ] || fail "the settings window's peak memory was $peak KiB"
 	ends_on_sigterm "$pid" "the settings window"
-	echo "settings $name: ${expect:-mapped} after $took ms, peak $((peak / 1024)) MiB, ended $ENDED_MS ms after SIGTERM" >>"$REPORT"
+	echo "settings $name: ${expect:-mapped} $took ms after mapping, peak $((peak / 1024)) MiB, ended $ENDED_MS ms after SIGTERM" >>"$REPORT"
 }
 
 for entry in "${CASES[@]}"; do

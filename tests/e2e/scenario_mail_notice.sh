@@ -8,7 +8,8 @@
 # it), its Trust This Key pins the server's key, and the composer's next send is
 # delivered.
 if [ -z "${VEXOMAT_E2E_SESSION_BUS:-}" ]; then
-	# A D-Bus session of its own, for the notification service and the accessibility bus.
+	# A D-Bus session of its own, for the notification service, the keyring and the
+	# accessibility bus.
 	VEXOMAT_E2E_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 source "$(dirname "$0")/harness.sh"
@@ -20,13 +21,7 @@ NOTICES="$E2E_WORK/notices.jsonl"
 
 start_x
 
-step "starting the accessibility bus"
-dbus-update-activation-environment HOME XDG_RUNTIME_DIR DISPLAY QT_QPA_PLATFORM \
-	|| fail "the session bus takes no environment"
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_WORK/atspi.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 60 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-	org.a11y.Bus.GetAddress || fail "the accessibility bus did not start"
+start_keyring_and_accessibility
 
 step "a STARTTLS server with a self-signed certificate, as the account's server"
 CERTS="$E2E_WORK/certs"

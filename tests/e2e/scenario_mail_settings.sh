@@ -17,25 +17,7 @@ SCHEMA=org.vexomat.Vexomat.Mail
 
 start_x
 
-step "starting the keyring and the accessibility bus"
-# A service the bus starts on demand lives in this test's home too, never in the
-# user's.
-dbus-update-activation-environment HOME XDG_RUNTIME_DIR DISPLAY QT_QPA_PLATFORM \
-	|| fail "the session bus takes no environment"
-# As the keyring tests do (tests/unit/mail/keyring_session.sh): --unlock reads the
-# login keyring's password on standard input; the daemon ends with the session bus.
-printf '%s' 'session-unlock-pw' | gnome-keyring-daemon --unlock --components=secrets \
-	>"$E2E_WORK/keyring.log" 2>&1
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_WORK/atspi.log" 2>&1 &
-E2E_PIDS+=($!)
-# Asked before it has taken its name, the bus would start a second, locked one.
-wait_until 60 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus \
-	/org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner string:org.freedesktop.secrets' \
-	|| fail "the keyring took no name on the bus"
-wait_until 60 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-	org.a11y.Bus.GetAddress || fail "the accessibility bus did not start"
-wait_until 60 sh -c 'printf x | secret-tool store --label=probe probe 1 && secret-tool clear probe 1' \
-	|| fail "the keyring did not start"
+start_keyring_and_accessibility
 
 step "starting a plain and a STARTTLS server (self-signed), both wanting the password"
 start_server "$E2E_WORK/plain" PLAIN_PORT --auth "jane:$PASSWORD"

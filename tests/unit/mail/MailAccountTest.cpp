@@ -421,6 +421,10 @@ TEST_F(MailAccountTest, EveryFailureIsAlsoInThePrivateMailLog)
 		+ "\nFrom=me@example.org\n");
 	const std::string first = SendFailing();
 	const std::string second = SendFailing();
+	// How long curl took is no part of a reason: the same failure reads the same.
+	EXPECT_EQ(first, second);
+	EXPECT_TRUE(contains(first, "Failed to connect to 127.0.0.1 port "
+		+ std::to_string(refusing.Number()) + ": ")) << first;
 	const std::string log = Home() + "/.local/state/vexomat/mail.log";
 	EXPECT_EQ(mode_of(log), 0600u);
 	EXPECT_EQ(mode_of(Home() + "/.local/state/vexomat"), 0700u);
