@@ -438,7 +438,7 @@ void MailSettingsWindow::OfferTrust(const std::string& what, const CertificatePr
 		return;
 	}
 	// A key is trusted for the server that showed it, and for no other.
-	if (MailServerKey(account.server) != MailServerKey(problem.server)) {
+	if (problem.server.empty() || MailServerKey(account.server) != MailServerKey(problem.server)) {
 		Tell(what + "The key to trust is the one of " + problem.server + ", but the settings "
 			"now name " + (account.server.empty() ? "this machine's sendmail" : account.server)
 			+ ": choose that server again to trust its key.", B_WARNING_ALERT);
