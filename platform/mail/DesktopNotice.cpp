@@ -49,6 +49,9 @@ struct Notifier {
 	std::deque<std::string> waiting;
 	ConnectionPtr connection;
 	guint32 shown = 0;	// the notification on screen, replaced by the next one
+	// What the service gave just before the action, so that the settings window
+	// may take the focus (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID).
+	std::string activationToken;
 };
 
 // The session bus as its clients find it, without starting one: the variable, else
@@ -85,13 +88,20 @@ std::string SettingsProgram()
 }
 
 // Started without a shell and not waited for: GLib's double fork leaves it to init.
-void OpenMailSettings()
+void OpenMailSettings(const std::string& activationToken)
 {
 	std::string program = SettingsProgram();
 	char* argv[] = {program.data(), nullptr};
+	// Each step takes the list and gives back the one to go on with.
+	char** envp = g_get_environ();
+	for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+		envp = activationToken.empty() ? g_environ_unsetenv(envp, name)
+			: g_environ_setenv(envp, name, activationToken.c_str(), TRUE);
+	}
+	const GStrvPtr environment(envp);
 	const GSpawnFlags flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL);
 	GError* raw = nullptr;
-	if (!g_spawn_async(nullptr, argv, nullptr, flags, nullptr, nullptr, nullptr, &raw)) {
+	if (!g_spawn_async(nullptr, argv, envp, flags, nullptr, nullptr, nullptr, &raw)) {
 		const GErrorPtr error(raw);
 		std::fprintf(stderr, "vexomat: cannot start %s: %s\n", program.c_str(), error->message);
 	}
@@ -102,13 +112,19 @@ void OnSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const 
 {
 	Notifier* notifier = static_cast<Notifier*>(data);
 	guint32 id = 0;
-	if (g_str_equal(name, "ActionInvoked")
+	const gchar* text = nullptr;
+	if (g_str_equal(name, "ActivationToken")
 		&& g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
-		const gchar* action = nullptr;
-		g_variant_get(parameters, "(u&s)", &id, &action);
+		g_variant_get(parameters, "(u&s)", &id, &text);
+		if (id != 0 && id == notifier->shown)
+			notifier->activationToken = text;
+	} else if (g_str_equal(name, "ActionInvoked")
+		&& g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+		g_variant_get(parameters, "(u&s)", &id, &text);
 		if (id != 0 && id == notifier->shown
-			&& (g_str_equal(action, "default") || g_str_equal(action, kSettingsAction)))
-			OpenMailSettings();
+			&& (g_str_equal(text, "default") || g_str_equal(text, kSettingsAction)))
+			OpenMailSettings(notifier->activationToken);
+		notifier->activationToken.clear();
 	} else if (g_str_equal(name, "NotificationClosed")
 		&& g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
 		g_variant_get(parameters, "(uu)", &id, nullptr);

@@ -9,8 +9,8 @@ Every Notify call is appended to RECORD as one line of JSON (app_name, replaces_
 app_icon, summary, body, actions, hints with their plain values, expire_timeout,
 and the id it was given). A test presses an action the way a person clicks it, with
 the method org.vexomat.test.Notifications.Invoke(u id, s action) on the same object:
-the service emits ActionInvoked and then NotificationClosed (reason 2), as servers
-do. It writes "ready" to standard output once it owns the name, and ends when its
+the service emits ActivationToken (the token "vexomat-test-token"), ActionInvoked and
+then NotificationClosed (reason 2), as servers do. It writes "ready" to standard output once it owns the name, and ends when its
 standard input closes.
 """
 import json
@@ -46,6 +46,10 @@ INTERFACE_XML = """
     <method name="CloseNotification">
       <arg direction="in" type="u" name="id"/>
     </method>
+    <signal name="ActivationToken">
+      <arg type="u" name="id"/>
+      <arg type="s" name="activation_token"/>
+    </signal>
     <signal name="ActionInvoked">
       <arg type="u" name="id"/>
       <arg type="s" name="action_key"/>
@@ -99,6 +103,7 @@ class Service:
             self.emit("NotificationClosed", GLib.Variant("(uu)", (args[0], 3)))
             invocation.return_value(None)
         elif method == "Invoke":
+            self.emit("ActivationToken", GLib.Variant("(us)", (args[0], "vexomat-test-token")))
             self.emit("ActionInvoked", GLib.Variant("(us)", (args[0], args[1])))
             self.emit("NotificationClosed", GLib.Variant("(uu)", (args[0], 2)))
             invocation.return_value(None)

@@ -97,7 +97,11 @@ dbus-send --session --print-reply --dest=org.freedesktop.Notifications \
 	/org/freedesktop/Notifications org.vexomat.test.Notifications.Invoke \
 	"uint32:$ID" string:default >/dev/null || fail "the action was not invoked"
 WINDOW=$(wait_window "Vexomat Mail Settings") || fail "the settings window did not appear"
-E2E_PIDS+=("$(xdotool getwindowpid "$WINDOW")")
+SETTINGS_PID=$(xdotool getwindowpid "$WINDOW")
+E2E_PIDS+=("$SETTINGS_PID")
+# With the service's activation token, so that the window may take the focus.
+tr '\0' '\n' <"/proc/$SETTINGS_PID/environ" | grep -qx XDG_ACTIVATION_TOKEN=vexomat-test-token \
+	|| fail "the settings program got no activation token"
 wait_until 60 /usr/bin/python3 "$READER" field "$SETTINGS_ID" "Last failure" \
 	|| fail "the last failure cannot be read"
 shown=$(/usr/bin/python3 "$READER" field "$SETTINGS_ID" "Last failure")
