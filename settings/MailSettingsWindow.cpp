@@ -1,11 +1,15 @@
 #include "MailSettingsWindow.h"
 
+#include <ctime>
 #include <iterator>
 #include <vector>
 
 #include <Alert.h>
 #include <Application.h>
 #include <Button.h>
+#include <CertificateProblem.h>
+#include <FailureNotice.h>
+#include <LastMailFailure.h>
 #include <MailAddressText.h>
 #include <MailKeyring.h>
 #include <MailTest.h>
@@ -14,6 +18,7 @@
 #include <PopUpMenu.h>
 #include <StringView.h>
 #include <TextControl.h>
+#include <TextView.h>
 #include <View.h>
 
 namespace {
@@ -23,7 +28,11 @@ enum : uint32 {
 	kMsgSave = FourCC("save"),
 	kMsgSendTest = FourCC("test"),
 	kMsgLoadProblems = FourCC("prob"),	// shows what is wrong with the loaded file
+	kMsgTestDone = FourCC("tstd"),	// the test mail's answer, from its thread
+	kMsgTrustLast = FourCC("trst"),	// Trust This Key for the last failure
 };
+
+constexpr rgb_color kBackground = {216, 216, 216, 255};
 
 constexpr uint32 kControlMode = B_FOLLOW_LEFT | B_FOLLOW_TOP;
 constexpr uint32 kControlFlags = B_WILL_DRAW | B_NAVIGABLE;
@@ -62,18 +71,86 @@ int32 Tell(const std::string& text, alert_type type, const char* button0 = "OK",
 		B_WIDTH_AS_USUAL, type))->Go();
 }
 
+BMessage ResultMessage(const MailTestResult& result)
+{
+	BMessage message(kMsgTestDone);
+	message.AddInt32("status", result.status);
+	message.AddString("reason", result.reason.c_str());
+	message.AddBool("untrusted", result.untrustedCertificate);
+	message.AddString("server", result.certificate.server.c_str());
+	message.AddString("fingerprint", result.certificate.fingerprint.c_str());
+	message.AddString("pin", result.certificate.pinnedKey.c_str());
+	return message;
+}
+
+MailTestResult ResultOf(const BMessage& message)
+{
+	MailTestResult result;
+	result.status = message.FindInt32("status");
+	result.reason = message.FindString("reason");
+	result.untrustedCertificate = message.FindBool("untrusted");
+	result.certificate.server = message.FindString("server");
+	result.certificate.fingerprint = message.FindString("fingerprint");
+	result.certificate.pinnedKey = message.FindString("pin");
+	return result;
+}
+
+void SetShown(BView* view, bool shown)
+{
+	if (shown && view->IsHidden())
+		view->Show();
+	else if (!shown && !view->IsHidden())
+		view->Hide();
+}
+
+// "Last failed send: 2026-03-14 at 09:26", in local time.
+std::string FailureHeading(std::time_t when)
+{
+	std::tm local{};
+	char text[64] = {};
+	if (localtime_r(&when, &local) == nullptr
+		|| std::strftime(text, sizeof text, "%Y-%m-%d at %H:%M", &local) == 0)
+		return "Last failed send:";
+	return std::string("Last failed send: ") + text;
+}
+
 }	// namespace
 
 MailSettingsWindow::MailSettingsWindow(const std::string& path)
 	:
-	BWindow(BRect(200, 150, 620, 400), "Vexomat Mail Settings", B_TITLED_WINDOW,
+	BWindow(BRect(200, 150, 620, 545), "Vexomat Mail Settings", B_TITLED_WINDOW,
 		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
 	fPath(path)
 {
+	// A test mail's failure is shown here, in an alert and below the buttons; a
+	// desktop notification on top of it would only repeat it.
+	SetFailureNotices(false);
 	BView* back = new BView(Bounds(), "BackGround", B_FOLLOW_ALL, B_WILL_DRAW);
-	back->SetViewColor(216, 216, 216, 255);
+	back->SetViewColor(kBackground);
 	AddChild(back);
+	AddAccountViews(back);
+	AddFailureViews(back);
 
+	std::vector<MailSettingError> errors;
+	MailSettingsFile::Load(fPath, &fSaved, &errors);
+	ShowAccount(fSaved);
+	ShowLastFailure();
+	if (!errors.empty()) {
+		fLoadProblems = JoinedReasons(errors);
+		SetStatus("Some settings in the file are wrong; see the alert.");
+		PostMessage(kMsgLoadProblems);
+	}
+}
+
+MailSettingsWindow::~MailSettingsWindow()
+{
+	// Runs once the application has quit, which cancels every send.
+	if (fSender.joinable())
+		fSender.join();
+}
+
+void MailSettingsWindow::AddAccountViews(BView* back)
+{
 	Name_Ctl = MakeField(10, "Name", "Your name");
 	Address_Ctl = MakeField(35, "Address", "Your address");
 
@@ -103,18 +180,27 @@ MailSettingsWindow::MailSettingsWindow(const std::string& path)
 			static_cast<BView*>(Status_Ctl), static_cast<BView*>(Test_Ctl),
 			static_cast<BView*>(Save_Ctl)})
 		back->AddChild(view);
-
-	std::vector<MailSettingError> errors;
-	MailSettingsFile::Load(fPath, &fSaved, &errors);
-	ShowAccount(fSaved);
-	if (!errors.empty()) {
-		fLoadProblems = JoinedReasons(errors);
-		SetStatus("Some settings in the file are wrong; see the alert.");
-		PostMessage(kMsgLoadProblems);
-	}
 }
 
-MailSettingsWindow::~MailSettingsWindow() = default;
+// Below the buttons: when the last send failed and why, as the text of a view that
+// wraps (a reason is up to a thousand bytes), and Trust This Key when it was a
+// certificate that nothing trusts.
+void MailSettingsWindow::AddFailureViews(BView* back)
+{
+	FailureTime_Ctl = new BStringView(BRect(10, 240, 410, 257), "FailureTime", "",
+		kControlMode);
+	Failure_Ctl = new BTextView(BRect(10, 260, 410, 353), "Failure", BRect(0, 0, 400, 93),
+		kControlMode, B_WILL_DRAW);
+	Failure_Ctl->MakeEditable(false);
+	Failure_Ctl->SetStylable(false);
+	Failure_Ctl->SetViewColor(kBackground);
+	Failure_Ctl->SetAccessibleName("Last failure");
+	Trust_Ctl = new BButton(BRect(280, 363, 410, 388), "TrustLast", "Trust This Key",
+		new BMessage(kMsgTrustLast), kControlMode, kControlFlags);
+	for (BView* view : {static_cast<BView*>(FailureTime_Ctl), static_cast<BView*>(Failure_Ctl),
+			static_cast<BView*>(Trust_Ctl)})
+		back->AddChild(view);
+}
 
 void MailSettingsWindow::MessageReceived(BMessage* message)
 {
@@ -125,6 +211,8 @@ void MailSettingsWindow::MessageReceived(BMessage* message)
 		case kMsgSave: {
 			MailAccount account;
 			std::string problem;
+			if (fSending)
+				break;
 			if (!AccountFromFields(&account, &problem))
 				Tell(problem, B_WARNING_ALERT);
 			else if (Save(account))
@@ -133,6 +221,12 @@ void MailSettingsWindow::MessageReceived(BMessage* message)
 		}
 		case kMsgSendTest:
 			SendTestMail();
+			break;
+		case kMsgTestDone:
+			TestMailDone(ResultOf(*message));
+			break;
+		case kMsgTrustLast:
+			TrustLastFailure();
 			break;
 		case kMsgLoadProblems:
 			ShowLoadProblems();
@@ -167,6 +261,13 @@ bool MailSettingsWindow::QuitRequested()
 	}
 	be_app->PostMessage(B_QUIT_REQUESTED);
 	return true;
+}
+
+void MailSettingsWindow::WindowActivated(bool active)
+{
+	BWindow::WindowActivated(active);
+	if (active)
+		ShowLastFailure();
 }
 
 void MailSettingsWindow::ShowAccount(const MailAccount& account)
@@ -281,13 +382,29 @@ void MailSettingsWindow::SendTestMail()
 {
 	MailAccount account;
 	std::string problem;
+	if (fSending)
+		return;
 	if (!AccountFromFields(&account, &problem)) {
 		Tell(problem, B_WARNING_ALERT);
 		return;
 	}
-	SetStatus("Sending a test mail...");
-	const MailTestResult result = ::SendTestMail(account,
-		MailPassword(ChosenMethod() != Method::Sendmail ? Password_Ctl->Text() : ""));
+	// The last one has posted its answer: it is at its end.
+	if (fSender.joinable())
+		fSender.join();
+	SetSending(true);
+	MailPassword password(ChosenMethod() != Method::Sendmail ? Password_Ctl->Text() : "");
+	// The window outlives the thread (its destructor joins it); a window that has
+	// quit meanwhile takes no messages, so the answer is dropped.
+	fSender = std::thread([this, account, password = std::move(password)] {
+		BMessage done = ResultMessage(::SendTestMail(account, password));
+		PostMessage(&done);
+	});
+}
+
+void MailSettingsWindow::TestMailDone(const MailTestResult& result)
+{
+	SetSending(false);
+	ShowLastFailure();
 	if (result.status == B_OK) {
 		SetStatus("The test mail was sent.");
 		Tell("The test mail is on its way to your address. If it does not arrive, look in "
@@ -299,16 +416,63 @@ void MailSettingsWindow::SendTestMail()
 		Tell("The test mail was not sent:\n\n" + result.reason, B_STOP_ALERT);
 		return;
 	}
-	const std::string text = "The test mail was not sent: nothing trusts the server's "
-		"certificate.\n\nIts SHA-256 fingerprint is\n" + result.certificate.fingerprint
-		+ "\n\nCompare it with your server's own before you trust it. Trusting it saves "
-		"this server's key in the settings, and only this key is accepted from then "
-		"on.\n\n" + result.reason;
+	OfferTrust("The test mail was not sent. ", result.certificate);
+}
+
+void MailSettingsWindow::SetSending(bool sending)
+{
+	fSending = sending;
+	Test_Ctl->SetEnabled(!sending);
+	Save_Ctl->SetEnabled(!sending);
+	Trust_Ctl->SetEnabled(!sending);
+	if (sending)
+		SetStatus("Sending a test mail...");
+}
+
+void MailSettingsWindow::OfferTrust(const std::string& what, const CertificateProblem& problem)
+{
+	MailAccount account;
+	std::string fieldsProblem;
+	if (!AccountFromFields(&account, &fieldsProblem)) {
+		Tell(fieldsProblem, B_WARNING_ALERT);
+		return;
+	}
+	// A key is trusted for the server that showed it, and for no other.
+	if (problem.server.empty() || MailServerKey(account.server) != MailServerKey(problem.server)) {
+		Tell(what + "The key to trust is the one of " + problem.server + ", but the settings "
+			"now name " + (account.server.empty() ? "this machine's sendmail" : account.server)
+			+ ": choose that server again to trust its key.", B_WARNING_ALERT);
+		return;
+	}
+	const std::string text = what + CertificateProblemSentence(problem)
+		+ "\n\nIts SHA-256 fingerprint is\n" + FingerprintLines(problem.fingerprint);
 	if (Tell(text, B_WARNING_ALERT, "Trust This Key", "Cancel") != 0)
 		return;
-	account.pinnedKey = result.certificate.pinnedKey;
+	account.pinnedKey = problem.pinnedKey;
 	if (Save(account))
 		SetStatus("The server's key is trusted and saved. Send the test mail again.");
+}
+
+void MailSettingsWindow::TrustLastFailure()
+{
+	LastMailFailure failure;
+	if (fSending || !ReadLastMailFailure(&failure) || !failure.UntrustedCertificate()) {
+		ShowLastFailure();
+		return;
+	}
+	OfferTrust("The last send failed. ",
+		CertificateProblem{failure.server, failure.fingerprint, failure.pinnedKey});
+}
+
+void MailSettingsWindow::ShowLastFailure()
+{
+	LastMailFailure failure;
+	const bool failed = ReadLastMailFailure(&failure);
+	FailureTime_Ctl->SetText(failed ? FailureHeading(failure.when).c_str()
+		: "No failed send is on record.");
+	Failure_Ctl->SetText(failed ? failure.reason.c_str() : "");
+	SetShown(Failure_Ctl, failed);
+	SetShown(Trust_Ctl, failed && failure.UntrustedCertificate());
 }
 
 void MailSettingsWindow::ShowLoadProblems()

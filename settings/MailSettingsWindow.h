@@ -4,10 +4,17 @@
 // file and puts the password in the keyring; Send Test Mail sends a short message
 // to the person's own address with what the window holds and shows the whole
 // reason of a failure, offering to trust a server key that nothing else trusts.
+// The test mail goes out on a thread of its own: the window goes on answering, shows
+// that it is sending (Send Test Mail, Save and Trust This Key are disabled until the
+// answer comes) and can be closed meanwhile, which cancels the send. Below the
+// buttons it shows the last send that failed, from this window or the composer
+// (LastMailFailure.h), and for a certificate that nothing trusts it offers to trust
+// that server's key right there.
 // It does not send flames, and it never shows, logs or writes the password.
 #pragma once
 
 #include <string>
+#include <thread>
 
 #include <MailSettings.h>
 #include <Window.h>
@@ -17,6 +24,9 @@ class BMenuField;
 class BPopUpMenu;
 class BStringView;
 class BTextControl;
+class BTextView;
+struct CertificateProblem;
+struct MailTestResult;
 
 class MailSettingsWindow : public BWindow {
 public:
@@ -32,6 +42,9 @@ public:
 	// The close box: asks first whether to save what was changed; once closed, the
 	// program ends.
 	bool QuitRequested() override;
+	// Coming to the front (also when the program is started again) shows the last
+	// failure anew.
+	void WindowActivated(bool active) override;
 
 	BTextControl* Name_Ctl;
 	BTextControl* Address_Ctl;
@@ -42,8 +55,13 @@ public:
 	BStringView* Status_Ctl;
 	BButton* Test_Ctl;
 	BButton* Save_Ctl;
+	BStringView* FailureTime_Ctl;
+	BTextView* Failure_Ctl;
+	BButton* Trust_Ctl;
 
 private:
+	void AddAccountViews(BView* back);
+	void AddFailureViews(BView* back);
 	void ShowAccount(const MailAccount& account);
 	// The account as the fields give it, on top of the keys the window does not
 	// show. False with *problem when the fields cannot make one.
@@ -53,7 +71,15 @@ private:
 	void EnableServerFields(Method method);
 	// Writes the file and stores a typed password; false after telling why.
 	bool Save(const MailAccount& account);
+	// Starts the test mail on its thread; TestMailDone takes the answer.
 	void SendTestMail();
+	void TestMailDone(const MailTestResult& result);
+	void SetSending(bool sending);
+	// Offers to trust the server key of problem, for the server the fields name,
+	// and saves it as PinnedKey when the person says so.
+	void OfferTrust(const std::string& what, const CertificateProblem& problem);
+	void TrustLastFailure();
+	void ShowLastFailure();
 	void ShowLoadProblems();
 	void SetStatus(const std::string& text);
 
@@ -63,4 +89,8 @@ private:
 	MailAccount fSaved;
 	std::string fLoadProblems;
 	BPopUpMenu* fMethodMenu;
+	bool fSending = false;
+	// The test mail's thread; it ends soon after a cancel, and is joined here
+	// before the window goes.
+	std::thread fSender;
 };

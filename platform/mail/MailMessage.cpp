@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "FailureNotice.h"
 #include "MailService.h"
 #include "MailTransport.h"
 
@@ -139,7 +140,10 @@ status_t BMailMessage::Send(bool, bool)
 		return composed;
 	}
 	std::string error;
-	return LoadedMailService(&error)->send(mail);
+	const status_t sent = LoadedMailService(&error)->send(mail);
+	if (sent == B_OK)
+		NoticeMailDelivered();
+	return sent;
 }
 
 void BMailMessage::CancelAll()

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "FailureNotice.h"
 #include "MailTransport.h"
 
 namespace {
@@ -72,6 +73,8 @@ const MailService* LoadedMailService(std::string* error)
 		const auto entry = reinterpret_cast<Entry>(dlsym(module, VEXOMAT_MAIL_SERVICE_ENTRY));
 		if (entry != nullptr)
 			service = entry(&kHost);
+		SetFailureNoticePoster(reinterpret_cast<FailureNoticePoster>(
+			dlsym(module, "vexomat_mail_post_notice")));
 		sLoading.store(false, std::memory_order_release);
 		if (service == nullptr)
 			loadError = path + " is not the mail service";

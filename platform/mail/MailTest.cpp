@@ -1,5 +1,6 @@
 #include "MailTest.h"
 
+#include "FailureNotice.h"
 #include "MailService.h"
 #include "MailTransport.h"
 
@@ -17,6 +18,9 @@ MailTestResult SendTestMail(const MailAccount& account, const MailPassword& pass
 		result.reason = "the mail service cannot be loaded: " + error;
 		return result;
 	}
-	service->test(account, password, &result);
+	if (service->test(account, password, &result) == B_OK)
+		NoticeMailDelivered();
+	else
+		ReportMailFailure("test mail not sent: " + result.reason);
 	return result;
 }

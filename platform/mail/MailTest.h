@@ -1,6 +1,7 @@
 // A test mail for a settings window: the account as the window holds it (saved or
 // not) sends a short message to its own sender address, and the whole reason of a
-// failure comes back as text instead of going to the program's report. For a
+// failure comes back as text; it also goes to the program's report (the mail log,
+// the last failure) as one line that starts "test mail not sent: ". For a
 // certificate that nothing trusts it also brings the server's key, so the window
 // can offer to trust it (MailAccount::pinnedKey = certificate.pinnedKey, then save).
 #pragma once

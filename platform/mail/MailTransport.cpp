@@ -13,6 +13,7 @@
 
 #include <HomeDirectory.h>
 
+#include "FailureNotice.h"
 #include "MailReason.h"
 
 namespace {
@@ -126,4 +127,5 @@ void ReportMailFailure(const std::string& what)
 	const std::string line = "vexomat: mail: " + OneLineReason(what) + "\n";
 	std::fputs(line.c_str(), stderr);
 	AppendToLog(line);
+	NoticeMailFailure(what);
 }

@@ -155,6 +155,67 @@ start_smtp() {
 	chmod 600 "$HOME/.config/vexomat/mail.conf"
 }
 
+# Another SMTP server: DIR, the name of the variable to get its port, then the
+# server's own options (--tls-cert, --no-greeting, ...). It ends with the script.
+start_server() {
+	local dir=$1 var=$2 fd
+	shift 2
+	mkdir -p "$dir"
+	mkfifo "$dir.in"
+	/usr/bin/python3 "$VEXOMAT_SMTP_SERVER" --dir "$dir" "$@" <"$dir.in" >"$dir.log" 2>&1 &
+	E2E_PIDS+=($!)
+	exec {fd}>"$dir.in"
+	wait_until 60 test -s "$dir/port" || fail "the SMTP server in $dir did not start"
+	printf -v "$var" '%s' "$(cat "$dir/port")"
+}
+
+# A self-signed certificate for 127.0.0.1 in DIR (cert.pem, key.pem); its SHA-256
+# fingerprint in FINGERPRINT ("AB:CD:..."), its key as PinnedKey takes it in PIN.
+self_signed_certificate() {
+	local dir=$1
+	mkdir -p "$dir"
+	openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+		-addext subjectAltName=IP:127.0.0.1 -keyout "$dir/key.pem" -out "$dir/cert.pem" \
+		>"$E2E_WORK/openssl.log" 2>&1 || fail "openssl made no certificate"
+	FINGERPRINT=$(openssl x509 -in "$dir/cert.pem" -noout -fingerprint -sha256 | sed 's/^.*=//')
+	PIN="sha256//$(openssl x509 -in "$dir/cert.pem" -pubkey -noout | openssl pkey -pubin \
+		-outform der | openssl dgst -sha256 -binary | base64)"
+}
+
+# A flame from the options window, as a person makes one; the composer's window
+# id in COMPOSER and its body text in FLAME.
+compose_flame() {
+	step "composing a flame"
+	type_into "$OPTIONS" 170 17 "Mail Sender"
+	click_at "$OPTIONS" 80 312
+	wait_insert_count 2 || fail "no flame was composed"
+	COMPOSER=$(wait_window "VivadOvizid") || fail "the composer did not come up"
+	FLAME=$(copy_text_of "$COMPOSER" 140 300)
+}
+
+# The composer's Send, and "Yes" to its confirmation with the keyboard.
+send_and_confirm() {
+	click_at "$COMPOSER" 35 127
+	wait_until 60 sh -c "[ \"\$(xdotool getactivewindow)\" != '$COMPOSER' ]" \
+		|| fail "no confirmation came up"
+	sleep 0.5
+	# Enter would answer the rightmost button, No; Shift+Tab reaches Yes, Space presses it.
+	press shift+Tab
+	press space
+}
+
+# The composer's close box only hides it; the options window's ends the program,
+# with status 0 (with "at once": within a second).
+close_composer_and_program() {
+	focus_window "$COMPOSER"
+	close_window "$COMPOSER"
+	wait_window_gone "VivadOvizid" || fail "the composer's close box did not hide it"
+	close_window "$OPTIONS"
+	[ "${1:-}" = "at once" ] && app_ends_within_a_second
+	wait_app_exit 60
+	[ "$APP_STATUS" = 0 ] || fail "the program ended with status $APP_STATUS"
+}
+
 # The program, with its standard output kept for the "Insert Text" lines.
 start_app() {
 	step "starting $VEXOMAT"
@@ -334,6 +395,22 @@ close_window() {
 	wmctrl -i -c "$1"
 }
 
+# Fails unless the program ends within a second of now (a close box just clicked);
+# says how long it took.
+app_ends_within_a_second() {
+	local start ended=
+	start=$(date +%s%N)
+	while [ $(( $(date +%s%N) - start )) -lt 1000000000 ]; do
+		if ! kill -0 "$APP_PID" 2>/dev/null; then
+			ended=$(date +%s%N)
+			break
+		fi
+		sleep 0.02
+	done
+	[ -n "$ended" ] || fail "the program had not ended a second after its window was closed"
+	echo "ended $(( (ended - start) / 1000000 )) ms after the close box"
+}
+
 # Waits for the program to end (within the time) and sets APP_STATUS to its exit
 # status.
 wait_app_exit() {
@@ -365,18 +442,4 @@ start_keyring_and_accessibility() {
 		org.a11y.Bus.GetAddress || fail "the accessibility bus did not start"
 	wait_until 60 sh -c 'printf x | secret-tool store --label=probe probe 1 && secret-tool clear probe 1' \
 		|| fail "the keyring did not start"
-}
-
-# An SMTP server: DIR, then the server's own options. Its port in the variable
-# named by the second argument.
-start_server() {
-	local dir=$1 var=$2
-	shift 2
-	mkdir -p "$dir"
-	mkfifo "$dir.in"
-	/usr/bin/python3 "$VEXOMAT_SMTP_SERVER" --dir "$dir" "$@" <"$dir.in" >"$dir.log" 2>&1 &
-	E2E_PIDS+=($!)
-	exec {fd}>"$dir.in"
-	wait_until 60 test -s "$dir/port" || fail "the SMTP server in $dir did not start"
-	printf -v "$var" '%s' "$(cat "$dir/port")"
 }

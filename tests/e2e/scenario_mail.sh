@@ -7,12 +7,7 @@ start_x
 start_smtp
 start_app
 
-step "composing a flame"
-type_into "$OPTIONS" 170 17 "Mail Sender"
-click_at "$OPTIONS" 80 312
-wait_insert_count 2 || fail "no flame was composed"
-COMPOSER=$(wait_window "VivadOvizid") || fail "the composer did not come up"
-body=$(copy_text_of "$COMPOSER" 140 300)
+compose_flame
 
 step "typing To and Bcc in the composer"
 type_into "$COMPOSER" 200 17 "victim@example.org"
@@ -20,13 +15,7 @@ type_into "$COMPOSER" 200 92 "hidden@example.org"
 screenshot "$E2E_WORK/composer.png" "$COMPOSER"
 
 step "pressing Send and answering Yes with the keyboard"
-click_at "$COMPOSER" 35 127
-wait_until 60 sh -c "[ \"\$(xdotool getactivewindow)\" != '$COMPOSER' ]" \
-	|| fail "no confirmation came up"
-sleep 0.5
-# Enter would answer the rightmost button, No; Shift+Tab reaches Yes, Space presses it.
-press shift+Tab
-press space
+send_and_confirm
 wait_until 60 test -e "$SMTP_DIR/0.done" || fail "no message reached the SMTP server"
 
 step "reading the mailbox"
@@ -37,14 +26,9 @@ header=$(sed '/^\r\?$/q' "$SMTP_DIR/0.eml")
 grep -qi "^To:.*victim@example.org" <<<"$header" || fail "the To header is missing"
 grep -qi "hidden@example.org" <<<"$header" && fail "the Bcc address is in the headers"
 grep -q "Mail Sender" "$SMTP_DIR/0.body" || fail "the message is not the flame"
-first_line=$(head -n 1 <<<"$body")
+first_line=$(head -n 1 <<<"$FLAME")
 grep -qF -- "$first_line" "$SMTP_DIR/0.body" || fail "the body differs from the composer's"
 
 step "closing the windows"
-focus_window "$COMPOSER"
-close_window "$COMPOSER"
-wait_window_gone "VivadOvizid" || fail "the composer's close box did not hide it"
-close_window "$OPTIONS"
-wait_app_exit 60
-[ "$APP_STATUS" = 0 ] || fail "the program ended with status $APP_STATUS"
+close_composer_and_program
 step "done"

@@ -2,7 +2,7 @@
 # sending, fill in the fields, Save (the file with mode 0600 and no password in it,
 # the password in a real keyring), Send Test Mail to a loopback server that wants
 # exactly that password; then a STARTTLS server with a self-signed certificate:
-# the alert shows its fingerprint, trusting it saves its key as PinnedKey, and the
+# the alert shows its fingerprint once, in groups, trusting it saves its key as PinnedKey, and the
 # next test mail is delivered. Alerts are read as a screen reader reads them.
 if [ -z "${VEXOMAT_E2E_SESSION_BUS:-}" ]; then
 	# A D-Bus session of its own, for the keyring and the accessibility bus.
@@ -22,13 +22,7 @@ start_keyring_and_accessibility
 step "starting a plain and a STARTTLS server (self-signed), both wanting the password"
 start_server "$E2E_WORK/plain" PLAIN_PORT --auth "jane:$PASSWORD"
 CERTS="$E2E_WORK/certs"
-mkdir -p "$CERTS"
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
-	-addext subjectAltName=IP:127.0.0.1 -keyout "$CERTS/key.pem" -out "$CERTS/cert.pem" \
-	>"$E2E_WORK/openssl.log" 2>&1 || fail "openssl made no certificate"
-FINGERPRINT=$(openssl x509 -in "$CERTS/cert.pem" -noout -fingerprint -sha256 | sed 's/^.*=//')
-PIN="sha256//$(openssl x509 -in "$CERTS/cert.pem" -pubkey -noout | openssl pkey -pubin -outform der \
-	| openssl dgst -sha256 -binary | base64)"
+self_signed_certificate "$CERTS"
 start_server "$E2E_WORK/tls" TLS_PORT --auth "jane:$PASSWORD" \
 	--tls-cert "$CERTS/cert.pem" --tls-key "$CERTS/key.pem"
 unset VEXOMAT_SMTP_URL VEXOMAT_MAIL_FROM VEXOMAT_SMTP_TIMEOUT VEXOMAT_SENDMAIL
@@ -104,7 +98,13 @@ type_into "$WINDOW" 250 93 "127.0.0.1:$TLS_PORT"
 type_into "$WINDOW" 250 143 "$PASSWORD"
 click_at "$WINDOW" 75 212
 text=$(alert_text)
-grep -qF -- "$FINGERPRINT" <<<"$text" || fail "the alert does not show the fingerprint $FINGERPRINT: $text"
+# Once, in groups of four pairs, four groups a line; the settings file's keys are
+# for the log.
+grouped=$(sed -E 's/(([0-9A-F]{2}:){3}[0-9A-F]{2}):/\1 /g' <<<"$FINGERPRINT")
+grep -qxF -- "${grouped:0:47}" <<<"$text" || fail "the alert does not show ${grouped:0:47}: $text"
+grep -qxF -- "${grouped:48}" <<<"$text" || fail "the alert does not show ${grouped:48}: $text"
+[ "$(grep -c "${FINGERPRINT:0:11}" <<<"$text")" = 1 ] || fail "the fingerprint is not shown once: $text"
+grep -qF -- "PinnedKey" <<<"$text" && fail "the alert gives the settings file's keys: $text"
 [ -e "$E2E_WORK/tls/0.done" ] && fail "a mail went to an untrusted server"
 grep -q "PinnedKey" "$CONF" && fail "a key was trusted before the person said so"
 screenshot "$E2E_WORK/untrusted.png"

@@ -3,9 +3,10 @@
 // fields and its problems in an alert, Save (the file, its mode, the keys the
 // window does not show, the password only in the keyring), and Send Test Mail to
 // real SMTP servers on loopback, with the whole reason of a failure, an untrusted
-// certificate's fingerprint and the trust that follows, and a send that does not
-// stop the display. Runs in a D-Bus session with a keyring of its own
-// (keyring_session.sh).
+// certificate's fingerprint and the trust that follows, a send that runs off the
+// window's thread, the last failed send (the composer's too) shown below the buttons
+// with its key to trust, and greyed-out fields. Runs in a D-Bus session with a
+// keyring of its own (keyring_session.sh).
 #include <sys/stat.h>
 
 #include <chrono>
@@ -16,6 +17,8 @@
 
 #include <AlertTestInput.h>
 #include <Button.h>
+#include <CertificateProblem.h>
+#include <LastMailFailure.h>
 #include <LooperPort.h>
 #include <MailKeyring.h>
 #include <MailSettings.h>
@@ -23,6 +26,7 @@
 #include <StringView.h>
 #include <TestInput.h>
 #include <TextControl.h>
+#include <TextView.h>
 
 #include "MailSettingsWindow.h"
 #include "MailTestSupport.h"
@@ -142,6 +146,29 @@ std::string Fingerprint(const std::string& certFile, const std::string& dir)
 		text.pop_back();
 	return text;
 }
+
+// How often part is in text.
+int Count(const std::string& text, const std::string& part)
+{
+	int count = 0;
+	for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+		count++;
+	return count;
+}
+
+// The mail log and the last failure of this test alone, under dir.
+class PrivateState {
+public:
+	explicit PrivateState(const std::string& dir) : fDir(dir + "/state")
+	{
+		fEnv.Set("XDG_STATE_HOME", fDir);
+	}
+	std::string Log() const { return read_file(fDir + "/vexomat/mail.log"); }
+
+private:
+	const std::string fDir;
+	ScopedEnv fEnv;
+};
 
 // The keyring of this session is not reachable while one lives.
 class NoKeyring {
@@ -374,10 +401,15 @@ TEST(MailSettingsWindow, AnUntrustedCertificateCanBeTrustedByItsFingerprint)
 	const std::string before = read_file(path);
 
 	SettingsWindow window(path);
-	// Cancel trusts nothing and writes nothing.
+	// Cancel trusts nothing and writes nothing. The fingerprint is shown once, in
+	// groups that a line break never splits, and the settings file's keys not at all.
 	window.Press(&MailSettingsWindow::Test_Ctl);
 	std::string text = window.WaitAlert();
-	EXPECT_EQ(Contains(text, fingerprint), "");
+	EXPECT_EQ(Count(text, FingerprintLines(fingerprint)), 1) << text;
+	EXPECT_EQ(Count(text, fingerprint.substr(0, 11)), 1) << text;
+	EXPECT_EQ(Contains(text, "nothing on this computer vouches for"), "");
+	EXPECT_EQ(text.find("PinnedKey"), std::string::npos) << text;
+	EXPECT_EQ(text.find("CAFile"), std::string::npos) << text;
 	EXPECT_EQ(AlertButtons(window.Id()), (std::vector<std::string>{"Trust This Key", "Cancel"}));
 	window.Answer(1);
 	EXPECT_EQ(read_file(path), before);
@@ -385,7 +417,7 @@ TEST(MailSettingsWindow, AnUntrustedCertificateCanBeTrustedByItsFingerprint)
 
 	window.Press(&MailSettingsWindow::Test_Ctl);
 	text = window.WaitAlert();
-	EXPECT_EQ(Contains(text, fingerprint), "");
+	EXPECT_EQ(Contains(text, FingerprintLines(fingerprint)), "");
 	window.Answer(0);
 	EXPECT_TRUE(WaitFor([&] { return read_file(path).find("PinnedKey=") != std::string::npos; }));
 	EXPECT_EQ(Contains(read_file(path), "PinnedKey=" + certs.pin + "\n"), "");
@@ -404,9 +436,10 @@ TEST(MailSettingsWindow, AnUntrustedCertificateCanBeTrustedByItsFingerprint)
 		<< read_file(path);
 }
 
-TEST(MailSettingsWindow, TheDisplayGoesOnWhileATestMailIsSent)
+TEST(MailSettingsWindow, ATestMailIsSentOffTheWindowsThreadAndItsFailureIsLogged)
 {
 	TempDir dir;
+	PrivateState state(dir.Path());
 	ServerOptions options;
 	options.stall = true;
 	SmtpServer server(options);
@@ -417,12 +450,141 @@ TEST(MailSettingsWindow, TheDisplayGoesOnWhileATestMailIsSent)
 	const uint32 status = window.View(&MailSettingsWindow::Status_Ctl);
 	window.Press(&MailSettingsWindow::Test_Ctl);
 	EXPECT_TRUE(WaitFor([&] { return WidgetText(status) == "Sending a test mail..."; }));
-	// The server never answers; the screen still does, and typing waits for the window.
+	// The server never answers; the window does: it takes the typing at once and
+	// shows that it is sending, with nothing to press that would start another.
 	EXPECT_TRUE(TypeText(window.View(&MailSettingsWindow::Name_Ctl), "J"));
-	EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::Name_Ctl)), "J");
+	EXPECT_TRUE(WaitFor([&] { return window.Text(&MailSettingsWindow::Name_Ctl) == "J"; }));
+	window.Locked([](MailSettingsWindow* w) {
+		EXPECT_FALSE(w->Test_Ctl->IsEnabled());
+		EXPECT_FALSE(w->Save_Ctl->IsEnabled());
+		return 0;
+	});
+	EXPECT_FALSE(HasAlert(window.Id()));
+	const std::string reason = "sending to " + server.Url() + " took longer than 3 s";
 	EXPECT_EQ(Contains(window.WaitAlert(), "The test mail was not sent"), "");
 	window.Answer(0);
-	EXPECT_TRUE(WaitFor([&] { return window.Text(&MailSettingsWindow::Name_Ctl) == "J"; }));
+	window.Locked([](MailSettingsWindow* w) {
+		EXPECT_TRUE(w->Test_Ctl->IsEnabled());
+		EXPECT_TRUE(w->Save_Ctl->IsEnabled());
+		return 0;
+	});
+	// As the composer's failures, it is in the mail log and shown as the last one.
+	EXPECT_EQ(Contains(state.Log(), "vexomat: mail: test mail not sent: " + reason), "");
+	EXPECT_EQ(Contains(WidgetText(window.View(&MailSettingsWindow::Failure_Ctl)), reason), "");
+	EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::FailureTime_Ctl)).rfind(
+		"Last failed send: ", 0), 0u);
+}
+
+TEST(MailSettingsWindow, TheComposersLastFailureIsShownAndItsKeyTrustedThere)
+{
+	TempDir dir;
+	PrivateState state(dir.Path());
+	ScopedEnv env;
+	env.Set("XDG_CONFIG_HOME", dir.Path());
+	const TestCertificates certs = make_test_certificates(dir.Path());
+	const std::string fingerprint = Fingerprint(certs.certFile, dir.Path());
+	ServerOptions options;
+	options.tlsCert = certs.certFile;
+	options.tlsKey = certs.keyFile;
+	SmtpServer server(options);
+	ASSERT_TRUE(server.Running());
+	const std::string path = MailSettingsFile::DefaultPath();
+	ASSERT_EQ(path, dir.Path() + "/vexomat/mail.conf");
+	run_shell("mkdir -p '" + dir.Path() + "/vexomat'");
+	write_file(path, "[Mail]\nServer=" + server.Url() + "\nFrom=jane@example.org\n", 0600);
+	// The composer's send fails; nothing is on record before it.
+	LastMailFailure failure;
+	EXPECT_FALSE(ReadLastMailFailure(&failure));
+	ASSERT_NE(send_simple(), B_OK);
+	ASSERT_TRUE(ReadLastMailFailure(&failure));
+	EXPECT_EQ(Mode(LastMailFailurePath()), 0600);
+	EXPECT_EQ(failure.server, server.Url());
+	EXPECT_EQ(failure.fingerprint, fingerprint);
+	EXPECT_EQ(failure.pinnedKey, certs.pin);
+
+	SettingsWindow window(path);
+	const uint32 shown = window.View(&MailSettingsWindow::Failure_Ctl);
+	EXPECT_EQ(WidgetText(shown), failure.reason);
+	EXPECT_EQ(AccessibleName(shown), "Last failure");
+	EXPECT_TRUE(IsWidgetVisible(shown));
+	EXPECT_TRUE(IsWidgetVisible(window.View(&MailSettingsWindow::Trust_Ctl)));
+
+	// Trusted only for the server that showed it: another one in the field is refused.
+	const int other = unused_port();
+	window.Type(&MailSettingsWindow::Server_Ctl, "127.0.0.1:" + std::to_string(other));
+	window.Press(&MailSettingsWindow::Trust_Ctl);
+	EXPECT_EQ(Contains(window.WaitAlert(), "choose that server again"), "");
+	window.Answer(0);
+	EXPECT_EQ(read_file(path).find("PinnedKey"), std::string::npos);
+
+	window.Type(&MailSettingsWindow::Server_Ctl, server.Url().substr(7));
+	window.Press(&MailSettingsWindow::Trust_Ctl);
+	const std::string text = window.WaitAlert();
+	EXPECT_EQ(Contains(text, "The last send failed."), "");
+	EXPECT_EQ(Count(text, FingerprintLines(fingerprint)), 1) << text;
+	EXPECT_EQ(AlertButtons(window.Id()), (std::vector<std::string>{"Trust This Key", "Cancel"}));
+	window.Answer(0);
+	EXPECT_TRUE(WaitFor([&] { return read_file(path).find("PinnedKey=") != std::string::npos; }));
+	EXPECT_EQ(Contains(read_file(path), "PinnedKey=" + certs.pin + "\n"), "");
+
+	// The composer's next send goes through, and no failure stays on record.
+	EXPECT_EQ(send_simple(), B_OK);
+	EXPECT_EQ(server.Received().size(), 1u);
+	EXPECT_FALSE(ReadLastMailFailure(&failure));
+	window.Press(&MailSettingsWindow::Test_Ctl);
+	EXPECT_EQ(Contains(window.WaitAlert(), "on its way"), "");
+	window.Answer(0);
+	EXPECT_TRUE(WaitFor([&] { return !IsWidgetVisible(shown); }));
+	EXPECT_EQ(WidgetText(shown), "");
+	EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::FailureTime_Ctl)),
+		"No failed send is on record.");
+	EXPECT_FALSE(IsWidgetVisible(window.View(&MailSettingsWindow::Trust_Ctl)));
+}
+
+TEST(MailSettingsWindow, ALastFailureFileThatIsNoPlainFileOfItsSizeIsNoFailure)
+{
+	const struct {
+		const char* what;
+		const char* make;	// a shell command making $F
+	} cases[] = {
+		{"a FIFO", "mkfifo \"$F\""},
+		{"a link to /dev/zero", "ln -s /dev/zero \"$F\""},
+		{"a folder", "mkdir \"$F\""},
+		{"1 MiB of one line", "head -c 1048576 /dev/zero | tr '\\0' x > \"$F\""},
+	};
+	for (const auto& row : cases) {
+		SCOPED_TRACE(row.what);
+		TempDir dir;
+		PrivateState state(dir.Path());
+		const std::string path = LastMailFailurePath();
+		ASSERT_EQ(run_shell("mkdir -p \"$(dirname '" + path + "')\" && F='" + path + "' && "
+			+ row.make), 0);
+		LastMailFailure failure;
+		EXPECT_FALSE(ReadLastMailFailure(&failure));
+		SettingsWindow window(dir.Path() + "/mail.conf");
+		EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::FailureTime_Ctl)),
+			"No failed send is on record.");
+		EXPECT_FALSE(IsWidgetVisible(window.View(&MailSettingsWindow::Failure_Ctl)));
+	}
+}
+
+TEST(MailSettingsWindow, AGreyedOutFieldGreysOutWithItsLabel)
+{
+	TempDir dir;
+	SettingsWindow window(dir.Path() + "/mail.conf");
+	// The middle of the field, right of the label: white while it takes text.
+	const auto fieldGround = [&] {
+		int width = 0, height = 0;
+		const std::vector<uint32> pixels = GrabView(window.View(&MailSettingsWindow::Server_Ctl),
+			&width, &height);
+		return pixels.empty() ? 0u : pixels[std::size_t(height / 2) * std::size_t(width)
+			+ std::size_t(width) - 20];
+	};
+	window.ChooseMethod("SMTP with STARTTLS");
+	EXPECT_TRUE(WaitFor([&] { return fieldGround() == 0xFFFFFFu; })) << std::hex << fieldGround();
+	window.ChooseMethod("This machine's sendmail");
+	EXPECT_TRUE(WaitFor([&] { return fieldGround() != 0xFFFFFFu && fieldGround() != 0u; }))
+		<< std::hex << fieldGround();
 }
 
 TEST(MailSettingsWindow, ClosingAsksToSaveWhatWasChanged)

@@ -18,7 +18,8 @@ namespace {
 
 // The field: white, black text in the program's default font (a size given to
 // the control goes to its label only), a one-pixel grey border that turns blue
-// with the focus, two pixels of room left and right of the text. Painted here rather than by a
+// with the focus, two pixels of room left and right of the text; disabled, it greys
+// out as its label does: a grey ground, grey text and a lighter border. Painted here rather than by a
 // style sheet, which would bring Qt's whole style sheet machinery into every
 // window that has a text control.
 class FieldEdit : public QLineEdit {
@@ -27,11 +28,12 @@ public:
 	{
 		setFrame(false);
 		QPalette colors = palette();
-		for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive,
-				QPalette::Disabled}) {
+		for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
 			colors.setColor(group, QPalette::Base, Qt::white);
 			colors.setColor(group, QPalette::Text, Qt::black);
 		}
+		colors.setColor(QPalette::Disabled, QPalette::Base, kDisabledGround);
+		colors.setColor(QPalette::Disabled, QPalette::Text, kDisabledText);
 		setPalette(colors);
 		setFont(QApplication::font());
 		// The border, and the room inside it.
@@ -43,7 +45,8 @@ protected:
 	{
 		QLineEdit::paintEvent(event);
 		QPainter painter(this);
-		painter.setPen(hasFocus() ? QColor(0, 0, 229) : QColor(128, 128, 128));
+		painter.setPen(!isEnabled() ? kDisabledText : hasFocus() ? QColor(0, 0, 229)
+			: QColor(128, 128, 128));
 		painter.setBrush(Qt::NoBrush);
 		painter.drawRect(rect().adjusted(0, 0, -1, -1));
 	}
@@ -51,6 +54,8 @@ protected:
 private:
 	static constexpr int kBorder = 1;
 	static constexpr int kPadding = 2;
+	static constexpr QColor kDisabledGround{232, 232, 232};
+	static constexpr QColor kDisabledText{160, 160, 160};
 };
 
 }

@@ -457,7 +457,9 @@ TEST_F(MailAccountTest, ATestMailBringsTheWholeReasonAndTheKeyToTrust)
 	account.from = "Flamer <flamer@example.org>";
 	testing::internal::CaptureStderr();
 	MailTestResult result = SendTestMail(account);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the window shows the reason";
+	// The window shows the reason; it is reported as the composer's are, too.
+	const std::string reported = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(reported, "vexomat: mail: test mail not sent: " + result.reason + "\n");
 	EXPECT_NE(result.status, B_OK);
 	EXPECT_TRUE(result.untrustedCertificate);
 	EXPECT_EQ(result.certificate.pinnedKey, certificates.pin);
@@ -466,7 +468,7 @@ TEST_F(MailAccountTest, ATestMailBringsTheWholeReasonAndTheKeyToTrust)
 	EXPECT_TRUE(contains(result.reason, "sending to " + server.Url() + " failed: ")) << result.reason;
 	EXPECT_TRUE(contains(result.reason, result.certificate.fingerprint)) << result.reason;
 	EXPECT_TRUE(server.Received().empty());
-	EXPECT_FALSE(std::filesystem::exists(Home() + "/.local/state/vexomat/mail.log"));
+	EXPECT_TRUE(contains(read_file(Home() + "/.local/state/vexomat/mail.log"), reported));
 
 	// Trusting that key, the next test mail goes to the sender's own address.
 	account.pinnedKey = result.certificate.pinnedKey;
