@@ -28,10 +28,12 @@
 #include <TextControl.h>
 #include <TextView.h>
 
+#include "EventuallyOnDisplay.h"
 #include "MailSettingsWindow.h"
 #include "MailTestSupport.h"
 
 using namespace display::testing;
+using vexomat::testing::EventuallyOnDisplay;
 
 namespace {
 
@@ -42,7 +44,8 @@ public:
 	{
 		fWindow->Show();
 		fId = fWindow->DisplayId();
-		EXPECT_TRUE(WaitFor([this] { return IsOnScreen(fId); }));
+		EXPECT_TRUE(EventuallyOnDisplay([this] { return IsOnScreen(fId); },
+			"the window on screen"));
 	}
 	~SettingsWindow()
 	{
@@ -100,23 +103,24 @@ public:
 	{
 		ASSERT_TRUE(ChooseMenuItem(View(&MailSettingsWindow::Method_Ctl), label));
 		const bool server = label != "This machine's sendmail";
-		ASSERT_TRUE(WaitFor([&] {
+		ASSERT_TRUE(EventuallyOnDisplay([&] {
 			return Locked([](MailSettingsWindow* w) { return w->Server_Ctl->IsEnabled(); })
 				== server;
-		}));
+		}, "the server field enabled as the way of sending asks"));
 	}
 
 	// The text of the alert that comes up; empty when none does.
 	std::string WaitAlert()
 	{
-		if (!WaitFor([this] { return HasAlert(fId); }, std::chrono::seconds(60)))
+		if (!EventuallyOnDisplay([this] { return HasAlert(fId); },
+			"an alert", std::chrono::seconds(60)))
 			return {};
 		return AlertText(fId);
 	}
 	void Answer(int button)
 	{
 		ASSERT_TRUE(ClickAlertButton(fId, button));
-		ASSERT_TRUE(WaitFor([this] { return !HasAlert(fId); }));
+		ASSERT_TRUE(EventuallyOnDisplay([this] { return !HasAlert(fId); }, "the alert to go"));
 	}
 
 private:
@@ -262,7 +266,8 @@ TEST(MailSettingsWindow, SaveWritesAPrivateFileAndKeepsTheKeysTheWindowDoesNotSh
 	window.Type(&MailSettingsWindow::Server_Ctl, "Mail.Example.org:465");
 	window.Type(&MailSettingsWindow::User_Ctl, "jane");
 	window.Press(&MailSettingsWindow::Save_Ctl);
-	EXPECT_TRUE(WaitFor([&] { return read_file(path).find("Server=") != std::string::npos; }));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return read_file(path).find("Server=") != std::string::npos; },
+		"a Server in the file"));
 	EXPECT_FALSE(HasAlert(window.Id())) << AlertText(window.Id());
 	EXPECT_EQ(Mode(path), 0600);
 	const std::string file = read_file(path);
@@ -271,7 +276,8 @@ TEST(MailSettingsWindow, SaveWritesAPrivateFileAndKeepsTheKeysTheWindowDoesNotSh
 			"Sendmail=/usr/sbin/sendmail\n", "[Other]\nKey=1\n", "# mine\n"})
 		EXPECT_EQ(Contains(file, line), "");
 	const uint32 status = window.View(&MailSettingsWindow::Status_Ctl);
-	EXPECT_TRUE(WaitFor([&] { return WidgetText(status).rfind("Saved", 0) == 0; }))
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return WidgetText(status).rfind("Saved", 0) == 0; },
+		"the status to say Saved"))
 		<< WidgetText(status);
 }
 
@@ -327,7 +333,8 @@ TEST(MailSettingsWindow, APasswordIsTypedHiddenAndGoesOnlyIntoTheKeyring)
 	window.Type(&MailSettingsWindow::Password_Ctl, password);
 	const uint32 field = window.View(&MailSettingsWindow::Password_Ctl);
 	// The screen shows one mask character for each typed one, the window has the text.
-	EXPECT_TRUE(WaitFor([&] { return window.Text(&MailSettingsWindow::Password_Ctl) == password; }));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return window.Text(&MailSettingsWindow::Password_Ctl) == password; },
+		"the password in its field"));
 	const std::string shown = WidgetText(field);
 	EXPECT_EQ(shown.find("s3cret"), std::string::npos) << shown;
 	EXPECT_EQ(shown.size(), password.size() * std::string("\xe2\x97\x8f").size()) << shown;
@@ -348,7 +355,8 @@ TEST(MailSettingsWindow, APasswordIsTypedHiddenAndGoesOnlyIntoTheKeyring)
 	// With one, Save puts it there and the window forgets it; a test mail logs in
 	// with the keyring's password.
 	window.Press(&MailSettingsWindow::Save_Ctl);
-	EXPECT_TRUE(WaitFor([&] { return window.Text(&MailSettingsWindow::Password_Ctl).empty(); }));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return window.Text(&MailSettingsWindow::Password_Ctl).empty(); },
+		"the password field emptied"));
 	EXPECT_FALSE(HasAlert(window.Id())) << AlertText(window.Id());
 	ASSERT_TRUE(MailKeyringLookup(MailServerKey(serverUrl), "jane", &stored, &why)) << why;
 	EXPECT_STREQ(stored.Text(), password.c_str());
@@ -419,7 +427,8 @@ TEST(MailSettingsWindow, AnUntrustedCertificateCanBeTrustedByItsFingerprint)
 	text = window.WaitAlert();
 	EXPECT_EQ(Contains(text, FingerprintLines(fingerprint)), "");
 	window.Answer(0);
-	EXPECT_TRUE(WaitFor([&] { return read_file(path).find("PinnedKey=") != std::string::npos; }));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return read_file(path).find("PinnedKey=") != std::string::npos; },
+		"a PinnedKey in the file"));
 	EXPECT_EQ(Contains(read_file(path), "PinnedKey=" + certs.pin + "\n"), "");
 	EXPECT_EQ(Mode(path), 0600);
 	EXPECT_TRUE(server.Received().empty());
@@ -432,7 +441,8 @@ TEST(MailSettingsWindow, AnUntrustedCertificateCanBeTrustedByItsFingerprint)
 	// The pin belongs to that server: another one starts without it.
 	window.Type(&MailSettingsWindow::Server_Ctl, "127.0.0.1:" + std::to_string(unused_port()));
 	window.Press(&MailSettingsWindow::Save_Ctl);
-	EXPECT_TRUE(WaitFor([&] { return read_file(path).find("PinnedKey=") == std::string::npos; }))
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return read_file(path).find("PinnedKey=") == std::string::npos; },
+		"no PinnedKey in the file"))
 		<< read_file(path);
 }
 
@@ -449,11 +459,13 @@ TEST(MailSettingsWindow, ATestMailIsSentOffTheWindowsThreadAndItsFailureIsLogged
 	SettingsWindow window(path);
 	const uint32 status = window.View(&MailSettingsWindow::Status_Ctl);
 	window.Press(&MailSettingsWindow::Test_Ctl);
-	EXPECT_TRUE(WaitFor([&] { return WidgetText(status) == "Sending a test mail..."; }));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return WidgetText(status) == "Sending a test mail..."; },
+		"the status to say it is sending"));
 	// The server never answers; the window does: it takes the typing at once and
 	// shows that it is sending, with nothing to press that would start another.
 	EXPECT_TRUE(TypeText(window.View(&MailSettingsWindow::Name_Ctl), "J"));
-	EXPECT_TRUE(WaitFor([&] { return window.Text(&MailSettingsWindow::Name_Ctl) == "J"; }));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return window.Text(&MailSettingsWindow::Name_Ctl) == "J"; },
+		"the typed name during the send"));
 	window.Locked([](MailSettingsWindow* w) {
 		EXPECT_FALSE(w->Test_Ctl->IsEnabled());
 		EXPECT_FALSE(w->Save_Ctl->IsEnabled());
@@ -524,7 +536,8 @@ TEST(MailSettingsWindow, TheComposersLastFailureIsShownAndItsKeyTrustedThere)
 	EXPECT_EQ(Count(text, FingerprintLines(fingerprint)), 1) << text;
 	EXPECT_EQ(AlertButtons(window.Id()), (std::vector<std::string>{"Trust This Key", "Cancel"}));
 	window.Answer(0);
-	EXPECT_TRUE(WaitFor([&] { return read_file(path).find("PinnedKey=") != std::string::npos; }));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return read_file(path).find("PinnedKey=") != std::string::npos; },
+		"a PinnedKey in the file"));
 	EXPECT_EQ(Contains(read_file(path), "PinnedKey=" + certs.pin + "\n"), "");
 
 	// The composer's next send goes through, and no failure stays on record.
@@ -534,7 +547,8 @@ TEST(MailSettingsWindow, TheComposersLastFailureIsShownAndItsKeyTrustedThere)
 	window.Press(&MailSettingsWindow::Test_Ctl);
 	EXPECT_EQ(Contains(window.WaitAlert(), "on its way"), "");
 	window.Answer(0);
-	EXPECT_TRUE(WaitFor([&] { return !IsWidgetVisible(shown); }));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return !IsWidgetVisible(shown); },
+		"the Trust This Key button hidden"));
 	EXPECT_EQ(WidgetText(shown), "");
 	EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::FailureTime_Ctl)),
 		"No failed send is on record.");
@@ -581,9 +595,11 @@ TEST(MailSettingsWindow, AGreyedOutFieldGreysOutWithItsLabel)
 			+ std::size_t(width) - 20];
 	};
 	window.ChooseMethod("SMTP with STARTTLS");
-	EXPECT_TRUE(WaitFor([&] { return fieldGround() == 0xFFFFFFu; })) << std::hex << fieldGround();
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return fieldGround() == 0xFFFFFFu; },
+		"a white field")) << std::hex << fieldGround();
 	window.ChooseMethod("This machine's sendmail");
-	EXPECT_TRUE(WaitFor([&] { return fieldGround() != 0xFFFFFFu && fieldGround() != 0u; }))
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return fieldGround() != 0xFFFFFFu && fieldGround() != 0u; },
+		"a greyed field"))
 		<< std::hex << fieldGround();
 }
 
@@ -601,7 +617,7 @@ TEST(MailSettingsWindow, ClosingAsksToSaveWhatWasChanged)
 	EXPECT_EQ(AlertButtons(window.Id()),
 		(std::vector<std::string>{"Don't Save", "Save", "Cancel"}));
 	ASSERT_TRUE(PressAlertKey(window.Id(), Key::Enter));
-	ASSERT_TRUE(WaitFor([&] { return !HasAlert(window.Id()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return !HasAlert(window.Id()); }, "the alert to go"));
 	EXPECT_TRUE(IsOnScreen(window.Id()));
 	EXPECT_EQ(window.Text(&MailSettingsWindow::Name_Ctl), "Jane");
 	EXPECT_EQ(read_file(path), before);
@@ -612,7 +628,8 @@ TEST(MailSettingsWindow, ClosingAsksToSaveWhatWasChanged)
 	EXPECT_NE(window.WaitAlert(), "");
 	window.Closed();
 	ASSERT_TRUE(ClickAlertButton(window.Id(), 1));
-	EXPECT_TRUE(WaitFor([&] { return port->IsGone(); }, std::chrono::seconds(60)));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return port->IsGone(); },
+		"the window to quit", std::chrono::seconds(60)));
 	EXPECT_EQ(Contains(read_file(path), "From=Jane <jane@example.org>\n"), "");
 
 	// Nothing changed: no question.
@@ -620,5 +637,6 @@ TEST(MailSettingsWindow, ClosingAsksToSaveWhatWasChanged)
 	const auto againPort = again.Port();
 	again.Closed();
 	ASSERT_TRUE(CloseBox(again.Id()));
-	EXPECT_TRUE(WaitFor([&] { return againPort->IsGone(); }, std::chrono::seconds(60)));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return againPort->IsGone(); },
+		"the second window to quit", std::chrono::seconds(60)));
 }
