@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "ControlWidget.h"
+#include "KitStyle.h"
 #include "Screen.h"
 
 namespace display {
@@ -22,10 +23,10 @@ namespace display {
 namespace {
 
 // The field: white, black text in the program's default font (a size given to
-// the control goes to its label only), a one-pixel grey border that turns blue
-// with the focus, two pixels of room left and right of the text. Painted here rather than by a
-// style sheet, which would bring Qt's whole style sheet machinery into every
-// window that has a text control.
+// the control goes to its label only), a one-pixel grey border that the focus
+// ring replaces while the field has the focus, two pixels of room left and right
+// of the text. Painted here rather than by a style sheet, which would bring Qt's
+// whole style sheet machinery into every window that has a text control.
 class FieldEdit : public QLineEdit {
 public:
 	FieldEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent)
@@ -48,7 +49,11 @@ protected:
 	{
 		QLineEdit::paintEvent(event);
 		QPainter painter(this);
-		painter.setPen(hasFocus() ? QColor(0, 0, 229) : QColor(128, 128, 128));
+		if (hasFocus()) {
+			KitStyle::PaintFocusRing(&painter, rect());
+			return;
+		}
+		painter.setPen(QColor(128, 128, 128));
 		painter.setBrush(Qt::NoBrush);
 		painter.drawRect(rect().adjusted(0, 0, -1, -1));
 	}

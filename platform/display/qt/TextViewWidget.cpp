@@ -12,6 +12,7 @@
 // are counted without it, and deleting across it deletes the character beyond.
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStringDecoder>
@@ -25,6 +26,7 @@
 
 #include <TextEncoding.h>
 
+#include "KitStyle.h"
 #include "Screen.h"
 
 namespace display {
@@ -263,6 +265,49 @@ protected:
 	{
 		Applying applying(this);
 		QPlainTextEdit::changeEvent(event);
+	}
+
+	// The focus ring goes round the whole view, over the margins of the text
+	// rectangle: partly on the viewport, partly on the view around it.
+	bool event(QEvent* event) override
+	{
+		const bool handled = QPlainTextEdit::event(event);
+		if (event->type() == QEvent::Paint && hasFocus()) {
+			QPainter painter(this);
+			KitStyle::PaintFocusRing(&painter, rect());
+		}
+		return handled;
+	}
+
+	void paintEvent(QPaintEvent* event) override
+	{
+		QPlainTextEdit::paintEvent(event);
+		if (hasFocus()) {
+			QPainter painter(viewport());
+			KitStyle::PaintFocusRing(&painter, QRect(viewport()->mapFrom(this, QPoint(0, 0)), size()));
+		}
+	}
+
+	// Scrolling moves the viewport's pixels, the ring with them.
+	void scrollContentsBy(int dx, int dy) override
+	{
+		QPlainTextEdit::scrollContentsBy(dx, dy);
+		if (hasFocus())
+			viewport()->update();
+	}
+
+	void focusInEvent(QFocusEvent* event) override
+	{
+		QPlainTextEdit::focusInEvent(event);
+		update();
+		viewport()->update();
+	}
+
+	void focusOutEvent(QFocusEvent* event) override
+	{
+		QPlainTextEdit::focusOutEvent(event);
+		update();
+		viewport()->update();
 	}
 
 	// Whether a drag may drop here, from its types alone: Qt's own test reads the
