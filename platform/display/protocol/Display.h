@@ -15,7 +15,7 @@
 // its queue, and one meant for a view reaches that view's MessageReceived.
 //
 // Adding a control (see BStringView: StringView.h/.cpp in interface/,
-// qt/StringViewWidget.cpp here):
+// qt/StringViewWidget.h/.cpp here):
 //  1. interface/: the control class derives from BView (or a control base), keeps
 //     its state, overrides CreateCommand() to return its own create command
 //     (filled with FillSpec() plus its state), and sends a command from each setter
@@ -23,8 +23,9 @@
 //  2. protocol/: its commands in the table of DisplayCommands.h (fields only), and
 //     its input, if it has its own, in DisplayInput.h (the interface kit's
 //     WindowInput.cpp turns it into the view's message).
-//  3. qt/: one file with the Qt widget. Its create command has an Apply function
-//     (declared in Screen.h) that builds the widget and hands it to
+//  3. qt/: one pair of files with the Qt widget (StringViewWidget.h/.cpp). Its
+//     create command has an Apply function, declared in the widget's header (which
+//     ApplyCommand.cpp includes), that builds the widget and hands it to
 //     Screen::AddView(desc, widget); the widget takes its other commands itself
 //     (Takes<Command>). Input: the widget calls Screen::PostToWindow(desc.window,
 //     input).

@@ -2,68 +2,19 @@
 // Qt's interfaces serve as they are, with these exceptions:
 //  - radio buttons are radio buttons: Qt reports a radio button that is not in
 //    one of its own exclusive groups as a check box, and ours are kept exclusive
-//    by the display instead (CheckBoxWidget.cpp). Toggle switches one on, as in a
-//    group of Qt's;
-//  - a box and the radio buttons it frames label one another, as a group box and
-//    its buttons do in a form of Qt's own (our buttons are the box's siblings,
-//    drawn inside its frame, not its children);
-//  - windows, alerts and pictures say what they are (AccessibleSelf).
+//    by the display instead (RadioButtonAccessible, CheckBoxWidget.h);
+//  - windows, alerts, pictures and boxes say what they are, and a box names the
+//    radio buttons it frames (AccessibleSelf).
 #include "Accessible.h"
 
 #include <QAccessibleWidget>
-#include <QRadioButton>
 #include <QWidget>
+
+#include "CheckBoxWidget.h"
 
 namespace display {
 
 namespace {
-
-using Relations = QList<std::pair<QAccessibleInterface*, QAccessible::Relation>>;
-
-bool IsGroup(QWidget* widget)
-{
-	QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-	return iface != nullptr && iface->role() == QAccessible::Grouping;
-}
-
-// The siblings of `widget` that lie inside `frame` and pass `test`.
-template<class Test>
-QList<QWidget*> SiblingsWithin(QWidget* widget, const QRect& frame, Test test)
-{
-	QList<QWidget*> result;
-	QWidget* parent = widget->parentWidget();
-	if (parent == nullptr)
-		return result;
-	for (QObject* child : parent->children()) {
-		auto* sibling = qobject_cast<QWidget*>(child);
-		if (sibling != nullptr && sibling != widget && frame.contains(sibling->geometry())
-			&& test(sibling))
-			result.append(sibling);
-	}
-	return result;
-}
-
-// The named box whose frame holds the widget, or null.
-QWidget* FramingGroup(QWidget* widget)
-{
-	QWidget* parent = widget->parentWidget();
-	if (parent == nullptr)
-		return nullptr;
-	for (QObject* child : parent->children()) {
-		auto* sibling = qobject_cast<QWidget*>(child);
-		if (sibling != nullptr && sibling != widget
-			&& sibling->geometry().contains(widget->geometry()) && IsGroup(sibling)
-			&& !sibling->accessibleName().isEmpty())
-			return sibling;
-	}
-	return nullptr;
-}
-
-void AddRelation(Relations& relations, QWidget* widget, QAccessible::Relation relation)
-{
-	if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget))
-		relations.append({iface, relation});
-}
 
 class WidgetAccessible : public QAccessibleWidget {
 public:
@@ -94,83 +45,16 @@ public:
 		return state;
 	}
 
-	// A box labels the radio buttons inside its frame.
-	Relations relations(QAccessible::Relation match) const override
+	AccessibleRelations relations(QAccessible::Relation match) const override
 	{
-		Relations result = QAccessibleWidget::relations(match);
-		if ((match & QAccessible::Labelled) && role() == QAccessible::Grouping
-			&& !widget()->accessibleName().isEmpty()) {
-			const auto buttons = SiblingsWithin(widget(), widget()->geometry(),
-				[](QWidget* sibling) { return qobject_cast<QRadioButton*>(sibling) != nullptr; });
-			for (QWidget* button : buttons)
-				AddRelation(result, button, QAccessible::Labelled);
-		}
+		AccessibleRelations result = QAccessibleWidget::relations(match);
+		if (const AccessibleSelf* self = Self())
+			self->AddAccessibleRelations(match, result);
 		return result;
 	}
 
 private:
 	const AccessibleSelf* Self() const { return dynamic_cast<const AccessibleSelf*>(widget()); }
-};
-
-class RadioButtonAccessible : public QAccessibleWidget {
-public:
-	explicit RadioButtonAccessible(QWidget* widget)
-		: QAccessibleWidget(widget, QAccessible::RadioButton)
-	{
-	}
-
-	QString text(QAccessible::Text which) const override
-	{
-		if (which == QAccessible::Name && widget()->accessibleName().isEmpty())
-			return Button()->text();
-		return QAccessibleWidget::text(which);
-	}
-
-	QAccessible::State state() const override
-	{
-		QAccessible::State state = QAccessibleWidget::state();
-		state.checkable = true;
-		state.checked = Button()->isChecked();
-		return state;
-	}
-
-	QStringList actionNames() const override
-	{
-		QStringList names;
-		if (widget()->isEnabled())
-			names << toggleAction();
-		return names + QAccessibleWidget::actionNames();
-	}
-
-	void doAction(const QString& action) override
-	{
-		if (action == toggleAction() || action == pressAction()) {
-			if (widget()->isEnabled())
-				Button()->toggle();
-			return;
-		}
-		QAccessibleWidget::doAction(action);
-	}
-
-	QStringList keyBindingsForAction(const QString& action) const override
-	{
-		if (action == toggleAction())
-			return {QStringLiteral("Space")};
-		return QAccessibleWidget::keyBindingsForAction(action);
-	}
-
-	Relations relations(QAccessible::Relation match) const override
-	{
-		Relations result = QAccessibleWidget::relations(match);
-		if (match & QAccessible::Label) {
-			if (QWidget* group = FramingGroup(widget()))
-				AddRelation(result, group, QAccessible::Label);
-		}
-		return result;
-	}
-
-private:
-	QRadioButton* Button() const { return static_cast<QRadioButton*>(widget()); }
 };
 
 QAccessibleInterface* Factory(const QString& className, QObject* object)
@@ -188,6 +72,13 @@ QAccessibleInterface* Factory(const QString& className, QObject* object)
 	return nullptr;
 }
 
+}
+
+void AddAccessibleRelation(AccessibleRelations& relations, QWidget* widget,
+	QAccessible::Relation relation)
+{
+	if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget))
+		relations.append({iface, relation});
 }
 
 void InstallAccessibility()

@@ -2,27 +2,42 @@
 // is told about our widgets where Qt's own interface for their class would say
 // something else. Qt makes a widget's accessible interface as soon as it is asked
 // for one, even while the widget is still being built, so the interface asks the
-// widget each time instead of being chosen by the widget's type.
+// widget each time instead of being chosen by the widget's type. A control whose
+// interface is a class of its own keeps it beside its widget (the radio button's
+// in CheckBoxWidget.h).
 // This header includes Qt; only files of display/ include it.
 #pragma once
 
 #include <QAccessible>
+#include <QList>
 #include <QString>
+
+#include <utility>
+
+class QWidget;
 
 namespace display {
 
+using AccessibleRelations = QList<std::pair<QAccessibleInterface*, QAccessible::Relation>>;
+
 // A widget of ours that describes itself: its role (given the one Qt would report)
-// and, where it has them, its own texts and states.
+// and, where it has them, its own texts, states and relations to other widgets.
 class AccessibleSelf {
 public:
 	virtual QAccessible::Role AccessibleRole(QAccessible::Role qtRole) const { return qtRole; }
 	// A null string: what Qt says.
 	virtual QString AccessibleText(QAccessible::Text) const { return QString(); }
 	virtual void AddAccessibleState(QAccessible::State&) const {}
+	// Adds the relations of the kinds in `match` that Qt does not know of.
+	virtual void AddAccessibleRelations(QAccessible::Relation, AccessibleRelations&) const {}
 
 protected:
 	~AccessibleSelf() = default;
 };
+
+// Adds the widget's interface, in this relation, when it has one.
+void AddAccessibleRelation(AccessibleRelations& relations, QWidget* widget,
+	QAccessible::Relation relation);
 
 // Start-up, once the QApplication exists: our interfaces take precedence over Qt's.
 void InstallAccessibility();

@@ -1,12 +1,6 @@
-// A BAlert on screen: a dialog modal for its window only (never a nested event
-// loop), its icon and text above a row of buttons, button 0 leftmost. An alert
-// with an empty title has none at all, not the application's name. Enter and
-// Escape press the rightmost button, which has the focus first; Tab and Shift+Tab
-// move between the buttons and Space presses the focused one. A press answers the
-// waiting window thread and closes the dialog. To assistive technology it is an
-// alert named by its text and modal, as a message box of Qt's is announced.
+#include "AlertDialog.h"
+
 #include <QApplication>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,133 +12,11 @@
 #include <map>
 
 #include "Screen.h"
+#include "X11.h"
 
 namespace display {
 
 namespace {
-
-class AlertDialog : public QDialog, public AccessibleSelf {
-public:
-	AlertDialog(const ShowAlert& alert, QWidget* parent)
-		:
-		QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-		fAnswer(alert.answer),
-		fText(QString::fromUtf8(alert.text.c_str()))
-	{
-		setObjectName(QStringLiteral("vexomatAlert"));
-		setWindowTitle(QString::fromUtf8(alert.title.c_str()));
-		setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::NonModal);
-		setAttribute(Qt::WA_DeleteOnClose, false);
-
-		auto* top = new QHBoxLayout;
-		top->setSpacing(12);
-		if (const QIcon icon = IconFor(alert.icon); !icon.isNull()) {
-			auto* picture = new QLabel;
-			picture->setPixmap(icon.pixmap(32, 32));
-			picture->setAlignment(Qt::AlignTop);
-			top->addWidget(picture);
-		}
-		auto* text = new QLabel(fText);
-		text->setObjectName(QStringLiteral("alertText"));
-		text->setTextFormat(Qt::PlainText);
-		text->setWordWrap(true);
-		text->setMinimumWidth(240);
-		top->addWidget(text, 1);
-
-		auto* row = new QHBoxLayout;
-		row->addStretch(1);
-		for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
-			auto* button = new QPushButton(QString::fromUtf8(alert.buttons[i].c_str()));
-			button->setObjectName(QStringLiteral("alertButton%1").arg(i));
-			button->setAutoDefault(false);
-			button->setMinimumWidth(75);
-			button->setFocusPolicy(Qt::StrongFocus);
-			const int32 index = int32(i);
-			connect(button, &QPushButton::clicked, this, [this, index] { Answer(index); });
-			row->addWidget(button);
-			fButtons.push_back(button);
-		}
-		fButtons.back()->setDefault(true);
-
-		auto* layout = new QVBoxLayout(this);
-		layout->setContentsMargins(12, 12, 12, 12);
-		layout->setSpacing(12);
-		layout->addLayout(top);
-		layout->addLayout(row);
-		setFixedSize(sizeHint());
-	}
-
-	void Open()
-	{
-		if (windowTitle().isEmpty())
-			X11ClearTitle(this);
-		show();
-		raise();
-		activateWindow();
-		fButtons.back()->setFocus(Qt::OtherFocusReason);
-	}
-
-	QAccessible::Role AccessibleRole(QAccessible::Role) const override
-	{
-		return QAccessible::AlertMessage;
-	}
-	QString AccessibleText(QAccessible::Text which) const override
-	{
-		return which == QAccessible::Name ? fText : QString();
-	}
-	void AddAccessibleState(QAccessible::State& state) const override
-	{
-		state.modal = windowModality() != Qt::NonModal;
-	}
-
-	void Answer(int32 index)
-	{
-		fAnswer->Give(index);
-		hide();
-		deleteLater();
-	}
-
-protected:
-	void keyPressEvent(QKeyEvent* event) override
-	{
-		switch (event->key()) {
-			case Qt::Key_Return:
-			case Qt::Key_Enter:
-			case Qt::Key_Escape:
-				if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
-					break;
-				fButtons.back()->click();
-				return;
-			default:
-				break;
-		}
-		QDialog::keyPressEvent(event);
-	}
-
-	// Closing the dialog some other way is the same as Escape.
-	void reject() override { fButtons.back()->click(); }
-
-private:
-	static QIcon IconFor(AlertIcon icon)
-	{
-		QStyle* style = QApplication::style();
-		switch (icon) {
-			case AlertIcon::Stop:
-				return style->standardIcon(QStyle::SP_MessageBoxCritical);
-			case AlertIcon::Warning:
-				return style->standardIcon(QStyle::SP_MessageBoxWarning);
-			case AlertIcon::Info:
-				return style->standardIcon(QStyle::SP_MessageBoxInformation);
-			case AlertIcon::None:
-				break;
-		}
-		return QIcon();
-	}
-
-	std::shared_ptr<AlertAnswer> fAnswer;
-	const QString fText;
-	std::vector<QPushButton*> fButtons;
-};
 
 std::map<uint32, QPointer<AlertDialog>>& OpenAlerts()
 {
@@ -152,6 +24,109 @@ std::map<uint32, QPointer<AlertDialog>>& OpenAlerts()
 	return alerts;
 }
 
+}
+
+AlertDialog::AlertDialog(const ShowAlert& alert, QWidget* parent)
+	:
+	QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+	fAnswer(alert.answer),
+	fText(QString::fromUtf8(alert.text.c_str()))
+{
+	setObjectName(QStringLiteral("vexomatAlert"));
+	setWindowTitle(QString::fromUtf8(alert.title.c_str()));
+	setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::NonModal);
+	setAttribute(Qt::WA_DeleteOnClose, false);
+
+	auto* top = new QHBoxLayout;
+	top->setSpacing(12);
+	if (const QIcon icon = IconFor(alert.icon); !icon.isNull()) {
+		auto* picture = new QLabel;
+		picture->setPixmap(icon.pixmap(32, 32));
+		picture->setAlignment(Qt::AlignTop);
+		top->addWidget(picture);
+	}
+	auto* text = new QLabel(fText);
+	text->setObjectName(QStringLiteral("alertText"));
+	text->setTextFormat(Qt::PlainText);
+	text->setWordWrap(true);
+	text->setMinimumWidth(240);
+	top->addWidget(text, 1);
+
+	auto* row = new QHBoxLayout;
+	row->addStretch(1);
+	for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+		auto* button = new QPushButton(QString::fromUtf8(alert.buttons[i].c_str()));
+		button->setObjectName(QStringLiteral("alertButton%1").arg(i));
+		button->setAutoDefault(false);
+		button->setMinimumWidth(75);
+		button->setFocusPolicy(Qt::StrongFocus);
+		const int32 index = int32(i);
+		connect(button, &QPushButton::clicked, this, [this, index] { Answer(index); });
+		row->addWidget(button);
+		fButtons.push_back(button);
+	}
+	fButtons.back()->setDefault(true);
+
+	auto* layout = new QVBoxLayout(this);
+	layout->setContentsMargins(12, 12, 12, 12);
+	layout->setSpacing(12);
+	layout->addLayout(top);
+	layout->addLayout(row);
+	setFixedSize(sizeHint());
+}
+
+void AlertDialog::Open()
+{
+	if (windowTitle().isEmpty())
+		X11ClearTitle(this);
+	show();
+	raise();
+	activateWindow();
+	fButtons.back()->setFocus(Qt::OtherFocusReason);
+}
+
+void AlertDialog::Answer(int32 index)
+{
+	fAnswer->Give(index);
+	hide();
+	deleteLater();
+}
+
+void AlertDialog::keyPressEvent(QKeyEvent* event)
+{
+	switch (event->key()) {
+		case Qt::Key_Return:
+		case Qt::Key_Enter:
+		case Qt::Key_Escape:
+			if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+				break;
+			fButtons.back()->click();
+			return;
+		default:
+			break;
+	}
+	QDialog::keyPressEvent(event);
+}
+
+QIcon AlertDialog::IconFor(AlertIcon icon)
+{
+	QStyle* style = QApplication::style();
+	switch (icon) {
+		case AlertIcon::Stop:
+			return style->standardIcon(QStyle::SP_MessageBoxCritical);
+		case AlertIcon::Warning:
+			return style->standardIcon(QStyle::SP_MessageBoxWarning);
+		case AlertIcon::Info:
+			return style->standardIcon(QStyle::SP_MessageBoxInformation);
+		case AlertIcon::None:
+			break;
+	}
+	return QIcon();
+}
+
+void AlertDialog::reject()
+{
+	fButtons.back()->click();
 }
 
 void Apply(Screen& screen, const ShowAlert& command)

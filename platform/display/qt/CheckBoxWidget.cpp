@@ -1,128 +1,115 @@
-// BCheckBox and BRadioButton on screen: a QCheckBox and a QRadioButton. Every
-// change of the value the widget shows reaches the control once, whoever made it
-// (a click, Space, assistive technology toggling it), with the value shown now;
-// a click that changes nothing (on a radio button that is on) is reported too.
-// Values set by the program are shown and not reported back.
-// Qt's own radio groups are not used, because they take every button but the
-// one that is on out of the Tab order. Radio buttons with one parent widget are
-// kept exclusive here instead, as Qt's would be: one switched on switches its
-// siblings off on screen (the control does the same in its state), and one that
-// is on stays on. Their accessible role and group are in Accessibility.cpp.
-#include <QCheckBox>
-#include <QRadioButton>
+#include "CheckBoxWidget.h"
 
-#include <type_traits>
+#include <QWidget>
 
-#include "ControlWidget.h"
 #include "Screen.h"
 
 namespace display {
 
-namespace {
+template<class Button>
+TwoStateWidget<Button>::TwoStateWidget(const ViewSpec& desc, const QString& label)
+	:
+	Button(label),
+	fWindow(desc.window),
+	fView(desc.id)
+{
+	this->setAccessibleName(label);
+	this->setAutoExclusive(false);
+	this->setFocusPolicy(Qt::StrongFocus);
+	QObject::connect(this, &QAbstractButton::toggled, this,
+		[this](bool checked) { Toggled(checked); });
+	QObject::connect(this, &QAbstractButton::clicked, this, [this] {
+		if (!fClickToggled)
+			Report();
+		fClickToggled = false;
+	});
+}
 
 template<class Button>
-class TwoStateWidget : public Button, public ControlWidget {
-public:
-	TwoStateWidget(const ViewSpec& desc, const QString& label)
-		:
-		Button(label),
-		fWindow(desc.window),
-		fView(desc.id)
-	{
-		this->setAccessibleName(label);
-		this->setAutoExclusive(false);
-		this->setFocusPolicy(Qt::StrongFocus);
-		QObject::connect(this, &QAbstractButton::toggled, this,
-			[this](bool checked) { Toggled(checked); });
-		QObject::connect(this, &QAbstractButton::clicked, this, [this] {
-			if (!fClickToggled)
-				Report();
-			fClickToggled = false;
-		});
-	}
+void TwoStateWidget<Button>::SetControlLabel(const QString& label)
+{
+	this->setText(label);
+	this->setAccessibleName(label);
+}
 
-	void SetControlLabel(const QString& label) override
-	{
-		this->setText(label);
-		this->setAccessibleName(label);
-	}
+template<class Button>
+void TwoStateWidget<Button>::SetControlValue(int32 value)
+{
+	Applying applying(this);
+	this->setChecked(value != 0);
+}
 
-	void SetControlValue(int32 value) override
-	{
-		Applying applying(this);
-		this->setChecked(value != 0);
-	}
-	void SetControlEnabled(bool enabled) override { this->setEnabled(enabled); }
+template<class Button>
+void TwoStateWidget<Button>::nextCheckState()
+{
+	fClickToggled = false;
+	if (!IsRadio() || !this->isChecked())
+		Button::nextCheckState();
+}
 
-protected:
-	// The whole frame takes the click, not only the box and the label's text.
-	bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
-
-	// Runs for clicks only (mouse, Space, click()), right before the clicked signal.
-	void nextCheckState() override
-	{
-		fClickToggled = false;
-		if (!IsRadio() || !this->isChecked())
-			Button::nextCheckState();
-	}
-
-private:
-	static constexpr bool IsRadio() { return std::is_same_v<Button, QRadioButton>; }
-
-	// While the display changes the widget, the change is not the user's.
-	class Applying {
-	public:
-		explicit Applying(TwoStateWidget* widget) : fWidget(widget), fWas(widget->fApplying)
-		{
-			fWidget->fApplying = true;
-		}
-		~Applying() { fWidget->fApplying = fWas; }
-
-	private:
-		TwoStateWidget* fWidget;
-		bool fWas;
-	};
-
-	void Toggled(bool checked)
-	{
-		if (fApplying)
+template<class Button>
+void TwoStateWidget<Button>::Toggled(bool checked)
+{
+	if (fApplying)
+		return;
+	if (IsRadio()) {
+		if (!checked) {
+			// Nothing but another button of the group switches a radio button off.
+			Applying applying(this);
+			this->setChecked(true);
 			return;
-		if (IsRadio()) {
-			if (!checked) {
-				// Nothing but another button of the group switches a radio button off.
-				Applying applying(this);
-				this->setChecked(true);
-				return;
-			}
-			SwitchSiblingsOff();
 		}
-		fClickToggled = true;
-		Report();
+		SwitchSiblingsOff();
 	}
+	fClickToggled = true;
+	Report();
+}
 
-	void Report()
-	{
-		Screen::Get().PostToWindow(fWindow,
-			ControlChanged{fView, this->isChecked() ? 1 : 0, this->fValueGeneration});
+template<class Button>
+void TwoStateWidget<Button>::Report()
+{
+	Screen::Get().PostToWindow(fWindow,
+		ControlChanged{fView, this->isChecked() ? 1 : 0, this->fValueGeneration});
+}
+
+template<class Button>
+void TwoStateWidget<Button>::SwitchSiblingsOff()
+{
+	if (this->parentWidget() == nullptr)
+		return;
+	for (QObject* child : this->parentWidget()->children()) {
+		auto* sibling = dynamic_cast<TwoStateWidget<QRadioButton>*>(child);
+		if (sibling != nullptr && sibling != static_cast<QObject*>(this))
+			sibling->SetControlValue(0);
 	}
+}
 
-	void SwitchSiblingsOff()
-	{
-		if (this->parentWidget() == nullptr)
-			return;
-		for (QObject* child : this->parentWidget()->children()) {
-			auto* sibling = dynamic_cast<TwoStateWidget<QRadioButton>*>(child);
-			if (sibling != nullptr && sibling != static_cast<QObject*>(this))
-				sibling->SetControlValue(0);
-		}
+template class TwoStateWidget<QCheckBox>;
+template class TwoStateWidget<QRadioButton>;
+
+namespace {
+
+bool IsGroup(QWidget* widget)
+{
+	QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+	return iface != nullptr && iface->role() == QAccessible::Grouping;
+}
+
+// The named box whose frame holds the widget, or null.
+QWidget* FramingGroup(QWidget* widget)
+{
+	QWidget* parent = widget->parentWidget();
+	if (parent == nullptr)
+		return nullptr;
+	for (QObject* child : parent->children()) {
+		auto* sibling = qobject_cast<QWidget*>(child);
+		if (sibling != nullptr && sibling != widget
+			&& sibling->geometry().contains(widget->geometry()) && IsGroup(sibling)
+			&& !sibling->accessibleName().isEmpty())
+			return sibling;
 	}
-
-	const uint32 fWindow;
-	const uint32 fView;
-	bool fApplying = false;
-	// The click under way has toggled the widget (and that was reported).
-	bool fClickToggled = false;
-};
+	return nullptr;
+}
 
 template<class Button>
 QAbstractButton* MakeTwoState(const CreateCheckBox& command)
@@ -134,6 +121,61 @@ QAbstractButton* MakeTwoState(const CreateCheckBox& command)
 	return widget;
 }
 
+}
+
+RadioButtonAccessible::RadioButtonAccessible(QWidget* widget)
+	: QAccessibleWidget(widget, QAccessible::RadioButton)
+{
+}
+
+QString RadioButtonAccessible::text(QAccessible::Text which) const
+{
+	if (which == QAccessible::Name && widget()->accessibleName().isEmpty())
+		return Button()->text();
+	return QAccessibleWidget::text(which);
+}
+
+QAccessible::State RadioButtonAccessible::state() const
+{
+	QAccessible::State state = QAccessibleWidget::state();
+	state.checkable = true;
+	state.checked = Button()->isChecked();
+	return state;
+}
+
+QStringList RadioButtonAccessible::actionNames() const
+{
+	QStringList names;
+	if (widget()->isEnabled())
+		names << toggleAction();
+	return names + QAccessibleWidget::actionNames();
+}
+
+void RadioButtonAccessible::doAction(const QString& action)
+{
+	if (action == toggleAction() || action == pressAction()) {
+		if (widget()->isEnabled())
+			Button()->toggle();
+		return;
+	}
+	QAccessibleWidget::doAction(action);
+}
+
+QStringList RadioButtonAccessible::keyBindingsForAction(const QString& action) const
+{
+	if (action == toggleAction())
+		return {QStringLiteral("Space")};
+	return QAccessibleWidget::keyBindingsForAction(action);
+}
+
+AccessibleRelations RadioButtonAccessible::relations(QAccessible::Relation match) const
+{
+	AccessibleRelations result = QAccessibleWidget::relations(match);
+	if (match & QAccessible::Label) {
+		if (QWidget* group = FramingGroup(widget()))
+			AddAccessibleRelation(result, group, QAccessible::Label);
+	}
+	return result;
 }
 
 void Apply(Screen& screen, const CreateCheckBox& command)

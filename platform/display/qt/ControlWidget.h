@@ -8,7 +8,8 @@
 
 #include <SupportDefs.h>
 
-#include "Screen.h"
+#include "Display.h"
+#include "Takes.h"
 
 namespace display {
 

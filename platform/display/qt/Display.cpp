@@ -24,10 +24,13 @@
 #include <thread>
 #include <vector>
 
+#include "Accessible.h"
 #include "HiddenWindows.h"
 #include "KitStyle.h"
 #include "Screen.h"
 #include "WindowIcon.h"
+#include "X11.h"
+#include "X11Drop.h"
 
 namespace display {
 
@@ -170,11 +173,6 @@ const bool gInstalled = [] {
 	return true;
 }();
 
-}
-
-void Apply(Screen&, const RunOnDisplay& command)
-{
-	command.function();
 }
 
 void NoteFirstFramePainted()

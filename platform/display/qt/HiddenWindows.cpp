@@ -3,6 +3,8 @@
 #include <concepts>
 #include <utility>
 
+#include "ApplyCommand.h"
+
 namespace display {
 
 namespace {

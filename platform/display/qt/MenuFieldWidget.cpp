@@ -1,107 +1,88 @@
-// A BMenuField on screen: a label and, after the divider, a combo box that pops up
-// the menu's items in a column. The combo box is as wide as its items need, within
-// the field. Choosing an item (with the mouse or the keys) is posted to the field.
+#include "MenuFieldWidget.h"
+
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QResizeEvent>
-#include <QWidget>
+
+#include <algorithm>
 
 #include "Screen.h"
 
 namespace display {
 
-namespace {
+MenuFieldWidget::MenuFieldWidget(uint32 window, uint32 view, const MenuFieldState& state)
+	: fWindow(window), fView(view), fLabel(new QLabel(this)), fMenu(new QComboBox(this))
+{
+	fLabel->setTextFormat(Qt::PlainText);
+	fLabel->setBuddy(fMenu);
+	fMenu->setFocusPolicy(Qt::StrongFocus);
+	setFocusProxy(fMenu);
+	QObject::connect(fMenu, &QComboBox::activated, fMenu, [this](int index) {
+		Screen::Get().PostToWindow(fWindow, MenuItemChosen{fView, index});
+	});
+	SetLabel(state.label, state.divider);
+	SetItems(state.items, state.shown, state.menuName);
+}
 
-class MenuFieldWidget : public QWidget, public Takes<SetMenuFieldItems>,
-	public Takes<SetMenuFieldLabel> {
-public:
-	MenuFieldWidget(uint32 window, uint32 view, const MenuFieldState& state)
-		: fWindow(window), fView(view), fLabel(new QLabel(this)), fMenu(new QComboBox(this))
-	{
-		fLabel->setTextFormat(Qt::PlainText);
-		fLabel->setBuddy(fMenu);
-		fMenu->setFocusPolicy(Qt::StrongFocus);
-		setFocusProxy(fMenu);
-		QObject::connect(fMenu, &QComboBox::activated, fMenu, [this](int index) {
-			Screen::Get().PostToWindow(fWindow, MenuItemChosen{fView, index});
-		});
-		SetLabel(state.label, state.divider);
-		SetItems(state.items, state.shown, state.menuName);
+void MenuFieldWidget::SetLabel(const std::string& label, float divider)
+{
+	const QString text = QString::fromUtf8(label.c_str());
+	fLabel->setText(text);
+	fMenu->setAccessibleName(text);
+	setAccessibleName(text);
+	fDivider = divider;
+	Arrange();
+}
+
+void MenuFieldWidget::SetItems(const std::vector<std::string>& items, int32 shown,
+	const std::string& menuName)
+{
+	QStringList labels;
+	for (const std::string& item : items)
+		labels.append(QString::fromUtf8(item.c_str()));
+	QStringList current;
+	for (int i = 0; i < fMenu->count(); i++)
+		current.append(fMenu->itemText(i));
+	if (labels != current) {
+		const QSignalBlocker quiet(fMenu);
+		fMenu->clear();
+		fMenu->addItems(labels);
 	}
+	fMenu->setPlaceholderText(QString::fromUtf8(menuName.c_str()));
+	if (fMenu->currentIndex() != shown) {
+		const QSignalBlocker quiet(fMenu);
+		fMenu->setCurrentIndex(shown);
+	}
+	Arrange();
+}
 
-	void SetLabel(const std::string& label, float divider)
-	{
-		const QString text = QString::fromUtf8(label.c_str());
-		fLabel->setText(text);
-		fMenu->setAccessibleName(text);
-		setAccessibleName(text);
-		fDivider = divider;
+QString MenuFieldWidget::ShownText() const
+{
+	return fMenu->currentText();
+}
+
+void MenuFieldWidget::resizeEvent(QResizeEvent* event)
+{
+	QWidget::resizeEvent(event);
+	Arrange();
+}
+
+void MenuFieldWidget::changeEvent(QEvent* event)
+{
+	QWidget::changeEvent(event);
+	if (event->type() == QEvent::FontChange)
 		Arrange();
-	}
+}
 
-	void SetItems(const std::vector<std::string>& items, int32 shown,
-		const std::string& menuName)
-	{
-		QStringList labels;
-		for (const std::string& item : items)
-			labels.append(QString::fromUtf8(item.c_str()));
-		QStringList current;
-		for (int i = 0; i < fMenu->count(); i++)
-			current.append(fMenu->itemText(i));
-		if (labels != current) {
-			const QSignalBlocker quiet(fMenu);
-			fMenu->clear();
-			fMenu->addItems(labels);
-		}
-		fMenu->setPlaceholderText(QString::fromUtf8(menuName.c_str()));
-		if (fMenu->currentIndex() != shown) {
-			const QSignalBlocker quiet(fMenu);
-			fMenu->setCurrentIndex(shown);
-		}
-		Arrange();
-	}
-
-	void Apply(const SetMenuFieldItems& command) override
-	{
-		SetItems(command.items, command.shown, command.menuName);
-	}
-	void Apply(const SetMenuFieldLabel& command) override
-	{
-		SetLabel(command.label, command.divider);
-	}
-
-protected:
-	void resizeEvent(QResizeEvent* event) override
-	{
-		QWidget::resizeEvent(event);
-		Arrange();
-	}
-
-	void changeEvent(QEvent* event) override
-	{
-		QWidget::changeEvent(event);
-		if (event->type() == QEvent::FontChange)
-			Arrange();
-	}
-
-private:
-	void Arrange()
-	{
-		const int labelWidth = fLabel->text().isEmpty() ? 0
-			: fLabel->fontMetrics().horizontalAdvance(fLabel->text()) + 6;
-		const int divider = fDivider >= 0 ? int(fDivider) : labelWidth;
-		fLabel->setGeometry(0, 0, std::max(0, divider), height());
-		const int room = std::max(0, width() - divider);
-		fMenu->setGeometry(divider, 0, std::min(room, fMenu->sizeHint().width()), height());
-	}
-
-	const uint32 fWindow;
-	const uint32 fView;
-	QLabel* fLabel;
-	QComboBox* fMenu;
-	float fDivider = -1;
-};
-
+void MenuFieldWidget::Arrange()
+{
+	const int labelWidth = fLabel->text().isEmpty() ? 0
+		: fLabel->fontMetrics().horizontalAdvance(fLabel->text()) + 6;
+	const int divider = fDivider >= 0 ? int(fDivider) : labelWidth;
+	fLabel->setGeometry(0, 0, std::max(0, divider), height());
+	const int room = std::max(0, width() - divider);
+	fMenu->setGeometry(divider, 0, std::min(room, fMenu->sizeHint().width()), height());
 }
 
 void Apply(Screen& screen, const CreateMenuField& command)

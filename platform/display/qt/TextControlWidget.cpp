@@ -1,9 +1,5 @@
-// A BTextControl on screen: a label in the first `divider` pixels and a line edit
-// in the rest, both the full height of the control. The line edit has a thin frame
-// and no inner margins so that a 12-pixel font shows whole in a field 16 pixels high.
-// Whatever changes the text on screen (typing, pasting, an input method, assistive
-// technology) reaches the control with the generation of the text it changed; the
-// program's own texts are not sent back.
+#include "TextControlWidget.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +10,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "ControlWidget.h"
 #include "KitStyle.h"
 #include "Screen.h"
 
@@ -63,118 +58,103 @@ private:
 	static constexpr int kPadding = 2;
 };
 
-class TextControlWidget : public QWidget, public ControlWidget,
-	public Takes<SetTextControlText>, public Takes<SetTextControlDivider>,
-	public Takes<SetTextControlHideTyping> {
-public:
-	// The control commands stay taken by ControlWidget.
-	using ControlWidget::Apply;
-	TextControlWidget(const ViewSpec& desc, const QString& label, const QString& text,
-		uint32 generation, float divider)
-		:
-		fWindow(desc.window),
-		fView(desc.id),
-		fLabel(new QLabel(label, this)),
-		fEdit(new FieldEdit(text, this)),
-		fGeneration(generation),
-		fDivider(divider)
-	{
-		fLabel->setTextFormat(Qt::PlainText);
-		fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-		// A field holds any length of text, as the control does.
-		fEdit->setMaxLength(std::numeric_limits<int>::max());
-		// The label names the field, for assistive technology as for the eye.
-		fLabel->setBuddy(fEdit);
-		fEdit->setAccessibleName(label);
-		setFocusProxy(fEdit);
-		setFocusPolicy(Qt::StrongFocus);
-		// Every change of the text on screen but the program's own: typing, pasting,
-		// dropping, undoing, an input method, assistive technology setting the text.
-		connect(fEdit, &QLineEdit::textChanged, this, [this](const QString& now) {
-			if (fApplying)
-				return;
-			fChanged = true;
-			Screen::Get().PostToWindow(fWindow,
-				TextControlEdited{fView, fGeneration, now.toUtf8().toStdString()});
-		});
-		connect(fEdit, &QLineEdit::returnPressed, this, [this] { Invoked(); });
-		connect(fEdit, &QLineEdit::editingFinished, this, [this] {
-			if (fChanged)
-				Invoked();
-		});
-	}
+}
 
-	void SetText(const QString& text, uint32 generation)
-	{
-		fGeneration = generation;
-		fApplying = true;
-		fEdit->setText(text);
-		fApplying = false;
-		fChanged = false;
-	}
+TextControlWidget::TextControlWidget(const ViewSpec& desc, const QString& label,
+	const QString& text, uint32 generation, float divider)
+	:
+	fWindow(desc.window),
+	fView(desc.id),
+	fLabel(new QLabel(label, this)),
+	fEdit(new FieldEdit(text, this)),
+	fGeneration(generation),
+	fDivider(divider)
+{
+	fLabel->setTextFormat(Qt::PlainText);
+	fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+	// A field holds any length of text, as the control does.
+	fEdit->setMaxLength(std::numeric_limits<int>::max());
+	// The label names the field, for assistive technology as for the eye.
+	fLabel->setBuddy(fEdit);
+	fEdit->setAccessibleName(label);
+	setFocusProxy(fEdit);
+	setFocusPolicy(Qt::StrongFocus);
+	// Every change of the text on screen but the program's own: typing, pasting,
+	// dropping, undoing, an input method, assistive technology setting the text.
+	connect(fEdit, &QLineEdit::textChanged, this, [this](const QString& now) {
+		if (fApplying)
+			return;
+		fChanged = true;
+		Screen::Get().PostToWindow(fWindow,
+			TextControlEdited{fView, fGeneration, now.toUtf8().toStdString()});
+	});
+	connect(fEdit, &QLineEdit::returnPressed, this, [this] { Invoked(); });
+	connect(fEdit, &QLineEdit::editingFinished, this, [this] {
+		if (fChanged)
+			Invoked();
+	});
+}
 
-	void SetDivider(float divider)
-	{
-		fDivider = divider;
-		Layout();
-	}
+void TextControlWidget::SetText(const QString& text, uint32 generation)
+{
+	fGeneration = generation;
+	fApplying = true;
+	fEdit->setText(text);
+	fApplying = false;
+	fChanged = false;
+}
 
-	void SetControlLabel(const QString& label) override
-	{
-		fLabel->setText(label);
-		fEdit->setAccessibleName(label);
-	}
-	void SetControlValue(int32) override {}
-	void SetControlEnabled(bool enabled) override
-	{
-		fLabel->setEnabled(enabled);
-		fEdit->setEnabled(enabled);
-	}
+void TextControlWidget::SetDivider(float divider)
+{
+	fDivider = divider;
+	Layout();
+}
 
-	void Apply(const SetTextControlText& command) override
-	{
-		SetText(QString::fromUtf8(command.text.c_str()), command.generation);
-	}
-	void Apply(const SetTextControlDivider& command) override { SetDivider(command.divider); }
-	// Password mode also keeps the text out of the clipboard and of drags.
-	void Apply(const SetTextControlHideTyping& command) override
-	{
-		fEdit->setEchoMode(command.hide ? QLineEdit::Password : QLineEdit::Normal);
-	}
+void TextControlWidget::SetControlLabel(const QString& label)
+{
+	fLabel->setText(label);
+	fEdit->setAccessibleName(label);
+}
 
-protected:
-	void resizeEvent(QResizeEvent* event) override
-	{
-		QWidget::resizeEvent(event);
-		Layout();
-	}
+void TextControlWidget::SetControlEnabled(bool enabled)
+{
+	fLabel->setEnabled(enabled);
+	fEdit->setEnabled(enabled);
+}
 
-private:
-	void Layout()
-	{
-		const int divider = std::clamp(int(fDivider), 0, width());
-		fLabel->setGeometry(0, 0, divider, height());
-		fLabel->setVisible(divider > 0);
-		fEdit->setGeometry(divider, 0, width() - divider, height());
-	}
+void TextControlWidget::Apply(const SetTextControlHideTyping& command)
+{
+	fEdit->setEchoMode(command.hide ? QLineEdit::Password : QLineEdit::Normal);
+}
 
-	void Invoked()
-	{
-		fChanged = false;
-		Screen::Get().PostToWindow(fWindow, ControlChanged{fView, std::nullopt});
-	}
+QString TextControlWidget::ShownText() const
+{
+	return fEdit->displayText();
+}
 
-	const uint32 fWindow;
-	const uint32 fView;
-	QLabel* fLabel;
-	QLineEdit* fEdit;
-	uint32 fGeneration;
-	float fDivider;
-	bool fChanged = false;
-	// The program's text is being shown: not reported back.
-	bool fApplying = false;
-};
+QWidget* TextControlWidget::Editor()
+{
+	return fEdit;
+}
 
+void TextControlWidget::resizeEvent(QResizeEvent* event)
+{
+	QWidget::resizeEvent(event);
+	Layout();
+}
+
+void TextControlWidget::Layout()
+{
+	const int divider = std::clamp(int(fDivider), 0, width());
+	fLabel->setGeometry(0, 0, divider, height());
+	fLabel->setVisible(divider > 0);
+	fEdit->setGeometry(divider, 0, width() - divider, height());
+}
+
+void TextControlWidget::Invoked()
+{
+	fChanged = false;
+	Screen::Get().PostToWindow(fWindow, ControlChanged{fView, std::nullopt});
 }
 
 void Apply(Screen& screen, const CreateTextControl& command)

@@ -1,19 +1,8 @@
-// A BTextView on screen: a QPlainTextEdit that wraps at the text rectangle (its
-// viewport margins) and never scrolls sideways. Every change the user makes
-// (typing, deleting, pasting, dropping, undoing) is sent to the view as one small
-// TextViewEdited input; text set by the program is not sent back.
-//
-// Qt lays a paragraph out whole, shaping every character of it at once: one line
-// of tens of mebibytes takes seconds and gigabytes. So a line longer than
-// kSplitLine is held as several blocks of about kPiece characters, cut after a
-// blank where there is one; each block after such a cut is marked as continuing
-// its line (kTextBlockContinuesLine). Such a cut shows as a line that wraps a
-// little early; it is no character of the text: positions, edits and copied text
-// are counted without it, and deleting across it deletes the character beyond.
+#include "TextViewWidget.h"
+
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -21,8 +10,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <string_view>
-#include <vector>
 
 #include <TextEncoding.h>
 
@@ -135,359 +122,335 @@ bool HasLongWord(const std::string& text)
 	return false;
 }
 
-class TextViewWidget : public QPlainTextEdit, public Takes<SetTextViewText>,
-	public Takes<SetTextViewTextRect>, public Takes<SetTextViewFontFamily>,
-	public Takes<SetTextViewEditable> {
-public:
-	TextViewWidget(const ViewSpec& desc, uint32 generation, BRect textRect)
-		:
-		fWindow(desc.window),
-		fView(desc.id),
-		fGeneration(generation),
-		fTextRect(textRect)
-	{
-		setLineWrapMode(QPlainTextEdit::WidgetWidth);
-		setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-		setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-		setFrameShape(QFrame::NoFrame);
-		document()->setDocumentMargin(kDocumentMargin);
-		connect(document(), &QTextDocument::contentsChange, this,
-			[this](int at, int removed, int added) { Changed(at, removed, added); });
-	}
+}
 
-	void SetText(const std::string& text, uint32 generation)
-	{
-		Applying applying(this);
-		// Breaking at word boundaries costs Qt a scan of the rest of the word for
-		// every line it makes of it, so a word of a mebibyte (a pasted name) would
-		// take minutes to lay out; a text with such a word wraps anywhere instead.
-		setWordWrapMode(HasLongWord(text) ? QTextOption::WrapAnywhere
-			: QTextOption::WrapAtWordBoundaryOrAnywhere);
-		const std::string_view utf8(text);
-		const std::vector<std::size_t> points = CutPoints(utf8,
-			[](std::string_view bytes, std::size_t at) { return (bytes[at] & 0xC0) == 0x80; });
-		if (points.empty())
-			setPlainText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-		else
-			SetCutText(utf8, points);
-		fCuts = int(points.size());
-		fGeneration = generation;
-	}
+TextViewWidget::TextViewWidget(const ViewSpec& desc, uint32 generation, BRect textRect)
+	:
+	fWindow(desc.window),
+	fView(desc.id),
+	fGeneration(generation),
+	fTextRect(textRect)
+{
+	setLineWrapMode(QPlainTextEdit::WidgetWidth);
+	setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+	setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+	setFrameShape(QFrame::NoFrame);
+	document()->setDocumentMargin(kDocumentMargin);
+	connect(document(), &QTextDocument::contentsChange, this,
+		[this](int at, int removed, int added) { Changed(at, removed, added); });
+}
 
-	// A text with lines to cut goes into a new document that gets its layout only
-	// once it is whole: filling the widget's own would lay blocks out on the way.
-	void SetCutText(std::string_view utf8, const std::vector<std::size_t>& points)
+void TextViewWidget::SetText(const std::string& text, uint32 generation)
+{
+	Applying applying(this);
+	// Breaking at word boundaries costs Qt a scan of the rest of the word for
+	// every line it makes of it, so a word of a mebibyte (a pasted name) would
+	// take minutes to lay out; a text with such a word wraps anywhere instead.
+	setWordWrapMode(HasLongWord(text) ? QTextOption::WrapAnywhere
+		: QTextOption::WrapAtWordBoundaryOrAnywhere);
+	const std::string_view utf8(text);
+	const std::vector<std::size_t> points = CutPoints(utf8,
+		[](std::string_view bytes, std::size_t at) { return (bytes[at] & 0xC0) == 0x80; });
+	if (points.empty())
+		setPlainText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+	else
+		SetCutText(utf8, points);
+	fCuts = int(points.size());
+	fGeneration = generation;
+}
+
+// A text with lines to cut goes into a new document that gets its layout only
+// once it is whole: filling the widget's own would lay blocks out on the way.
+void TextViewWidget::SetCutText(std::string_view utf8, const std::vector<std::size_t>& points)
+{
+	auto* filled = new QTextDocument(this);
+	filled->setUndoRedoEnabled(false);
+	filled->setDocumentMargin(kDocumentMargin);
+	filled->setDefaultFont(document()->defaultFont());
+	filled->setDefaultTextOption(document()->defaultTextOption());
+	std::vector<int> cuts;
+	cuts.reserve(points.size());
 	{
-		auto* filled = new QTextDocument(this);
-		filled->setUndoRedoEnabled(false);
-		filled->setDocumentMargin(kDocumentMargin);
-		filled->setDefaultFont(document()->defaultFont());
-		filled->setDefaultTextOption(document()->defaultTextOption());
-		std::vector<int> cuts;
-		cuts.reserve(points.size());
-		{
-			// Decoded straight into place: a UTF-16 text is never longer in units
-			// than its UTF-8 in bytes.
-			QString text(qsizetype(utf8.size() + points.size()), Qt::Uninitialized);
-			QStringDecoder decoder(QStringDecoder::Utf8);
-			QChar* out = text.data();
-			std::size_t from = 0;
-			for (std::size_t i = 0; i <= points.size(); ++i) {
-				const std::size_t to = i < points.size() ? points[i] : utf8.size();
-				if (i > 0) {
-					cuts.push_back(int(out - text.data()));
-					*out++ = QChar::ParagraphSeparator;
-				}
-				out = decoder.appendToBuffer(out,
-					QByteArrayView(utf8.data() + from, qsizetype(to - from)));
-				from = to;
+		// Decoded straight into place: a UTF-16 text is never longer in units
+		// than its UTF-8 in bytes.
+		QString text(qsizetype(utf8.size() + points.size()), Qt::Uninitialized);
+		QStringDecoder decoder(QStringDecoder::Utf8);
+		QChar* out = text.data();
+		std::size_t from = 0;
+		for (std::size_t i = 0; i <= points.size(); ++i) {
+			const std::size_t to = i < points.size() ? points[i] : utf8.size();
+			if (i > 0) {
+				cuts.push_back(int(out - text.data()));
+				*out++ = QChar::ParagraphSeparator;
 			}
-			text.truncate(out - text.data());
-			filled->setPlainText(text);
+			out = decoder.appendToBuffer(out,
+				QByteArrayView(utf8.data() + from, qsizetype(to - from)));
+			from = to;
 		}
-		for (const int cut : cuts)
-			filled->findBlock(cut + 1).setUserState(kTextBlockContinuesLine);
-		filled->setUndoRedoEnabled(true);
-		filled->setDocumentLayout(new QPlainTextDocumentLayout(filled));
-		// The first document is the widget's own, which it deletes itself; one made
-		// here goes once it is replaced.
-		QTextDocument* old = document();
-		const bool made = old->parent() == this;
-		disconnect(old, &QTextDocument::contentsChange, this, nullptr);
-		setDocument(filled);
-		connect(filled, &QTextDocument::contentsChange, this,
-			[this](int at, int removed, int added) { Changed(at, removed, added); });
-		if (made)
-			delete old;
+		text.truncate(out - text.data());
+		filled->setPlainText(text);
 	}
+	for (const int cut : cuts)
+		filled->findBlock(cut + 1).setUserState(kTextBlockContinuesLine);
+	filled->setUndoRedoEnabled(true);
+	filled->setDocumentLayout(new QPlainTextDocumentLayout(filled));
+	// The first document is the widget's own, which it deletes itself; one made
+	// here goes once it is replaced.
+	QTextDocument* old = document();
+	const bool made = old->parent() == this;
+	disconnect(old, &QTextDocument::contentsChange, this, nullptr);
+	setDocument(filled);
+	connect(filled, &QTextDocument::contentsChange, this,
+		[this](int at, int removed, int added) { Changed(at, removed, added); });
+	if (made)
+		delete old;
+}
 
-	void SetTextRect(BRect rect)
-	{
-		fTextRect = rect;
-		UpdateMargins();
+void TextViewWidget::SetTextRect(BRect rect)
+{
+	fTextRect = rect;
+	UpdateMargins();
+}
+
+QString TextViewWidget::ShownText() const
+{
+	QString all;
+	for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+		if (block != document()->firstBlock() && block.userState() != kTextBlockContinuesLine)
+			all += QLatin1Char('\n');
+		all += block.text();
 	}
+	return all;
+}
 
-	void Apply(const SetTextViewText& command) override
-	{
-		SetText(*command.text, command.generation);
+void TextViewWidget::resizeEvent(QResizeEvent* event)
+{
+	QPlainTextEdit::resizeEvent(event);
+	UpdateMargins();
+}
+
+void TextViewWidget::changeEvent(QEvent* event)
+{
+	Applying applying(this);
+	QPlainTextEdit::changeEvent(event);
+}
+
+// The ring lies over the margins of the text rectangle: partly on the viewport,
+// partly on the view around it.
+bool TextViewWidget::event(QEvent* event)
+{
+	const bool handled = QPlainTextEdit::event(event);
+	if (event->type() == QEvent::Paint && hasFocus()) {
+		QPainter painter(this);
+		KitStyle::PaintFocusRing(&painter, rect());
 	}
-	void Apply(const SetTextViewTextRect& command) override { SetTextRect(command.rect); }
-	void Apply(const SetTextViewFontFamily& command) override;
-	void Apply(const SetTextViewEditable& command) override { setReadOnly(!command.editable); }
+	return handled;
+}
 
-	// While the program changes the widget, what changes is not the user's doing.
-	class Applying {
-	public:
-		explicit Applying(TextViewWidget* widget) : fWidget(widget), fWas(widget->fApplying)
-		{
-			fWidget->fApplying = true;
-		}
-		~Applying()
-		{
-			fWidget->fApplying = fWas;
-			fWidget->fLength = fWidget->document()->characterCount();
-			fWidget->fBlocks = fWidget->document()->blockCount();
-		}
-
-	private:
-		TextViewWidget* fWidget;
-		bool fWas;
-	};
-
-protected:
-	void resizeEvent(QResizeEvent* event) override
-	{
-		QPlainTextEdit::resizeEvent(event);
-		UpdateMargins();
+void TextViewWidget::paintEvent(QPaintEvent* event)
+{
+	QPlainTextEdit::paintEvent(event);
+	if (hasFocus()) {
+		QPainter painter(viewport());
+		KitStyle::PaintFocusRing(&painter, QRect(viewport()->mapFrom(this, QPoint(0, 0)), size()));
 	}
+}
 
-	void changeEvent(QEvent* event) override
-	{
-		Applying applying(this);
-		QPlainTextEdit::changeEvent(event);
-	}
-
-	// The focus ring goes round the whole view, over the margins of the text
-	// rectangle: partly on the viewport, partly on the view around it.
-	bool event(QEvent* event) override
-	{
-		const bool handled = QPlainTextEdit::event(event);
-		if (event->type() == QEvent::Paint && hasFocus()) {
-			QPainter painter(this);
-			KitStyle::PaintFocusRing(&painter, rect());
-		}
-		return handled;
-	}
-
-	void paintEvent(QPaintEvent* event) override
-	{
-		QPlainTextEdit::paintEvent(event);
-		if (hasFocus()) {
-			QPainter painter(viewport());
-			KitStyle::PaintFocusRing(&painter, QRect(viewport()->mapFrom(this, QPoint(0, 0)), size()));
-		}
-	}
-
-	// Scrolling moves the viewport's pixels, the ring with them.
-	void scrollContentsBy(int dx, int dy) override
-	{
-		QPlainTextEdit::scrollContentsBy(dx, dy);
-		if (hasFocus())
-			viewport()->update();
-	}
-
-	void focusInEvent(QFocusEvent* event) override
-	{
-		QPlainTextEdit::focusInEvent(event);
-		update();
+// Scrolling moves the viewport's pixels, and the ring with them.
+void TextViewWidget::scrollContentsBy(int dx, int dy)
+{
+	QPlainTextEdit::scrollContentsBy(dx, dy);
+	if (hasFocus())
 		viewport()->update();
-	}
+}
 
-	void focusOutEvent(QFocusEvent* event) override
-	{
-		QPlainTextEdit::focusOutEvent(event);
-		update();
-		viewport()->update();
-	}
+void TextViewWidget::focusInEvent(QFocusEvent* event)
+{
+	QPlainTextEdit::focusInEvent(event);
+	update();
+	viewport()->update();
+}
 
-	// Whether a drag may drop here, from its types alone: Qt's own test reads the
-	// dragged text, all of it, on every move over the view, on the display's thread.
-	bool canInsertFromMimeData(const QMimeData* source) const override
-	{
-		return source->hasText();
-	}
+void TextViewWidget::focusOutEvent(QFocusEvent* event)
+{
+	QPlainTextEdit::focusOutEvent(event);
+	update();
+	viewport()->update();
+}
 
-	// Dropped and pasted text: bytes that are not UTF-8 are taken as Latin-1, so
-	// that what shows is what the text view keeps (and what is sent).
-	void insertFromMimeData(const QMimeData* source) override
-	{
-		QString text;
-		if (source->hasFormat(QStringLiteral("text/plain"))
-			&& !source->hasFormat(QStringLiteral("text/plain;charset=utf-8"))) {
-			const QByteArray bytes = source->data(QStringLiteral("text/plain"));
-			const std::string valid = to_valid_utf8_string(bytes.constData(),
-				std::size_t(bytes.size()));
-			text = QString::fromUtf8(valid.data(), qsizetype(valid.size()));
-		} else if (source->hasText()) {
-			text = source->text();
-		} else {
-			return;
-		}
-		text.remove(QChar(0));
-		if (text.isEmpty())
-			return;
-		text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-		std::vector<qsizetype> cuts;
-		text = WithCuts(text, &cuts);
-		fPendingCuts = std::move(cuts);
-		textCursor().insertText(text);
-		fPendingCuts.clear();
-	}
+// Whether a drag may drop here, from its types alone: Qt's own test reads the
+// dragged text, all of it, on every move over the view, on the display's thread.
+bool TextViewWidget::canInsertFromMimeData(const QMimeData* source) const
+{
+	return source->hasText();
+}
 
-	// Copied and dragged text: without the cuts.
-	QMimeData* createMimeDataFromSelection() const override
-	{
-		const QTextCursor cursor = textCursor();
-		auto* data = new QMimeData;
-		data->setText(TextBetween(cursor.selectionStart(), cursor.selectionEnd()));
-		return data;
+// Dropped and pasted text: bytes that are not UTF-8 are taken as Latin-1, so
+// that what shows is what the text view keeps (and what is sent).
+void TextViewWidget::insertFromMimeData(const QMimeData* source)
+{
+	QString text;
+	if (source->hasFormat(QStringLiteral("text/plain"))
+		&& !source->hasFormat(QStringLiteral("text/plain;charset=utf-8"))) {
+		const QByteArray bytes = source->data(QStringLiteral("text/plain"));
+		const std::string valid = to_valid_utf8_string(bytes.constData(),
+			std::size_t(bytes.size()));
+		text = QString::fromUtf8(valid.data(), qsizetype(valid.size()));
+	} else if (source->hasText()) {
+		text = source->text();
+	} else {
+		return;
 	}
+	text.remove(QChar(0));
+	if (text.isEmpty())
+		return;
+	text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+	std::vector<qsizetype> cuts;
+	text = WithCuts(text, &cuts);
+	fPendingCuts = std::move(cuts);
+	textCursor().insertText(text);
+	fPendingCuts.clear();
+}
 
-	// Deleting next to a cut deletes the character beyond it.
-	void keyPressEvent(QKeyEvent* event) override
-	{
-		QTextCursor cursor = textCursor();
-		if (fCuts > 0 && !cursor.hasSelection() && event->modifiers() == Qt::NoModifier) {
-			if (event->key() == Qt::Key_Backspace && cursor.atBlockStart()
-				&& cursor.block().userState() == kTextBlockContinuesLine) {
-				cursor.movePosition(QTextCursor::PreviousCharacter);
-				setTextCursor(cursor);
-			} else if (event->key() == Qt::Key_Delete && cursor.atBlockEnd()
-				&& cursor.block().next().userState() == kTextBlockContinuesLine) {
-				cursor.movePosition(QTextCursor::NextCharacter);
-				setTextCursor(cursor);
-			}
-		}
-		QPlainTextEdit::keyPressEvent(event);
-	}
+// Copied and dragged text: without the cuts.
+QMimeData* TextViewWidget::createMimeDataFromSelection() const
+{
+	const QTextCursor cursor = textCursor();
+	auto* copied = new QMimeData;
+	copied->setText(TextBetween(cursor.selectionStart(), cursor.selectionEnd()));
+	return copied;
+}
 
-private:
-	void Changed(int at, int, int added)
-	{
-		const int length = document()->characterCount();
-		// Qt may count a range larger than what changed (never smaller), by the same
-		// amount on both sides; the change in length tells how much was removed.
-		const int actuallyRemoved = std::max(0, added - (length - fLength));
-		fLength = length;
-		const int blocksBefore = fBlocks;
-		fBlocks = document()->blockCount();
-		if (fApplying)
-			return;	// the program's text: SetText counts its cuts
-		// Cuts: those made in text just inserted are marked now; the ones the change
-		// took away are those missing from the count.
-		const int cutsBefore = fCuts;
-		int cutsInRange = 0;
-		if (!fPendingCuts.empty() || fCuts > 0) {
-			MarkCuts(at, fPendingCuts);
-			int breaksInRange = 0;
-			cutsInRange = CutsBetween(at, at + added, &breaksInRange);
-			// The blocks grew by exactly the breaks in the range only when the change
-			// took no break away, and so no cut (typing, most of all): the count is
-			// then kept up without a walk through the whole text.
-			fCuts = fBlocks == blocksBefore + breaksInRange ? cutsBefore + cutsInRange
-				: CutsBetween(0, length);
-		}
-		// The change's range before it held the cuts it took away and those it kept.
-		const int cutsInOldRange = cutsBefore - fCuts + cutsInRange;
-		const int removed = actuallyRemoved - cutsInOldRange;
-		const int modelAt = at - (cutsBefore > 0 ? CutsBetween(0, at) : 0);
-		const QByteArray bytes = TextBetween(at, std::min(at + added, length - 1)).toUtf8();
-		if (removed == 0 && bytes.isEmpty())
-			return;	// only a cut went
-		Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, modelAt,
-			removed, bytes.toStdString()});
-	}
-
-	// Marks the blocks after the cuts at these offsets from `at` as continuing.
-	void MarkCuts(int at, const std::vector<qsizetype>& cuts)
-	{
-		for (const qsizetype cut : cuts) {
-			QTextBlock block = document()->findBlock(at + int(cut) + 1);
-			if (block.isValid())
-				block.setUserState(kTextBlockContinuesLine);
+// Deleting next to a cut deletes the character beyond it.
+void TextViewWidget::keyPressEvent(QKeyEvent* event)
+{
+	QTextCursor cursor = textCursor();
+	if (fCuts > 0 && !cursor.hasSelection() && event->modifiers() == Qt::NoModifier) {
+		if (event->key() == Qt::Key_Backspace && cursor.atBlockStart()
+			&& cursor.block().userState() == kTextBlockContinuesLine) {
+			cursor.movePosition(QTextCursor::PreviousCharacter);
+			setTextCursor(cursor);
+		} else if (event->key() == Qt::Key_Delete && cursor.atBlockEnd()
+			&& cursor.block().next().userState() == kTextBlockContinuesLine) {
+			cursor.movePosition(QTextCursor::NextCharacter);
+			setTextCursor(cursor);
 		}
 	}
+	QPlainTextEdit::keyPressEvent(event);
+}
 
-	// The cuts whose separator lies in [from, to); *breaks, when given, receives the
-	// number of all separators there, cuts and line breaks.
-	int CutsBetween(int from, int to, int* breaks = nullptr) const
-	{
-		if (breaks == nullptr && fCuts == 0 && fPendingCuts.empty())
-			return 0;
-		int count = 0;
-		int separators = 0;
-		for (QTextBlock block = document()->findBlock(from).next();
-				block.isValid() && block.position() - 1 < to; block = block.next()) {
-			if (block.position() - 1 < from)
-				continue;
-			++separators;
-			if (block.userState() == kTextBlockContinuesLine)
-				++count;
-		}
-		if (breaks != nullptr)
-			*breaks = separators;
-		return count;
+void TextViewWidget::Changed(int at, int, int added)
+{
+	const int length = document()->characterCount();
+	// Qt may count a range larger than what changed (never smaller), by the same
+	// amount on both sides; the change in length tells how much was removed.
+	const int actuallyRemoved = std::max(0, added - (length - fLength));
+	fLength = length;
+	const int blocksBefore = fBlocks;
+	fBlocks = document()->blockCount();
+	if (fApplying)
+		return;	// the program's text: SetText counts its cuts
+	// Cuts: those made in text just inserted are marked now; the ones the change
+	// took away are those missing from the count.
+	const int cutsBefore = fCuts;
+	int cutsInRange = 0;
+	if (!fPendingCuts.empty() || fCuts > 0) {
+		MarkCuts(at, fPendingCuts);
+		int breaksInRange = 0;
+		cutsInRange = CutsBetween(at, at + added, &breaksInRange);
+		// The blocks grew by exactly the breaks in the range only when the change
+		// took no break away, and so no cut (typing, most of all): the count is
+		// then kept up without a walk through the whole text.
+		fCuts = fBlocks == blocksBefore + breaksInRange ? cutsBefore + cutsInRange
+			: CutsBetween(0, length);
 	}
+	// The change's range before it held the cuts it took away and those it kept.
+	const int cutsInOldRange = cutsBefore - fCuts + cutsInRange;
+	const int removed = actuallyRemoved - cutsInOldRange;
+	const int modelAt = at - (cutsBefore > 0 ? CutsBetween(0, at) : 0);
+	const QByteArray bytes = TextBetween(at, std::min(at + added, length - 1)).toUtf8();
+	if (removed == 0 && bytes.isEmpty())
+		return;	// only a cut went
+	Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, modelAt,
+		removed, bytes.toStdString()});
+}
 
-	// The text of [from, to) as the view holds it: lines broken by '\n', no cuts.
-	QString TextBetween(int from, int to) const
-	{
-		QString text;
-		if (to <= from)
-			return text;
-		QTextCursor cursor(document());
-		cursor.setPosition(std::clamp(from, 0, fLength - 1));
-		cursor.setPosition(std::clamp(to, cursor.position(), fLength - 1),
-			QTextCursor::KeepAnchor);
-		text = cursor.selectedText();
-		if (fCuts > 0) {
-			// Backwards, so that removing one leaves the earlier offsets as they are.
-			QTextBlock block = document()->findBlock(to);
-			for (; block.isValid() && block.position() > from; block = block.previous()) {
-				if (block.userState() == kTextBlockContinuesLine && block.position() - 1 >= from
-					&& block.position() - 1 < to)
-					text.remove(block.position() - 1 - from, 1);
-			}
-		}
-		text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-		text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+// Marks the blocks after the cuts at these offsets from `at` as continuing.
+void TextViewWidget::MarkCuts(int at, const std::vector<qsizetype>& cuts)
+{
+	for (const qsizetype cut : cuts) {
+		QTextBlock block = document()->findBlock(at + int(cut) + 1);
+		if (block.isValid())
+			block.setUserState(kTextBlockContinuesLine);
+	}
+}
+
+// The cuts whose separator lies in [from, to); *breaks, when given, receives the
+// number of all separators there, cuts and line breaks.
+int TextViewWidget::CutsBetween(int from, int to, int* breaks) const
+{
+	if (breaks == nullptr && fCuts == 0 && fPendingCuts.empty())
+		return 0;
+	int count = 0;
+	int separators = 0;
+	for (QTextBlock block = document()->findBlock(from).next();
+			block.isValid() && block.position() - 1 < to; block = block.next()) {
+		if (block.position() - 1 < from)
+			continue;
+		++separators;
+		if (block.userState() == kTextBlockContinuesLine)
+			++count;
+	}
+	if (breaks != nullptr)
+		*breaks = separators;
+	return count;
+}
+
+// The text of [from, to) as the view holds it: lines broken by '\n', no cuts.
+QString TextViewWidget::TextBetween(int from, int to) const
+{
+	QString text;
+	if (to <= from)
 		return text;
-	}
-
-	// Only a real change: every new margin lays the whole text out again.
-	void UpdateMargins()
-	{
-		QMargins margins;
-		if (fTextRect.IsValid() && fTextRect.Width() > 0) {
-			margins = QMargins(std::max(0, int(fTextRect.left)), std::max(0, int(fTextRect.top)),
-				std::max(0, width() - 1 - int(fTextRect.right)),
-				std::max(0, height() - 1 - int(fTextRect.bottom)));
+	QTextCursor cursor(document());
+	cursor.setPosition(std::clamp(from, 0, fLength - 1));
+	cursor.setPosition(std::clamp(to, cursor.position(), fLength - 1),
+		QTextCursor::KeepAnchor);
+	text = cursor.selectedText();
+	if (fCuts > 0) {
+		// Backwards, so that removing one leaves the earlier offsets as they are.
+		QTextBlock block = document()->findBlock(to);
+		for (; block.isValid() && block.position() > from; block = block.previous()) {
+			if (block.userState() == kTextBlockContinuesLine && block.position() - 1 >= from
+				&& block.position() - 1 < to)
+				text.remove(block.position() - 1 - from, 1);
 		}
-		margins -= QMargins(kDocumentMargin, kDocumentMargin, kDocumentMargin, 0);
-		if (margins != viewportMargins())
-			setViewportMargins(margins);
 	}
+	text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+	text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+	return text;
+}
 
-	const uint32 fWindow;
-	const uint32 fView;
-	uint32 fGeneration;
-	BRect fTextRect;
-	int fLength = 1;
-	int fBlocks = 1;
-	int fCuts = 0;	// blocks that continue their line
-	std::vector<qsizetype> fPendingCuts;	// in text being inserted, from its start
-	bool fApplying = false;
-};
+// Only a real change: every new margin lays the whole text out again.
+void TextViewWidget::UpdateMargins()
+{
+	QMargins margins;
+	if (fTextRect.IsValid() && fTextRect.Width() > 0) {
+		margins = QMargins(std::max(0, int(fTextRect.left)), std::max(0, int(fTextRect.top)),
+			std::max(0, width() - 1 - int(fTextRect.right)),
+			std::max(0, height() - 1 - int(fTextRect.bottom)));
+	}
+	margins -= QMargins(kDocumentMargin, kDocumentMargin, kDocumentMargin, 0);
+	if (margins != viewportMargins())
+		setViewportMargins(margins);
+}
+
+TextViewWidget::Applying::~Applying()
+{
+	fWidget->fApplying = fWas;
+	fWidget->fLength = fWidget->document()->characterCount();
+	fWidget->fBlocks = fWidget->document()->blockCount();
+}
 
 void TextViewWidget::Apply(const SetTextViewFontFamily& command)
 {
@@ -496,8 +459,6 @@ void TextViewWidget::Apply(const SetTextViewFontFamily& command)
 	changed.setFamily(command.family.empty() ? QFont().family()
 		: QString::fromUtf8(command.family.c_str()));
 	setFont(changed);
-}
-
 }
 
 void Apply(Screen& screen, const CreateTextView& command)

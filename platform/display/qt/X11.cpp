@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
-#include "Screen.h"
+#include "X11.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -10,6 +10,7 @@
 // drop message goes to the window through the command queue, drops in the order
 // they were made. A transfer that fails says so in one line on standard error.
 #include "Screen.h"
+#include "X11Drop.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -487,60 +488,12 @@ private:
 	void Handle(const xcb_generic_event_t* event)
 	{
 		switch (event->response_type & 0x7f) {
-			case XCB_SELECTION_NOTIFY: {
-				const auto& notify = *reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-				if (notify.requestor != fRequestor)
-					return;
-				Receipt* receipt = Asked(notify);
-				if (receipt == nullptr)
-					return;
-				if (notify.property == XCB_ATOM_NONE) {
-					Fail(*receipt, "the program it came from did not give it");
-					return;
-				}
-				std::vector<char> value;
-				xcb_atom_t type = XCB_ATOM_NONE;
-				if (!Read(receipt->property, &value, &type)) {
-					Fail(*receipt, "the program it came from did not give it");
-				} else if (type == fIncr) {
-					uint32_t announced = 0;
-					if (value.size() >= sizeof announced)
-						std::memcpy(&announced, value.data(), sizeof announced);
-					receipt->announced = announced;
-					receipt->phase = Receipt::Phase::InPieces;
-					if (fTotal + announced > kDropLimit)
-						FailAll(TooBig());
-					else
-						receipt->bytes.reserve(announced);
-				} else {
-					Add(*receipt, value.data(), value.size());
-					receipt->gotType = type;
-					if (receipt->phase == Receipt::Phase::Asked)
-						receipt->phase = Receipt::Phase::Done;
-				}
+			case XCB_SELECTION_NOTIFY:
+				Answered(*reinterpret_cast<const xcb_selection_notify_event_t*>(event));
 				return;
-			}
-			case XCB_PROPERTY_NOTIFY: {
-				const auto& change = *reinterpret_cast<const xcb_property_notify_event_t*>(event);
-				if (change.window != fRequestor || change.state != XCB_PROPERTY_NEW_VALUE)
-					return;
-				for (Receipt& receipt : fReceipts) {
-					if (receipt.property != change.atom
-						|| receipt.phase != Receipt::Phase::InPieces)
-						continue;
-					std::vector<char> piece;
-					xcb_atom_t type = XCB_ATOM_NONE;
-					if (!Read(receipt.property, &piece, &type))
-						return;
-					receipt.gotType = type;
-					if (piece.empty())
-						receipt.phase = Receipt::Phase::Done;
-					else
-						Add(receipt, piece.data(), piece.size());
-					return;
-				}
+			case XCB_PROPERTY_NOTIFY:
+				PieceCame(*reinterpret_cast<const xcb_property_notify_event_t*>(event));
 				return;
-			}
 			case XCB_DESTROY_NOTIFY: {
 				const auto& gone = *reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
 				if (gone.window == fSource)
@@ -549,6 +502,62 @@ private:
 			}
 			default:
 				return;
+		}
+	}
+
+	// The source's answer to one of our requests: the data, or the size of the
+	// pieces to come.
+	void Answered(const xcb_selection_notify_event_t& notify)
+	{
+		if (notify.requestor != fRequestor)
+			return;
+		Receipt* receipt = Asked(notify);
+		if (receipt == nullptr)
+			return;
+		if (notify.property == XCB_ATOM_NONE) {
+			Fail(*receipt, "the program it came from did not give it");
+			return;
+		}
+		std::vector<char> value;
+		xcb_atom_t type = XCB_ATOM_NONE;
+		if (!Read(receipt->property, &value, &type)) {
+			Fail(*receipt, "the program it came from did not give it");
+		} else if (type == fIncr) {
+			uint32_t announced = 0;
+			if (value.size() >= sizeof announced)
+				std::memcpy(&announced, value.data(), sizeof announced);
+			receipt->announced = announced;
+			receipt->phase = Receipt::Phase::InPieces;
+			if (fTotal + announced > kDropLimit)
+				FailAll(TooBig());
+			else
+				receipt->bytes.reserve(announced);
+		} else {
+			Add(*receipt, value.data(), value.size());
+			receipt->gotType = type;
+			if (receipt->phase == Receipt::Phase::Asked)
+				receipt->phase = Receipt::Phase::Done;
+		}
+	}
+
+	// The next piece of data sent in pieces; an empty one ends it.
+	void PieceCame(const xcb_property_notify_event_t& change)
+	{
+		if (change.window != fRequestor || change.state != XCB_PROPERTY_NEW_VALUE)
+			return;
+		for (Receipt& receipt : fReceipts) {
+			if (receipt.property != change.atom || receipt.phase != Receipt::Phase::InPieces)
+				continue;
+			std::vector<char> piece;
+			xcb_atom_t type = XCB_ATOM_NONE;
+			if (!Read(receipt.property, &piece, &type))
+				return;
+			receipt.gotType = type;
+			if (piece.empty())
+				receipt.phase = Receipt::Phase::Done;
+			else
+				Add(receipt, piece.data(), piece.size());
+			return;
 		}
 	}
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "Screen.h"
+#include "Ask.h"
 #include "TestKeys.h"
 
 namespace display::testing {
@@ -29,7 +29,7 @@ QDialog* AlertOf(uint32 window)
 		}
 		return nullptr;
 	}
-	QWidget* top = Screen::Get().Window(window);
+	QWidget* top = TestWindowWidget(window);
 	if (top == nullptr)
 		return nullptr;
 	for (QDialog* dialog : top->findChildren<QDialog*>(QStringLiteral("vexomatAlert"),
@@ -51,82 +51,71 @@ std::vector<QPushButton*> ButtonsOf(QDialog* dialog)
 	}
 }
 
+// ask(QDialog& alert), for the alert open over the window.
+template<class T, class Fn>
+T AskAlert(uint32 window, T none, Fn ask)
+{
+	return Ask([&]() -> T {
+		QDialog* dialog = AlertOf(window);
+		return dialog != nullptr ? ask(*dialog) : none;
+	});
+}
+
 }	// namespace
 
 bool HasAlert(uint32 window)
 {
-	bool open = false;
-	OnMain([&] { open = AlertOf(window) != nullptr; });
-	return open;
+	return AskAlert(window, false, [](QDialog&) { return true; });
 }
 
 std::string AlertText(uint32 window)
 {
-	std::string text;
-	OnMain([&] {
-		if (QDialog* dialog = AlertOf(window)) {
-			if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("alertText")))
-				text = label->text().toStdString();
-		}
+	return AskAlert(window, std::string(), [](QDialog& dialog) {
+		auto* label = dialog.findChild<QLabel*>(QStringLiteral("alertText"));
+		return label != nullptr ? label->text().toStdString() : std::string();
 	});
-	return text;
 }
 
 std::vector<std::string> AlertButtons(uint32 window)
 {
-	std::vector<std::string> labels;
-	OnMain([&] {
-		if (QDialog* dialog = AlertOf(window)) {
-			for (QPushButton* button : ButtonsOf(dialog))
-				labels.push_back(button->text().toStdString());
-		}
+	return AskAlert(window, std::vector<std::string>(), [](QDialog& dialog) {
+		std::vector<std::string> labels;
+		for (QPushButton* button : ButtonsOf(&dialog))
+			labels.push_back(button->text().toStdString());
+		return labels;
 	});
-	return labels;
 }
 
 int AlertFocusedButton(uint32 window)
 {
-	int index = -1;
-	OnMain([&] {
-		if (QDialog* dialog = AlertOf(window)) {
-			const std::vector<QPushButton*> buttons = ButtonsOf(dialog);
-			for (std::size_t i = 0; i < buttons.size(); ++i) {
-				if (dialog->focusWidget() == buttons[i])
-					index = int(i);
-			}
+	return AskAlert(window, -1, [](QDialog& dialog) {
+		const std::vector<QPushButton*> buttons = ButtonsOf(&dialog);
+		for (std::size_t i = 0; i < buttons.size(); ++i) {
+			if (dialog.focusWidget() == buttons[i])
+				return int(i);
 		}
+		return -1;
 	});
-	return index;
 }
 
 bool ClickAlertButton(uint32 window, int index)
 {
-	bool clicked = false;
-	OnMain([&] {
-		QDialog* dialog = AlertOf(window);
-		if (dialog == nullptr)
-			return;
-		const std::vector<QPushButton*> buttons = ButtonsOf(dialog);
+	return AskAlert(window, false, [index](QDialog& dialog) {
+		const std::vector<QPushButton*> buttons = ButtonsOf(&dialog);
 		if (index < 0 || std::size_t(index) >= buttons.size())
-			return;
+			return false;
 		QTest::mouseClick(buttons[std::size_t(index)], Qt::LeftButton);
-		clicked = true;
+		return true;
 	});
-	return clicked;
 }
 
 bool PressAlertKey(uint32 window, Key key, uint32 modifiers)
 {
-	bool pressed = false;
-	OnMain([&] {
-		QDialog* dialog = AlertOf(window);
-		if (dialog == nullptr)
-			return;
-		QWidget* target = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
+	return AskAlert(window, false, [key, modifiers](QDialog& dialog) {
+		QWidget* target = dialog.focusWidget() != nullptr ? dialog.focusWidget() : &dialog;
 		QTest::keyClick(target, QtKey(key), QtModifiers(modifiers));
-		pressed = true;
+		return true;
 	});
-	return pressed;
 }
 
 }	// namespace display::testing

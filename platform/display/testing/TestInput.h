@@ -2,7 +2,8 @@
 // the way a user would (clicks, typing, keys, drops, close boxes, resizes), and
 // reads back what the screen shows. For the in-process GUI tests only; the program
 // itself never links it. Qt-free: views and windows are named by their display ids
-// (BView::DisplayId(), BWindow::DisplayId()).
+// (BView::DisplayId(), BWindow::DisplayId()). It knows the widgets only by the
+// face every view's widget offers (qt/TestFace.h), not by their Qt classes.
 //
 // Every call is made from a test thread, never from the main thread (which runs
 // BApplication::Run): it runs on the main thread after every display command queued

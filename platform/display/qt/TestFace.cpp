@@ -1,0 +1,36 @@
+#include "TestFace.h"
+
+#include <QVariant>
+#include <QWidget>
+
+#include "Screen.h"
+
+namespace display {
+
+QWidget* TestWindowWidget(uint32 window)
+{
+	return Screen::Get().Window(window);
+}
+
+QWidget* TestViewWidget(uint32 view)
+{
+	return Screen::Get().Widget(view);
+}
+
+TestFace* TestFaceOf(uint32 view)
+{
+	return dynamic_cast<TestFace*>(Screen::Get().Widget(view));
+}
+
+uint32 TestViewIdOf(const QWidget* widget)
+{
+	const QVariant id = widget->property("vexomatViewId");
+	return id.isValid() ? id.toUInt() : 0;
+}
+
+void SetTestPictureObserver(std::function<void(uint32 view, const PixelBuffer* pixels)> observer)
+{
+	Screen::Get().SetPictureObserver(std::move(observer));
+}
+
+}

@@ -1,0 +1,105 @@
+// Inside the display, main thread only: a BTextView on screen, a QPlainTextEdit
+// that wraps at the text rectangle (its viewport margins) and never scrolls
+// sideways. Every change the user makes (typing, deleting, pasting, dropping,
+// undoing) is sent to the view as one small TextViewEdited input; text set by the
+// program is not sent back.
+//
+// Qt lays a paragraph out whole, shaping every character of it at once: one line
+// of tens of mebibytes takes seconds and gigabytes. So a long line is held as
+// several blocks of a few thousand characters, cut after a blank where there is
+// one; each block after such a cut is marked as continuing its line
+// (kTextBlockContinuesLine). Such a cut shows as a line that wraps a little early;
+// it is no character of the text: positions, edits and copied text are counted
+// without it, and deleting across it deletes the character beyond.
+// This header includes Qt; only files of display/ include it.
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Display.h"
+#include "Takes.h"
+#include "TestFace.h"
+
+namespace display {
+
+class Screen;
+
+// The user state of a text view's block that continues the line of the block
+// before it: the separator between them cuts a long line and is no line break.
+constexpr int kTextBlockContinuesLine = 0x5C0F7;
+
+class TextViewWidget : public QPlainTextEdit, public TestFace, public Takes<SetTextViewText>,
+	public Takes<SetTextViewTextRect>, public Takes<SetTextViewFontFamily>,
+	public Takes<SetTextViewEditable> {
+public:
+	TextViewWidget(const ViewSpec& desc, uint32 generation, BRect textRect);
+
+	void SetText(const std::string& text, uint32 generation);
+	void SetTextRect(BRect rect);
+
+	void Apply(const SetTextViewText& command) override
+	{
+		SetText(*command.text, command.generation);
+	}
+	void Apply(const SetTextViewTextRect& command) override { SetTextRect(command.rect); }
+	void Apply(const SetTextViewFontFamily& command) override;
+	void Apply(const SetTextViewEditable& command) override { setReadOnly(!command.editable); }
+
+	// Its lines, as the text has them: a cut is no line break.
+	QString ShownText() const override;
+	QWidget* Editor() override { return this; }
+
+	// While the program changes the widget, what changes is not the user's doing.
+	class Applying {
+	public:
+		explicit Applying(TextViewWidget* widget) : fWidget(widget), fWas(widget->fApplying)
+		{
+			fWidget->fApplying = true;
+		}
+		~Applying();
+
+	private:
+		TextViewWidget* fWidget;
+		bool fWas;
+	};
+
+protected:
+	void resizeEvent(QResizeEvent* event) override;
+	void changeEvent(QEvent* event) override;
+	// With the focus the view wears the focus ring, round the whole view.
+	bool event(QEvent* event) override;
+	void paintEvent(QPaintEvent* event) override;
+	void scrollContentsBy(int dx, int dy) override;
+	void focusInEvent(QFocusEvent* event) override;
+	void focusOutEvent(QFocusEvent* event) override;
+	bool canInsertFromMimeData(const QMimeData* source) const override;
+	void insertFromMimeData(const QMimeData* source) override;
+	QMimeData* createMimeDataFromSelection() const override;
+	void keyPressEvent(QKeyEvent* event) override;
+
+private:
+	void SetCutText(std::string_view utf8, const std::vector<std::size_t>& points);
+	void Changed(int at, int removed, int added);
+	void MarkCuts(int at, const std::vector<qsizetype>& cuts);
+	int CutsBetween(int from, int to, int* breaks = nullptr) const;
+	QString TextBetween(int from, int to) const;
+	void UpdateMargins();
+
+	const uint32 fWindow;
+	const uint32 fView;
+	uint32 fGeneration;
+	BRect fTextRect;
+	int fLength = 1;
+	int fBlocks = 1;
+	int fCuts = 0;	// blocks that continue their line
+	std::vector<qsizetype> fPendingCuts;	// in text being inserted, from its start
+	bool fApplying = false;
+};
+
+void Apply(Screen& screen, const CreateTextView& command);
+
+}

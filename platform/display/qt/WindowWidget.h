@@ -1,0 +1,72 @@
+// Inside the display, main thread only: a window's content area on screen.
+// This header includes Qt; only files of display/ include it.
+#pragma once
+
+#include <QSize>
+#include <QWidget>
+
+#include <memory>
+
+#include "Accessible.h"
+#include "Display.h"
+#include "DisplayInput.h"
+
+namespace display {
+
+class Screen;
+
+// Close boxes, resizes, moves, activation and drops become messages to the
+// window; Enter triggers the default view. To assistive technology it is a frame
+// named by its title. It does not keep the window's views: Screen does.
+class WindowWidget : public QWidget, public AccessibleSelf {
+public:
+	explicit WindowWidget(const WindowSpec& desc);
+
+	uint32 Id() const { return fId; }
+	void Post(Input input);
+	// Sets the geometry the model asked for; such a change is not reported back.
+	void SetFrame(BRect frame);
+	void ApplySizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
+	void SetDefaultView(uint32 view) { fDefaultView = view; }
+
+	QAccessible::Role AccessibleRole(QAccessible::Role) const override
+	{
+		return QAccessible::Window;
+	}
+
+protected:
+	void closeEvent(QCloseEvent* event) override;
+	void resizeEvent(QResizeEvent* event) override;
+	void moveEvent(QMoveEvent* event) override;
+	void changeEvent(QEvent* event) override;
+	void paintEvent(QPaintEvent* event) override;
+	void keyPressEvent(QKeyEvent* event) override;
+	void dragEnterEvent(QDragEnterEvent* event) override;
+	void dragMoveEvent(QDragMoveEvent* event) override;
+	void dropEvent(QDropEvent* event) override;
+
+private:
+	const uint32 fId;
+	const bool fResizable;
+	const std::shared_ptr<InputSink> fInput;
+	QSize fModelSize;
+	uint32 fDefaultView = 0;
+	bool fMinimized = false;
+};
+
+// The window commands (WindowWidget.cpp).
+void Apply(Screen& screen, const CreateWindow& command);
+void Apply(Screen& screen, const ShowWindow& command);
+void Apply(Screen& screen, const DestroyWindow& command);
+void Apply(Screen& screen, const SetWindowTitle& command);
+void Apply(Screen& screen, const SetWindowFrame& command);
+void Apply(Screen& screen, const SetSizeLimits& command);
+void Apply(Screen& screen, const SetWorkspaces& command);
+void Apply(Screen& screen, const ActivateWindow& command);
+void Apply(Screen& screen, const SetDefaultView& command);
+
+// Display.cpp: a window is being painted; once its frame is on screen the windows
+// that wait to be built are built.
+void NoteFirstFramePainted();
+
+}
