@@ -248,17 +248,23 @@ class Look:
         self.rest = {}        # window title: (Shot, window rect, masks)
         self.focus = {}       # window title: [(key, Shot)]
         self.texts = {}       # window title: [(role, name, text rect)]
+        self.defaults = {}    # window title: the names of its default buttons
 
     def run(self, argv):
         return subprocess.run(argv, env=self.env, capture_output=True, text=True)
 
-    def settle(self, masks=()):
-        """The screen once it has stopped changing (two grabs alike, but for what
-        moves under the masks)."""
+    def settle(self, masks=(), since=None, steady=()):
+        """The screen once it has changed from `since` (when given) and stopped
+        changing: two grabs alike, but for what moves under the masks (and the
+        steady ones, a caret, once it has changed)."""
+        if since is not None:
+            wait_until(lambda: not Shot(self.env).same_as(since, masks),
+                       what="the screen to show the change")
+
         def still():
             first = Shot(self.env)
             second = Shot(self.env)
-            return second if first.same_as(second, masks) else None
+            return second if first.same_as(second, list(masks) + list(steady)) else None
         return wait_until(still, what="the screen to settle")
 
     def activate(self, title):
@@ -272,30 +278,31 @@ class Look:
     def key(self, *keys):
         self.run(["xdotool", "key", "--clearmodifiers"] + list(keys))
 
-    def record(self, title, window, masks=()):
-        """The window at rest, its texts, and each control with the focus, moved
-        with Tab until it comes round again (or reaches a text view, where Tab
-        types a tab)."""
+    def record(self, title, window, masks=(), step="Tab"):
+        """Its texts, and each control with the focus, moved on with `step` (as a
+        person moves it) until it comes round to where it started."""
         self.run(["xdotool", "mousemove", "1275", "1020"])
         self.texts[title] = [(n.role, n.name, text_region(n)) for n in window.walk()
                              if self.has_text(n)]
-        cycle = []
+        self.defaults[title] = {n.name for n in window.walk() if "is default" in n.states()}
+        cycle = {}
         current = focused(window)
+        shot = self.settle(masks)
+        start = key_of(current) if current is not None else None
+        key = start
         while current is not None and len(cycle) < 30:
-            key = key_of(current)
-            if any(k == key for k, _ in cycle):
-                break
-            cycle.append((key, self.settle(masks)))
-            if "multi line" in current.states():
-                break
-            self.key("Tab")
+            self.key(step)
             current = wait_until(lambda: self.moved(window, key), what="the focus to move on")
-        self.focus[title] = cycle
-        shot = cycle[0][1] if cycle else self.settle(masks)
-        # The caret of a field with the focus blinks: that field is left out when
-        # windows are compared.
-        caret = [cycle[0][0][2]] if cycle and cycle[0][0][0] in ("text", "password text") else []
-        self.rest[title] = (shot, extents(window), list(masks) + caret)
+            key = key_of(current)
+            caret = [key[2]] if self.is_field(current) else []
+            shot = self.settle(masks, since=shot, steady=caret)
+            cycle[key] = shot
+            if key == start:
+                break
+        self.focus[title] = list(cycle.items())
+        # At rest: the focus on a control without a caret, which blinks.
+        rest = [s for k, s in cycle.items() if k[0] not in ("text", "password text")]
+        self.rest[title] = (rest[0] if rest else shot, extents(window), list(masks))
 
     def moved(self, window, key):
         node = focused(window)
@@ -377,12 +384,12 @@ def record_menu(look, options, out):
 
 
 def record_composer(look, composer):
-    # From the first field on: the body, last, keeps Tab as a character.
-    first = control(composer, "text", "To:")
-    first.fresh().queryComponent().grabFocus()
-    wait_until(lambda: (lambda n: n is not None and n.name == "To:")(focused(composer)),
-               what="the focus on To:")
-    look.record("VivadOvizid", composer)
+    # Backwards from the body, where Tab types a tab.
+    body = control(composer, "text", "Message body")
+    body.fresh().queryComponent().grabFocus()
+    wait_until(lambda: (lambda n: n is not None and n.name == "Message body")(focused(composer)),
+               what="the focus in the body")
+    look.record("VivadOvizid", composer, step="shift+Tab")
 
 
 def record_alert(look, program, composer, out):
@@ -447,7 +454,7 @@ class Themes(unittest.TestCase):
         os.makedirs(out, exist_ok=True)
         look = look_of_program(cls.desktop, env, out)
         settings = look_of_settings(cls.desktop, env, out)
-        for part in ("rest", "focus", "texts"):
+        for part in ("rest", "focus", "texts", "defaults"):
             getattr(look, part).update(getattr(settings, part))
         return look
 
@@ -478,6 +485,25 @@ class Themes(unittest.TestCase):
                         print("%-14s %-22s %-13s %-28.28s %5.2f:1 (%d pixels change)" % (
                             scheme, title, role, name, measured, changed), file=sys.stderr)
                         self.assertGreaterEqual(measured, FOCUS_CONTRAST)
+
+    def test_a_default_button_looks_like_one_while_the_focus_is_elsewhere(self):
+        for scheme, look in self.looks.items():
+            with self.subTest(scheme=scheme):
+                cycle = look.focus["alert"]
+                default = [i for i, (k, _) in enumerate(cycle) if k[1] in look.defaults["alert"]]
+                other = [i for i, (k, _) in enumerate(cycle) if i not in default]
+                self.assertEqual((len(default), len(other)), (1, 1), "the alert's buttons")
+                (d, o) = default[0], other[0]
+                rect, other_rect = cycle[d][0][2], cycle[o][0][2]
+                self.assertEqual(rect[2:], other_rect[2:], "the buttons differ in size")
+                # Each without the focus: the default one while the other has it.
+                shown, plain = cycle[o][1], cycle[d][1]
+                border = [(x, y) for y in range(rect.h) for x in range(rect.w)
+                          if min(x, y, rect.w - 1 - x, rect.h - 1 - y) < 2]
+                differ = sum(shown.pixel(rect.x + x, rect.y + y)
+                             != plain.pixel(other_rect.x + x, other_rect.y + y) for x, y in border)
+                self.assertGreaterEqual(differ, rect.w + rect.h,
+                                        "the default button's edge is the other's")
 
     def test_a_colour_scheme_leaves_every_window_as_designed(self):
         plain = self.looks["none"]
