@@ -26,7 +26,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y_test  # noqa: E402  (the desktop, the bus and the waits are shared)
-from a11y_test import Node, a11y, wait_until  # noqa: E402
+from a11y_test import a11y, wait_until  # noqa: E402
 
 PROGRAM = MAIL_SETTINGS = OUTPUT = None
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -63,7 +63,8 @@ class Shot:
     """One grab of the whole screen, as import gives it (binary PPM)."""
 
     def __init__(self, env):
-        data = subprocess.run(["import", "-display", env["DISPLAY"], "-window", "root", "-depth", "8", "ppm:-"],
+        data = subprocess.run(["import", "-display", env["DISPLAY"], "-window", "root",
+                               "-depth", "8", "ppm:-"],
                               env=env, capture_output=True, check=True).stdout
         header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
         self.width, self.height = int(header.group(1)), int(header.group(2))
@@ -143,7 +144,8 @@ def text_contrast(shot, rect):
 def focus_contrast(focused, plain, rect):
     """How far the focused look stands out from the look without the focus: the
     contrast that a ring's worth of changed pixels (the perimeter of a square as
-    high as the control, at the least) reaches at least. A caret or a speck is not enough."""
+    high as the control, at the least) reaches at least. A caret or a speck is
+    not enough."""
     around = rect.inset(-2)
     before = dict(plain.region(around))
     changes = sorted((contrast(colour, before[at]) for at, colour in focused.region(around)
@@ -174,46 +176,18 @@ def text_region(node):
     return rect
 
 
-class Running:
-    """A program under test, found on the accessibility bus by its process id."""
+class Running(a11y_test.Program):
+    """A program under test (this one or another) with an environment of its own."""
 
-    def __init__(self, desktop, argv, env):
+    def __init__(self, argv, env):
         self.process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         self.app = wait_until(self._find, what="%s on the accessibility bus" % argv[0])
-
-    def _find(self):
-        desktop = a11y().Registry.getDesktop(0)
-        desktop.clear_cache()
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            try:
-                if app is not None and app.get_process_id() == self.process.pid:
-                    return Node(app)
-            except Exception:
-                continue
-        return None
-
-    def window(self, role, name):
-        def look():
-            for child in self.app.children():
-                if child.role == role and child.name == name and "showing" in child.states():
-                    return child
-            return None
-        return wait_until(look, what="%s %r" % (role, name))
 
     def gone(self, role, name):
         wait_until(lambda: not any(c.role == role and c.name == name
                                    and "showing" in c.states() for c in self.app.children()),
                    what="%s %r to close" % (role, name))
-
-    def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
 
 
 def control(window, role, name):
@@ -243,8 +217,8 @@ class Look:
     """What one program run showed: per window, a screenshot at rest, one per
     control with the focus on it, and the texts to measure."""
 
-    def __init__(self, desktop, env):
-        self.desktop, self.env = desktop, env
+    def __init__(self, env):
+        self.env = env
         self.rest = {}        # window title: (Shot, window rect, masks)
         self.focus = {}       # window title: [(key, Shot)]
         self.texts = {}       # window title: [(role, name, text rect)]
@@ -325,9 +299,9 @@ class Look:
         return node.role in ("text", "password text")
 
 
-def look_of_program(desktop, env, out):
-    look = Look(desktop, env)
-    program = Running(desktop, [PROGRAM], env)
+def look_of_program(env, out):
+    look = Look(env)
+    program = Running([PROGRAM], env)
     try:
         options = program.window("frame", "Vexomat")
         look.activate("Vexomat")
@@ -404,9 +378,9 @@ def record_alert(look, program, composer, out):
     program.gone("alert", text)
 
 
-def look_of_settings(desktop, env, out):
-    look = Look(desktop, env)
-    program = Running(desktop, [MAIL_SETTINGS], env)
+def look_of_settings(env, out):
+    look = Look(env)
+    program = Running([MAIL_SETTINGS], env)
     try:
         title = "Vexomat Mail Settings"
         window = program.window("frame", title)
@@ -452,8 +426,8 @@ class Themes(unittest.TestCase):
             env.pop("QT_QPA_PLATFORMTHEME", None)
         out = os.path.join(OUTPUT, name)
         os.makedirs(out, exist_ok=True)
-        look = look_of_program(cls.desktop, env, out)
-        settings = look_of_settings(cls.desktop, env, out)
+        look = look_of_program(env, out)
+        settings = look_of_settings(env, out)
         for part in ("rest", "focus", "texts", "defaults"):
             getattr(look, part).update(getattr(settings, part))
         return look
