@@ -24,6 +24,8 @@ import subprocess
 import sys
 import unittest
 
+# The accessibility test is read from the source tree, which it leaves as it was.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y_test  # noqa: E402  (the desktop, the bus and the waits are shared)
 from a11y_test import a11y, wait_until  # noqa: E402
