@@ -32,14 +32,22 @@ T AskWindow(uint32 window, T gone, Fn ask)
 	});
 }
 
-// ask(QWidget& widget, TestFace& face), for a view whose widget offers the face.
+// A widget of ours without the face would answer every question as if it were
+// gone: the test stops instead.
+[[noreturn]] void NoTestFace(uint32 view);
+
+// ask(QWidget& widget, TestFace& face).
 template<class T, class Fn>
 T AskView(uint32 view, T gone, Fn ask)
 {
 	return Ask([&]() -> T {
 		QWidget* widget = TestViewWidget(view);
+		if (widget == nullptr)
+			return gone;
 		TestFace* face = TestFaceOf(view);
-		return widget != nullptr && face != nullptr ? ask(*widget, *face) : gone;
+		if (face == nullptr)
+			NoTestFace(view);
+		return ask(*widget, *face);
 	});
 }
 

@@ -34,12 +34,6 @@ void Activate(QWidget* window)
 	QApplication::setActiveWindow(window);
 }
 
-// The widget, when it is on screen; null otherwise.
-QWidget* Shown(QWidget& widget)
-{
-	return widget.isVisible() ? &widget : nullptr;
-}
-
 }	// namespace
 
 void OnMain(const std::function<void()>& fn)
@@ -56,10 +50,17 @@ void OnMain(const std::function<void()>& fn)
 	}
 }
 
+void NoTestFace(uint32 view)
+{
+	std::fprintf(stderr, "test input: the widget of view %u offers no test face\n",
+		unsigned(view));
+	std::abort();
+}
+
 bool Click(uint32 view)
 {
 	return AskView(view, false, [](QWidget& widget, TestFace&) {
-		if (Shown(widget) == nullptr)
+		if (!widget.isVisible())
 			return false;
 		Activate(widget.window());
 		QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
@@ -70,7 +71,7 @@ bool Click(uint32 view)
 bool Click(uint32 view, BPoint where)
 {
 	return AskView(view, false, [where](QWidget& widget, TestFace&) {
-		if (Shown(widget) == nullptr)
+		if (!widget.isVisible())
 			return false;
 		Activate(widget.window());
 		const QPoint point(int(where.x), int(where.y));
@@ -85,7 +86,7 @@ bool Click(uint32 view, BPoint where)
 bool TypeText(uint32 view, const std::string& utf8)
 {
 	return AskView(view, false, [&utf8](QWidget& widget, TestFace& face) {
-		if (Shown(widget) == nullptr)
+		if (!widget.isVisible())
 			return false;
 		Activate(widget.window());
 		QWidget* editor = face.Editor();
@@ -98,7 +99,7 @@ bool TypeText(uint32 view, const std::string& utf8)
 bool PressKey(uint32 window, Key key, uint32 modifiers)
 {
 	return AskWindow(window, false, [key, modifiers](QWidget& top) {
-		if (Shown(top) == nullptr)
+		if (!top.isVisible())
 			return false;
 		Activate(&top);
 		QWidget* target = QApplication::focusWidget();
@@ -225,7 +226,7 @@ bool DropText(uint32 window, BPoint where, const std::string& utf8)
 bool CloseBox(uint32 window)
 {
 	return AskWindow(window, false, [](QWidget& top) {
-		if (Shown(top) == nullptr)
+		if (!top.isVisible())
 			return false;
 		top.close();
 		return true;
