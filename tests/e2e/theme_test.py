@@ -15,7 +15,10 @@ style sheet as well). Everything is measured from the screen's pixels:
 Where things are comes from the accessibility bus (AT-SPI extents). The windows'
 screenshots under each scheme are written to the output folder.
 
-Usage: theme_test.py PROGRAM MAIL-SETTINGS SMTP-SERVER [OUTPUT-FOLDER]
+A plain Qt program (QT-PROGRAM, the e2e tests' drag source) shows that each
+scheme does reach the desktop's programs.
+
+Usage: theme_test.py PROGRAM MAIL-SETTINGS SMTP-SERVER QT-PROGRAM OUTPUT-FOLDER
 """
 import collections
 import os
@@ -30,7 +33,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y_test  # noqa: E402  (the desktop, the bus and the waits are shared)
 from a11y_test import a11y, wait_until  # noqa: E402
 
-PROGRAM = MAIL_SETTINGS = OUTPUT = None
+PROGRAM = MAIL_SETTINGS = QT_PROGRAM = OUTPUT = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION_MARK = "VEXOMAT_THEME_SESSION"
 
@@ -41,6 +44,9 @@ SCHEMES = {
                      "\n[Interface]\nstylesheets=/usr/share/qt6ct/qss/fusion-fixes.qss\n"
                      % os.path.join(HERE, "themes", "high-contrast.conf"),
 }
+
+# The window colour of each scheme, which a plain Qt program's window shows.
+SCHEME_WINDOW = {"none": (239, 239, 239), "darker": (34, 32, 32), "high-contrast": (0, 0, 0)}
 
 # Texts whose colours the windows' design fixes below 4.5:1: each must show in
 # exactly its colours, whatever the scheme.
@@ -228,6 +234,23 @@ class Look:
 
     def run(self, argv):
         return subprocess.run(argv, env=self.env, capture_output=True, text=True)
+
+    def window_colour_of(self, argv, title):
+        """The commonest colour in the window of another program."""
+        process = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            def shown():
+                ids = self.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title])
+                return ids.stdout.split()[0] if ids.stdout.split() else None
+            info = self.run(["xwininfo", "-id", wait_until(shown, what=title)]).stdout
+            x, y, w, h = (int(re.search(pattern + r":\s+(\d+)", info).group(1)) for pattern in
+                          ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+            shot = self.settle()
+            return collections.Counter(c for _, c in shot.region(Rect(x, y, w, h))).most_common(1)[0][0]
+        finally:
+            process.terminate()
+            process.wait(30)
 
     def settle(self, masks=(), since=None, steady=()):
         """The screen once it has changed from `since` (when given) and stopped
@@ -432,7 +455,14 @@ class Themes(unittest.TestCase):
         settings = look_of_settings(env, out)
         for part in ("rest", "focus", "texts", "defaults"):
             getattr(look, part).update(getattr(settings, part))
+        look.plain_qt = look.window_colour_of([QT_PROGRAM, "--text", "plain"],
+                                              "vexomat-drag-source")
         return look
+
+    def test_each_scheme_reaches_a_plain_qt_program(self):
+        for scheme, look in self.looks.items():
+            with self.subTest(scheme=scheme):
+                self.assertEqual(look.plain_qt, SCHEME_WINDOW[scheme])
 
     def test_every_text_stands_out_from_what_is_behind_it(self):
         for scheme, look in self.looks.items():
@@ -513,16 +543,16 @@ class Themes(unittest.TestCase):
 
 
 def main():
-    global PROGRAM, MAIL_SETTINGS, OUTPUT
+    global PROGRAM, MAIL_SETTINGS, QT_PROGRAM, OUTPUT
     args = sys.argv[1:]
-    PROGRAM, MAIL_SETTINGS, a11y_test.SMTP_SERVER = args[:3]
+    PROGRAM, MAIL_SETTINGS, a11y_test.SMTP_SERVER, QT_PROGRAM, OUTPUT = args[:5]
     if os.environ.get(SESSION_MARK) != "1":
         # A D-Bus session of our own, which ends with this test.
         env = dict(os.environ, **{SESSION_MARK: "1"})
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         os.execvpe("dbus-run-session", ["dbus-run-session", "--", sys.executable,
                                         os.path.abspath(__file__)] + sys.argv[1:], env)
-    OUTPUT = os.path.abspath(args[3]) if len(args) > 3 else os.path.join(os.getcwd(), "theme-screenshots")
+    OUTPUT = os.path.abspath(OUTPUT)
     unittest.main(argv=[sys.argv[0], "-v"])
 
 
