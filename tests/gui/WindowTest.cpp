@@ -1,4 +1,5 @@
 #include <Bitmap.h>
+#include <CheckBox.h>
 #include <StringView.h>
 #include <TextControl.h>
 #include <View.h>
@@ -328,6 +329,38 @@ TEST(View, StringViewShowsItsTextAlignedInItsHighColourOnItsParentsColour)
 		window->Unlock();
 		EXPECT_EQ(OnDisplay<QString>([&] { return qobject_cast<QLabel*>(WidgetOf(line))->text(); }),
 			"changed");
+	});
+}
+
+TEST(View, ControlsDrawTheirTextInTheHighColourTheyHadWhenAttached)
+{
+	TestApp app;
+	auto* window = new ProbeWindow(BRect(0, 0, 199, 59));
+	auto* box = new BCheckBox(BRect(10, 10, 190, 25), "box", "Red label", nullptr);
+	box->SetHighColor(255, 0, 0);
+	window->AddChild(box);
+	app.RunScript([&] {
+		window->Show();
+		// Red strokes, and none of the black a label has by default (the focus
+		// ring, should the box have the focus, is blue).
+		const auto colours = [&] {
+			return OnDisplay<std::pair<bool, bool>>([&] {
+				QWidget* shown = WidgetOf(box);
+				const QImage image = WidgetOf(window)->grab(shown->geometry()).toImage();
+				bool red = false;
+				bool black = false;
+				for (int y = 0; y < image.height(); ++y) {
+					for (int x = image.height(); x < image.width(); ++x) {
+						const QColor colour = image.pixelColor(x, y);
+						red = red || (colour.red() > 200 && colour.green() < 60 && colour.blue() < 60);
+						black = black || std::max({colour.red(), colour.green(), colour.blue()}) < 40;
+					}
+				}
+				return std::pair(red, black);
+			});
+		};
+		EXPECT_TRUE(WaitFor([&] { return colours().first; })) << "the label is red";
+		EXPECT_FALSE(colours().second) << "no black is left in the label";
 	});
 }
 

@@ -26,6 +26,7 @@
 
 #include "Accessible.h"
 #include "HiddenWindows.h"
+#include "KitStyle.h"
 #include "Screen.h"
 #include "WindowIcon.h"
 #include "X11.h"
@@ -230,7 +231,9 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	static int argc = 1;
 	QCoreApplication::setApplicationName(QString::fromUtf8(appId));
 	QGuiApplication::setDesktopFileName(QString::fromUtf8(appId));
+	KitStyle::IgnoreDesktopLook();
 	loop.application = new QApplication(argc, argv);
+	KitStyle::Install();
 	if (fonts.joinable())
 		fonts.join();
 	QApplication::setQuitOnLastWindowClosed(false);

@@ -66,8 +66,10 @@ void Screen::AddView(const ViewSpec& desc, QWidget* widget)
 	// Lets the focus and tests name the view a widget belongs to.
 	widget->setProperty("vexomatViewId", uint(desc.id));
 	widget->setGeometry(Geometry(desc.frame));
-	if (dynamic_cast<ViewWidget*>(widget) == nullptr)
+	if (dynamic_cast<ViewWidget*>(widget) == nullptr) {
 		ApplyViewColor(widget, desc.viewColor, desc.hasViewColor);
+		ApplyHighColor(widget, desc.highColor);
+	}
 	QFont font = widget->font();
 	font.setPixelSize(FontPixelSize(desc.fontSize));
 	widget->setFont(font);
@@ -125,6 +127,14 @@ void Screen::ApplyViewColor(QWidget* widget, rgb_color color, bool hasViewColor)
 	palette.setColor(QPalette::Window, Color(color));
 	widget->setPalette(palette);
 	widget->setAutoFillBackground(true);
+}
+
+void Screen::ApplyHighColor(QWidget* widget, rgb_color color)
+{
+	QPalette palette = widget->palette();
+	palette.setColor(QPalette::WindowText, Color(color));
+	palette.setColor(QPalette::Text, Color(color));
+	widget->setPalette(palette);
 }
 
 }

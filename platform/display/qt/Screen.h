@@ -56,6 +56,8 @@ public:
 	static int FontPixelSize(float size);
 	// Background colour for widgets other than plain views.
 	static void ApplyViewColor(QWidget* widget, rgb_color color, bool hasViewColor);
+	// Their text and marks: the view's high colour, never the desktop's.
+	static void ApplyHighColor(QWidget* widget, rgb_color color);
 
 private:
 	std::map<uint32, std::unique_ptr<WindowWidget>> fWindows;

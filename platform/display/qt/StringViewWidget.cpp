@@ -69,9 +69,6 @@ void Apply(Screen& screen, const CreateStringView& command)
 	auto* label = new StringViewWidget(QString::fromUtf8(command.text.c_str()));
 	label->setTextFormat(Qt::PlainText);
 	label->setAlignment(AlignmentOf(command.alignment));
-	QPalette palette = label->palette();
-	palette.setColor(QPalette::WindowText, Screen::Color(command.desc.highColor));
-	label->setPalette(palette);
 	screen.AddView(command.desc, label);
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "KitStyle.h"
 #include "Screen.h"
 
 namespace display {
@@ -17,11 +18,11 @@ namespace display {
 namespace {
 
 // The field: white, black text in the program's default font (a size given to
-// the control goes to its label only), a one-pixel grey border that turns blue
-// with the focus, two pixels of room left and right of the text; disabled, it greys
-// out as its label does: a grey ground, grey text and a lighter border. Painted here rather than by a
-// style sheet, which would bring Qt's whole style sheet machinery into every
-// window that has a text control.
+// the control goes to its label only), a one-pixel grey border that the focus
+// ring replaces while the field has the focus, two pixels of room left and right
+// of the text; disabled, it greys out as its label does: a grey ground, grey text
+// and a lighter border. Painted here rather than by a style sheet, which would
+// bring Qt's whole style sheet machinery into every window that has a text control.
 class FieldEdit : public QLineEdit {
 public:
 	FieldEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent)
@@ -45,8 +46,11 @@ protected:
 	{
 		QLineEdit::paintEvent(event);
 		QPainter painter(this);
-		painter.setPen(!isEnabled() ? kDisabledText : hasFocus() ? QColor(0, 0, 229)
-			: QColor(128, 128, 128));
+		if (hasFocus()) {
+			KitStyle::PaintFocusRing(&painter, rect());
+			return;
+		}
+		painter.setPen(isEnabled() ? QColor(128, 128, 128) : kDisabledText);
 		painter.setBrush(Qt::NoBrush);
 		painter.drawRect(rect().adjusted(0, 0, -1, -1));
 	}

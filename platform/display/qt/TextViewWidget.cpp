@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -12,6 +13,7 @@
 
 #include <TextEncoding.h>
 
+#include "KitStyle.h"
 #include "Screen.h"
 
 namespace display {
@@ -231,6 +233,49 @@ void TextViewWidget::changeEvent(QEvent* event)
 {
 	Applying applying(this);
 	QPlainTextEdit::changeEvent(event);
+}
+
+// The ring lies over the margins of the text rectangle: partly on the viewport,
+// partly on the view around it.
+bool TextViewWidget::event(QEvent* event)
+{
+	const bool handled = QPlainTextEdit::event(event);
+	if (event->type() == QEvent::Paint && hasFocus()) {
+		QPainter painter(this);
+		KitStyle::PaintFocusRing(&painter, rect());
+	}
+	return handled;
+}
+
+void TextViewWidget::paintEvent(QPaintEvent* event)
+{
+	QPlainTextEdit::paintEvent(event);
+	if (hasFocus()) {
+		QPainter painter(viewport());
+		KitStyle::PaintFocusRing(&painter, QRect(viewport()->mapFrom(this, QPoint(0, 0)), size()));
+	}
+}
+
+// Scrolling moves the viewport's pixels, and the ring with them.
+void TextViewWidget::scrollContentsBy(int dx, int dy)
+{
+	QPlainTextEdit::scrollContentsBy(dx, dy);
+	if (hasFocus())
+		viewport()->update();
+}
+
+void TextViewWidget::focusInEvent(QFocusEvent* event)
+{
+	QPlainTextEdit::focusInEvent(event);
+	update();
+	viewport()->update();
+}
+
+void TextViewWidget::focusOutEvent(QFocusEvent* event)
+{
+	QPlainTextEdit::focusOutEvent(event);
+	update();
+	viewport()->update();
 }
 
 // Whether a drag may drop here, from its types alone: Qt's own test reads the

@@ -70,6 +70,12 @@ public:
 protected:
 	void resizeEvent(QResizeEvent* event) override;
 	void changeEvent(QEvent* event) override;
+	// With the focus the view wears the focus ring, round the whole view.
+	bool event(QEvent* event) override;
+	void paintEvent(QPaintEvent* event) override;
+	void scrollContentsBy(int dx, int dy) override;
+	void focusInEvent(QFocusEvent* event) override;
+	void focusOutEvent(QFocusEvent* event) override;
 	bool canInsertFromMimeData(const QMimeData* source) const override;
 	void insertFromMimeData(const QMimeData* source) override;
 	QMimeData* createMimeDataFromSelection() const override;

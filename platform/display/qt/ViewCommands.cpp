@@ -26,10 +26,7 @@ void Apply(Screen& screen, const SetViewColors& command)
 		return;
 	}
 	Screen::ApplyViewColor(widget, command.viewColor, command.hasViewColor);
-	QPalette palette = widget->palette();
-	palette.setColor(QPalette::WindowText, Screen::Color(command.high));
-	palette.setColor(QPalette::Text, Screen::Color(command.high));
-	widget->setPalette(palette);
+	Screen::ApplyHighColor(widget, command.high);
 }
 
 void Apply(Screen& screen, const SetViewFontSize& command)

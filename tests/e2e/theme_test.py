@@ -1,0 +1,563 @@
+#!/usr/bin/python3
+"""The windows as a person sees them under a desktop's colour schemes: the program
+and the mail settings program on Xvfb with openbox, with qt6ct as the desktop's
+platform theme (QT_QPA_PLATFORMTHEME=qt6ct and a qt6ct.conf of the test's own),
+once without a scheme, once with qt6ct's "darker" scheme and once with a
+high-contrast scheme (themes/high-contrast.conf, with the Windows style and a
+style sheet as well). Everything is measured from the screen's pixels:
+
+- every text (labels, the texts on buttons and in fields, the body, the menu,
+  the alert's text) has at least 4.5:1 against what is behind it;
+- every control that takes the focus (Tab, as a person moves it) looks different
+  with the focus, by at least 3:1 over a ring's worth of pixels;
+- under either scheme every window is pixel for pixel what it is without one.
+
+Where things are comes from the accessibility bus (AT-SPI extents). The windows'
+screenshots under each scheme are written to the output folder.
+
+A plain Qt program (QT-PROGRAM, the e2e tests' drag source) shows that each
+scheme does reach the desktop's programs.
+
+Usage: theme_test.py PROGRAM MAIL-SETTINGS SMTP-SERVER QT-PROGRAM OUTPUT-FOLDER
+"""
+import collections
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+# The accessibility test is read from the source tree, which it leaves as it was.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import a11y_test  # noqa: E402  (the desktop, the bus and the waits are shared)
+from a11y_test import a11y, wait_until  # noqa: E402
+
+PROGRAM = MAIL_SETTINGS = QT_PROGRAM = OUTPUT = None
+HERE = os.path.dirname(os.path.abspath(__file__))
+SESSION_MARK = "VEXOMAT_THEME_SESSION"
+
+SCHEMES = {
+    "darker": "[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\n"
+              "custom_palette=true\nstyle=Fusion\n",
+    "high-contrast": "[Appearance]\ncolor_scheme_path=%s\ncustom_palette=true\nstyle=Windows\n"
+                     "\n[Interface]\nstylesheets=/usr/share/qt6ct/qss/fusion-fixes.qss\n"
+                     % os.path.join(HERE, "themes", "high-contrast.conf"),
+}
+
+# The window colour of each scheme, which a plain Qt program's window shows.
+SCHEME_WINDOW = {"none": (239, 239, 239), "darker": (34, 32, 32), "high-contrast": (0, 0, 0)}
+
+# Texts whose colours the windows' design fixes below 4.5:1: each must show in
+# exactly its colours, whatever the scheme.
+DESIGNED = {
+    "Dr. Dr. Tolvar Quist, WorldWide Exec. Coord. Dir": ((0, 0, 255), (0, 0, 0)),
+}
+TEXT_CONTRAST = 4.5
+FOCUS_CONTRAST = 3.0
+
+
+class Rect(collections.namedtuple("Rect", "x y w h")):
+    def inset(self, dx, dy=None):
+        dy = dx if dy is None else dy
+        return Rect(self.x + dx, self.y + dy, max(0, self.w - 2 * dx), max(0, self.h - 2 * dy))
+
+    def intersects(self, other):
+        return (self.x < other.x + other.w and other.x < self.x + self.w
+                and self.y < other.y + other.h and other.y < self.y + self.h)
+
+
+class Shot:
+    """One grab of the whole screen, as import gives it (binary PPM)."""
+
+    def __init__(self, env):
+        data = subprocess.run(["import", "-display", env["DISPLAY"], "-window", "root",
+                               "-depth", "8", "ppm:-"],
+                              env=env, capture_output=True, check=True).stdout
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+        self.width, self.height = int(header.group(1)), int(header.group(2))
+        self.pixels = data[header.end():header.end() + self.width * self.height * 3]
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def region(self, rect):
+        for y in range(max(0, rect.y), min(self.height, rect.y + rect.h)):
+            row = (y * self.width) * 3
+            for x in range(max(0, rect.x), min(self.width, rect.x + rect.w)):
+                i = row + x * 3
+                yield (x, y), tuple(self.pixels[i:i + 3])
+
+    def same_as(self, other, masks=()):
+        """Alike, but for what is under the masks."""
+        return self.masked(masks) == other.masked(masks)
+
+    def masked(self, masks):
+        if not masks:
+            return self.pixels
+        pixels = bytearray(self.pixels)
+        for rect in masks:
+            for y in range(max(0, rect.y), min(self.height, rect.y + rect.h)):
+                start = (y * self.width + max(0, rect.x)) * 3
+                end = (y * self.width + min(self.width, rect.x + rect.w)) * 3
+                pixels[start:end] = bytes(end - start)
+        return bytes(pixels)
+
+    def changed_from(self, other):
+        """The smallest rectangle that holds every pixel that differs from other."""
+        stride = self.width * 3
+        rows = [y for y in range(self.height)
+                if self.pixels[y * stride:(y + 1) * stride] != other.pixels[y * stride:(y + 1) * stride]]
+        if not rows:
+            return None
+        columns = [x for x in range(self.width)
+                   if any(self.pixel(x, y) != other.pixel(x, y) for y in rows)]
+        return Rect(columns[0], rows[0], columns[-1] - columns[0] + 1, rows[-1] - rows[0] + 1)
+
+    def save(self, rect, path):
+        header = b"P6\n%d %d\n255\n" % (self.width, self.height)
+        subprocess.run(["convert", "ppm:-", "-crop", "%dx%d+%d+%d" % (rect.w, rect.h, rect.x, rect.y),
+                        "+repage", path], input=header + self.pixels, check=True)
+
+
+def luminance(rgb):
+    def linear(c):
+        c /= 255.0
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def text_contrast(shot, rect):
+    """(contrast, text colour, background) of the text in rect: the background is
+    the commonest colour, the text's contrast the one that its few darkest (or
+    lightest) pixels reach, as thin anti-aliased strokes have few at full colour."""
+    counts = collections.Counter(colour for _, colour in shot.region(rect))
+    if not counts:
+        return 1.0, None, None
+    background = counts.most_common(1)[0][0]
+    strongest = sorted(((contrast(colour, background), colour) for colour, n in counts.items()
+                        for _ in range(n) if colour != background), reverse=True)[:3]
+    if len(strongest) < 3:
+        return 1.0, None, background
+    return strongest[-1][0], strongest[-1][1], background
+
+
+def focus_contrast(focused, plain, rect):
+    """How far the focused look stands out from the look without the focus: the
+    contrast that a ring's worth of changed pixels (the perimeter of a square as
+    high as the control, at the least) reaches at least. A caret or a speck is
+    not enough."""
+    around = rect.inset(-2)
+    before = dict(plain.region(around))
+    changes = sorted((contrast(colour, before[at]) for at, colour in focused.region(around)
+                      if colour != before[at]), reverse=True)
+    need = max(32, 4 * min(rect.w, rect.h))
+    return (changes[need - 1] if len(changes) >= need else 1.0), len(changes)
+
+
+def extents(node):
+    pyatspi = a11y()
+    e = node.fresh().queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return Rect(e.x, e.y, e.width, e.height)
+
+
+def text_region(node):
+    """Where a node's text is, without the marks and borders around it."""
+    rect, role = extents(node), node.role
+    if role in ("check box", "radio button"):
+        # Past the box or circle in front of the label.
+        return Rect(rect.x + rect.h + 2, rect.y, max(0, rect.w - rect.h - 2), rect.h)
+    if role == "push button":
+        return rect.inset(4)
+    if role in ("text", "password text", "combo box"):
+        return rect.inset(3)
+    if role == "panel":
+        # A box's label sits on its top edge.
+        return Rect(rect.x + 8, rect.y, max(0, rect.w - 16), 14)
+    return rect
+
+
+class Running(a11y_test.Program):
+    """A program under test (this one or another) with an environment of its own."""
+
+    def __init__(self, argv, env):
+        self.process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.app = wait_until(self._find, what="%s on the accessibility bus" % argv[0])
+
+    def gone(self, role, name):
+        wait_until(lambda: not any(c.role == role and c.name == name
+                                   and "showing" in c.states() for c in self.app.children()),
+                   what="%s %r to close" % (role, name))
+
+
+def control(window, role, name):
+    return wait_until(lambda: window.find(role, name), what="%s %r" % (role, name))
+
+
+def focused(window):
+    """The one control that says it has the focus (none while two still say so).
+    A container of the control, or a part of it, may say so too: the control is
+    the innermost that can take the focus."""
+    def innermost(node):
+        found = []
+        for child in node.children():
+            found += innermost(child)
+        if not found and {"focused", "focusable"} <= node.states():
+            found = [node]
+        return found
+    nodes = innermost(window)
+    return nodes[0] if len(nodes) == 1 else None
+
+
+def key_of(node):
+    return (node.role, node.name, extents(node))
+
+
+class Look:
+    """What one program run showed: per window, a screenshot at rest, one per
+    control with the focus on it, and the texts to measure."""
+
+    def __init__(self, env):
+        self.env = env
+        self.rest = {}        # window title: (Shot, window rect, masks)
+        self.focus = {}       # window title: [(key, Shot)]
+        self.texts = {}       # window title: [(role, name, text rect)]
+        self.defaults = {}    # window title: the names of its default buttons
+
+    def run(self, argv):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True)
+
+    def window_colour_of(self, argv, title):
+        """The commonest colour in the window of another program."""
+        process = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            def shown():
+                ids = self.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title])
+                return ids.stdout.split()[0] if ids.stdout.split() else None
+            info = self.run(["xwininfo", "-id", wait_until(shown, what=title)]).stdout
+            x, y, w, h = (int(re.search(pattern + r":\s+(\d+)", info).group(1)) for pattern in
+                          ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+            shot = self.settle()
+            return collections.Counter(c for _, c in shot.region(Rect(x, y, w, h))).most_common(1)[0][0]
+        finally:
+            process.terminate()
+            process.wait(30)
+
+    def settle(self, masks=(), since=None, steady=()):
+        """The screen once it has changed from `since` (when given) and stopped
+        changing: two grabs alike, but for what moves under the masks (and the
+        steady ones, a caret, once it has changed)."""
+        if since is not None:
+            try:
+                wait_until(lambda: not Shot(self.env).same_as(since, masks),
+                           what="the screen to show the change")
+            except AssertionError:
+                pass  # Nothing shows it: what is measured on this shot says so.
+
+        def still():
+            first = Shot(self.env)
+            second = Shot(self.env)
+            return second if first.same_as(second, list(masks) + list(steady)) else None
+        return wait_until(still, what="the screen to settle")
+
+    def activate(self, title):
+        def raised():
+            ids = self.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title]).stdout.split()
+            if ids and self.run(["xdotool", "windowactivate", "--sync", ids[0]]).returncode == 0:
+                return ids[0]
+            return None
+        return wait_until(raised, what="%r to take the keyboard" % title)
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--clearmodifiers"] + list(keys))
+
+    def record(self, title, window, masks=(), step="Tab"):
+        """Its texts, and each control with the focus, moved on with `step` (as a
+        person moves it) until it comes round to where it started."""
+        self.run(["xdotool", "mousemove", "1275", "1020"])
+        self.texts[title] = [(n.role, n.name, text_region(n)) for n in window.walk()
+                             if self.has_text(n)]
+        self.defaults[title] = {n.name for n in window.walk() if "is default" in n.states()}
+        cycle = {}
+        current = focused(window)
+        shot = self.settle(masks)
+        start = key_of(current) if current is not None else None
+        key = start
+        while current is not None and len(cycle) < 30:
+            self.key(step)
+            current = wait_until(lambda: self.moved(window, key), what="the focus to move on")
+            key = key_of(current)
+            caret = [key[2]] if self.is_field(current) else []
+            shot = self.settle(masks, since=shot, steady=caret)
+            cycle[key] = shot
+            if key == start:
+                break
+        self.focus[title] = list(cycle.items())
+        # At rest: the focus on a control without a caret, which blinks.
+        rest = [s for k, s in cycle.items() if k[0] not in ("text", "password text")]
+        self.rest[title] = (rest[0] if rest else shot, extents(window), list(masks))
+
+    def moved(self, window, key):
+        node = focused(window)
+        return node if node is not None and key_of(node) != key else None
+
+    @classmethod
+    def has_text(cls, node):
+        """A text on screen to read: an empty field has none, and a control that is
+        off (disabled) need not stand out."""
+        states = node.states()
+        if "showing" not in states or "enabled" not in states or not node.name:
+            return False
+        if cls.is_field(node):
+            return node.text() != ""
+        return node.role in ("label", "check box", "radio button", "push button",
+                             "combo box", "panel")
+
+    @staticmethod
+    def is_field(node):
+        return node.role in ("text", "password text")
+
+
+def look_of_program(env, out):
+    look = Look(env)
+    program = Running([PROGRAM], env)
+    try:
+        options = program.window("frame", "Vexomat")
+        look.activate("Vexomat")
+        wait_until(lambda: focused(options), what="the focus in the options window")
+        look.record("Vexomat", options)
+        shot, rect, _ = look.rest["Vexomat"]
+        shot.save(rect, os.path.join(out, "options.png"))
+        record_menu(look, options, out)
+
+        control(options, "push button", "Flame that asshole").do("Press")
+        composer = program.window("frame", "VivadOvizid")
+        body = control(composer, "text", "Message body")
+        wait_until(body.text, what="a flame in the composer")
+        look.activate("VivadOvizid")
+        look.settle().save(extents(composer), os.path.join(out, "composer-flame.png"))
+        # A flame is drawn at random: the windows are compared with a text of our own.
+        body.set_text("Dear Mr. Bozo,\n\nYour mail was read aloud at the meeting.\n")
+        wait_until(lambda: body.text().startswith("Dear"), what="the body's text")
+        record_composer(look, composer)
+        look.rest["VivadOvizid"][0].save(extents(composer), os.path.join(out, "composer.png"))
+
+        record_alert(look, program, composer, out)
+
+        control(options, "push button", "?").do("Press")
+        about = program.window("frame", "About Vexomat")
+        banner = [extents(n) for n in about.walk() if n.role == "image"]
+        look.record("About Vexomat", about, masks=banner)
+        look.rest["About Vexomat"][0].save(extents(about), os.path.join(out, "about.png"))
+    finally:
+        program.close()
+    return look
+
+
+def record_menu(look, options, out):
+    """The Virtual PhDs menu, popped up: where it shows is what changed."""
+    combo = next(n for n in options.walk() if n.role == "combo box")
+    target = key_of(combo)
+    for _ in range(30):
+        node = wait_until(lambda: focused(options), what="the focus in the options window")
+        if key_of(node) == target:
+            break
+        look.key("Tab")
+        wait_until(lambda: look.moved(options, key_of(node)), what="the focus to move on")
+    closed = look.settle()
+    look.key("F4")
+    opened = wait_until(lambda: (lambda shot: None if shot.same_as(closed) else shot)(look.settle()),
+                        what="the menu to open")
+    menu = opened.changed_from(closed)
+    look.rest["Virtual PhDs menu"] = (opened, menu, [])
+    look.texts["Virtual PhDs menu"] = [("menu", "the items", menu.inset(2))]
+    opened.save(menu, os.path.join(out, "menu.png"))
+    look.key("Escape")
+    wait_until(lambda: look.settle().same_as(closed), what="the menu to close")
+
+
+def record_composer(look, composer):
+    # Backwards from the body, where Tab types a tab.
+    body = control(composer, "text", "Message body")
+    body.fresh().queryComponent().grabFocus()
+    wait_until(lambda: (lambda n: n is not None and n.name == "Message body")(focused(composer)),
+               what="the focus in the body")
+    look.record("VivadOvizid", composer, step="shift+Tab")
+
+
+def record_alert(look, program, composer, out):
+    text = "Are you SURE you want to send this?"
+    control(composer, "push button", "Send").do("Press")
+    alert = program.window("alert", text)
+    wait_until(lambda: focused(alert), what="the focus in the alert")
+    look.record("alert", alert)
+    shot, rect, _ = look.rest["alert"]
+    shot.save(rect, os.path.join(out, "alert.png"))
+    look.key("Escape")
+    program.gone("alert", text)
+
+
+def look_of_settings(env, out):
+    look = Look(env)
+    program = Running([MAIL_SETTINGS], env)
+    try:
+        title = "Vexomat Mail Settings"
+        window = program.window("frame", title)
+        look.activate(title)
+        wait_until(lambda: focused(window), what="the focus in the settings window")
+        look.record(title, window)
+        shot, rect, _ = look.rest[title]
+        shot.save(rect, os.path.join(out, "mail-settings.png"))
+    finally:
+        program.close()
+    return look
+
+
+class Themes(unittest.TestCase):
+    """One desktop; both programs once per scheme."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = a11y_test.Desktop()
+        cls.looks = {}
+        try:
+            for scheme in [None] + list(SCHEMES):
+                cls.looks[scheme or "none"] = cls.look_under(scheme)
+        except BaseException:
+            cls.desktop.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    @classmethod
+    def look_under(cls, scheme):
+        name = scheme or "none"
+        home = os.path.join(cls.desktop.tmp, "scheme-" + name)
+        env = dict(cls.desktop.env, XDG_CONFIG_HOME=os.path.join(home, "config"))
+        os.makedirs(os.path.join(home, "config", "qt6ct"))
+        if scheme is not None:
+            with open(os.path.join(home, "config", "qt6ct", "qt6ct.conf"), "w") as f:
+                f.write(SCHEMES[scheme])
+            env["QT_QPA_PLATFORMTHEME"] = "qt6ct"
+        else:
+            env.pop("QT_QPA_PLATFORMTHEME", None)
+        out = os.path.join(OUTPUT, name)
+        os.makedirs(out, exist_ok=True)
+        look = look_of_program(env, out)
+        settings = look_of_settings(env, out)
+        for part in ("rest", "focus", "texts", "defaults"):
+            getattr(look, part).update(getattr(settings, part))
+        look.plain_qt = look.window_colour_of([QT_PROGRAM, "--text", "plain"],
+                                              "vexomat-drag-source")
+        return look
+
+    def test_each_scheme_reaches_a_plain_qt_program(self):
+        for scheme, look in self.looks.items():
+            with self.subTest(scheme=scheme):
+                self.assertEqual(look.plain_qt, SCHEME_WINDOW[scheme])
+
+    def test_every_text_stands_out_from_what_is_behind_it(self):
+        for scheme, look in self.looks.items():
+            for title, texts in look.texts.items():
+                for role, name, rect in texts:
+                    with self.subTest(scheme=scheme, window=title, text=name):
+                        measured, colour, background = text_contrast(
+                            self.shot_without_focus(look, title, rect), rect)
+                        print("%-14s %-22s %-13s %-40.40s %5.2f:1" % (
+                            scheme, title, role, name, measured), file=sys.stderr)
+                        if name in DESIGNED:
+                            self.assertEqual((colour, background), DESIGNED[name])
+                        else:
+                            self.assertGreaterEqual(measured, TEXT_CONTRAST,
+                                                    "%s on %s" % (colour, background))
+
+    def test_the_focus_shows_on_every_control_that_takes_it(self):
+        for scheme, look in self.looks.items():
+            for title, cycle in look.focus.items():
+                for i, (key, shot) in enumerate(cycle):
+                    role, name, rect = key
+                    with self.subTest(scheme=scheme, window=title, control=name or role):
+                        self.assertGreater(len(cycle), 1, "nothing else takes the focus")
+                        plain = self.away_from(cycle, i)
+                        measured, changed = focus_contrast(shot, plain, rect)
+                        print("%-14s %-22s %-13s %-28.28s %5.2f:1 (%d pixels change)" % (
+                            scheme, title, role, name, measured, changed), file=sys.stderr)
+                        self.assertGreaterEqual(measured, FOCUS_CONTRAST)
+
+    def test_a_default_button_looks_like_one_while_the_focus_is_elsewhere(self):
+        for scheme, look in self.looks.items():
+            with self.subTest(scheme=scheme):
+                cycle = look.focus["alert"]
+                default = [i for i, (k, _) in enumerate(cycle) if k[1] in look.defaults["alert"]]
+                other = [i for i, (k, _) in enumerate(cycle) if i not in default]
+                self.assertEqual((len(default), len(other)), (1, 1), "the alert's buttons")
+                (d, o) = default[0], other[0]
+                rect, other_rect = cycle[d][0][2], cycle[o][0][2]
+                self.assertEqual(rect[2:], other_rect[2:], "the buttons differ in size")
+                # Each without the focus: the default one while the other has it.
+                shown, plain = cycle[o][1], cycle[d][1]
+                border = [(x, y) for y in range(rect.h) for x in range(rect.w)
+                          if min(x, y, rect.w - 1 - x, rect.h - 1 - y) < 2]
+                differ = sum(shown.pixel(rect.x + x, rect.y + y)
+                             != plain.pixel(other_rect.x + x, other_rect.y + y) for x, y in border)
+                self.assertGreaterEqual(differ, rect.w + rect.h,
+                                        "the default button's edge is the other's")
+
+    def test_a_colour_scheme_leaves_every_window_as_designed(self):
+        plain = self.looks["none"]
+        for scheme in SCHEMES:
+            look = self.looks[scheme]
+            for title, (shot, rect, masks) in plain.rest.items():
+                with self.subTest(scheme=scheme, window=title):
+                    themed, themed_rect, _ = look.rest[title]
+                    self.assertEqual(themed_rect, rect, "the window moved")
+                    differ = [at for at, colour in shot.region(rect)
+                              if colour != themed.pixel(*at)
+                              and not any(Rect(at[0], at[1], 1, 1).intersects(m) for m in masks)]
+                    self.assertEqual(len(differ), 0, "%d pixels differ, the first at %s"
+                                     % (len(differ), differ[:1]))
+
+    @staticmethod
+    def shot_without_focus(look, title, rect):
+        """A screenshot of the window in which the focus is nowhere near rect."""
+        for key, shot in look.focus.get(title, []):
+            if not key[2].inset(-3).intersects(rect):
+                return shot
+        return look.rest[title][0]
+
+    @staticmethod
+    def away_from(cycle, i):
+        """The screenshot of the cycle in which the focus is farthest from control i."""
+        rect = cycle[i][0][2]
+        others = [(abs(k[2].x - rect.x) + abs(k[2].y - rect.y), shot)
+                  for j, (k, shot) in enumerate(cycle) if j != i]
+        return max(others, key=lambda pair: pair[0])[1]
+
+
+def main():
+    global PROGRAM, MAIL_SETTINGS, QT_PROGRAM, OUTPUT
+    args = sys.argv[1:]
+    PROGRAM, MAIL_SETTINGS, a11y_test.SMTP_SERVER, QT_PROGRAM, OUTPUT = args[:5]
+    if os.environ.get(SESSION_MARK) != "1":
+        # A D-Bus session of our own, which ends with this test.
+        env = dict(os.environ, **{SESSION_MARK: "1"})
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        os.execvpe("dbus-run-session", ["dbus-run-session", "--", sys.executable,
+                                        os.path.abspath(__file__)] + sys.argv[1:], env)
+    OUTPUT = os.path.abspath(OUTPUT)
+    unittest.main(argv=[sys.argv[0], "-v"])
+
+
+if __name__ == "__main__":
+    main()
