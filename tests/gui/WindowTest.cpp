@@ -359,7 +359,7 @@ TEST(View, ControlsDrawTheirTextInTheHighColourTheyHadWhenAttached)
 				return std::pair(red, black);
 			});
 		};
-		EXPECT_TRUE(WaitFor([&] { return colours().first; })) << "the label is red";
+		EXPECT_TRUE(Eventually([&] { return colours().first; }, "the label drawn red"));
 		EXPECT_FALSE(colours().second) << "no black is left in the label";
 	});
 }
