@@ -394,9 +394,9 @@ TEST(ComposerFault, EachFaultGivesOneAlertKeepsTheWindowAndSendsNothing)
 // starts the send, waits until it stalls, notes the time and quits the program.
 TEST(ComposerFault, QuittingDuringTheStall)
 {
-	const char* name = std::getenv(kQuitCase);
+	const char* quitCase = std::getenv(kQuitCase);
 	const char* mark = std::getenv(kQuitMark);
-	if (name == nullptr || mark == nullptr)
+	if (quitCase == nullptr || mark == nullptr)
 		GTEST_SKIP() << "run by the table test only";
 	my_app->Flame(0, "Bob", "Al", 0, 0, nullptr);
 	ASSERT_TRUE(WaitFor([] { return IsOnScreen(ComposerId()); }));
