@@ -44,14 +44,13 @@ PARTS = {
     "tests/unit/engine": ({"support", "engine"}, False),
     "tests/unit/tools": ({"support", "engine", "tools"}, False),
     "tests/unit/library": ({"library", "tests/unit/engine"}, False),
-    "tests/unit/kits": (APPLICATION | {"tests/support"}, False),
+    "tests/unit/kits": (APPLICATION, False),
     "tests/unit/resources": ({"support", "resources", "bitmap", "translation"}, False),
-    "tests/unit/mail": ({"support", "mail", "tests/support"}, False),
+    "tests/unit/mail": ({"support", "mail"}, False),
     # The kits' windows as the Qt display shows them: this suite looks at widgets.
-    "tests/gui": (INTERFACE | {"display/protocol", "display/qt", "tests/support"}, True),
-    "tests/app": (PROGRAM | TEST_INPUT | {"app", "tests/unit/mail", "tests/support"}, False),
-    "tests/settings": (WINDOW_KITS | TEST_INPUT
-                       | {"settings", "tests/unit/mail", "tests/support"}, False),
+    "tests/gui": (INTERFACE | {"display/protocol", "display/qt"}, True),
+    "tests/app": (PROGRAM | TEST_INPUT | {"app", "tests/unit/mail"}, False),
+    "tests/settings": (WINDOW_KITS | TEST_INPUT | {"settings", "tests/unit/mail"}, False),
     "tests/fuzz": (PROGRAM | TEST_INPUT | {"app"}, False),
     # A second X client that offers drags: a Qt program of its own.
     "tests/e2e": (set(), True),
@@ -109,6 +108,14 @@ def owners(files):
     return owner
 
 
+def allowed_for(part):
+    allowed, qt = PARTS[part]
+    # Every test waits the one way (tests/support/Eventually.h).
+    if part.startswith("tests/"):
+        allowed = allowed | {"tests/support"}
+    return allowed, qt
+
+
 def problems_in(source):
     files = list(sources(source))
     owner = owners(files)
@@ -117,7 +124,7 @@ def problems_in(source):
         if part is None:
             yield f"{relative}: in no layer (add its folder to check-layers.py)"
             continue
-        allowed, qt = PARTS[part]
+        allowed, qt = allowed_for(part)
         for name in INCLUDE.findall(path.read_text(encoding="utf-8")):
             if QT.match(name):
                 if not qt:
