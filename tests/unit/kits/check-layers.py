@@ -64,6 +64,7 @@ PARTS = {
     "bench/startup": (set(), True),
 }
 
+
 # The short name other parts use for a platform part ("interface", "display/qt").
 def short_name(part):
     if part == "platform/interface/Bitmap":
