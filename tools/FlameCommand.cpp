@@ -90,10 +90,14 @@ constexpr std::pair<std::string_view, int> kFlagOptions[] = {
 	{"--caps", kOptionCapitals},
 };
 
+constexpr std::string_view kValueOptions[] = {
+	"--style", "--from", "--target", "--titles", "--seed", "--count", "--reply",
+};
+
 bool IsFlag(std::string_view name)
 {
-	return name == "--help" || name == "--version"
-		|| std::ranges::any_of(kFlagOptions, [name](const auto& flag) { return flag.first == name; });
+	const auto named = [name](const auto& flag) { return flag.first == name; };
+	return name == "--help" || name == "--version" || std::ranges::any_of(kFlagOptions, named);
 }
 
 void SetFlag(std::string_view name, FlameCommand& command)
@@ -110,12 +114,7 @@ void SetFlag(std::string_view name, FlameCommand& command)
 
 bool TakesValue(std::string_view name)
 {
-	for (std::string_view option : {"--style", "--from", "--target", "--titles", "--seed",
-			"--count", "--reply"}) {
-		if (option == name)
-			return true;
-	}
-	return false;
+	return std::ranges::find(kValueOptions, name) != std::ranges::end(kValueOptions);
 }
 
 // Sets the option that TakesValue() names; returns an error text, empty on success.
