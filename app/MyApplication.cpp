@@ -67,13 +67,15 @@ void MyApplication::AboutRequested()
 	A->Activate(true);
 }
 
-void MyApplication::Flame(int style, const char* target, const char* from,
-	[[maybe_unused]] int vPHD, int options, char* flame_text)
+// The parameters are named apart from the global option state (style, target, vPHD)
+// that they would hide; the number of titles is the global's.
+void MyApplication::Flame(int flameStyle, const char* flameTarget, const char* from, int,
+	int options, char* flame_text)
 {
 	T->InsertText("");
 
 	BString S;
-	ComposeFlame(S, style, target, from, options, flame_text);
+	ComposeFlame(S, flameStyle, flameTarget, from, options, flame_text);
 
 	T->InsertText(S.String());
 	if (T->Lock()) {
@@ -84,8 +86,8 @@ void MyApplication::Flame(int style, const char* target, const char* from,
 	}
 }
 
-void MyApplication::Pfunc(const char* data, const char* target, const char* from, BString& S,
-	int caps)
+void MyApplication::Pfunc(const char* data, const char* flameTarget, const char* from,
+	BString& S, int caps)
 {
-	ExpandPhrase(data, target, from, S, caps);
+	ExpandPhrase(data, flameTarget, from, S, caps);
 }

@@ -1,11 +1,13 @@
 #include "FlameCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -66,6 +68,80 @@ std::string ParseStyle(std::string_view text, int& style)
 	}
 	style = int(value);
 	return {};
+}
+
+// One "--name" or "--name=value" argument.
+struct Option {
+	std::string_view name;
+	std::optional<std::string_view> inlineValue;
+};
+
+Option SplitOption(std::string_view argument)
+{
+	const auto equals = argument.find('=');
+	if (equals == std::string_view::npos)
+		return {argument, std::nullopt};
+	return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+constexpr std::pair<std::string_view, int> kFlagOptions[] = {
+	{"--putz", kOptionPutz},
+	{"--disbelief", kOptionDisbelief},
+	{"--caps", kOptionCapitals},
+};
+
+constexpr std::string_view kValueOptions[] = {
+	"--style", "--from", "--target", "--titles", "--seed", "--count", "--reply",
+};
+
+bool IsFlag(std::string_view name)
+{
+	const auto named = [name](const auto& flag) { return flag.first == name; };
+	return name == "--help" || name == "--version" || std::ranges::any_of(kFlagOptions, named);
+}
+
+void SetFlag(std::string_view name, FlameCommand& command)
+{
+	if (name == "--help")
+		command.help = true;
+	if (name == "--version")
+		command.version = true;
+	for (const auto& [flag, option] : kFlagOptions) {
+		if (flag == name)
+			command.options |= option;
+	}
+}
+
+bool TakesValue(std::string_view name)
+{
+	return std::ranges::find(kValueOptions, name) != std::ranges::end(kValueOptions);
+}
+
+// Sets the option that TakesValue() names; returns an error text, empty on success.
+std::string SetValue(std::string_view name, std::string_view text, FlameCommand& command)
+{
+	std::int64_t number = 0;
+	std::string error;
+	if (name == "--style") {
+		error = ParseStyle(text, command.style);
+	} else if (name == "--from") {
+		command.from = text.empty() ? "Yours Truly" : std::string(text);
+	} else if (name == "--target") {
+		command.target = text.empty() ? "Mr. Bozo" : std::string(text);
+	} else if (name == "--titles") {
+		error = ParseNumber(name, text, 0, 6, number);
+		command.titles = int(number);
+	} else if (name == "--seed") {
+		error = ParseNumber(name, text, 0, UINT32_MAX, number);
+		command.seed = std::uint32_t(number);
+	} else if (name == "--count") {
+		error = ParseNumber(name, text, 1, INT64_MAX, command.count);
+	} else if (text.empty()) {
+		error = "--reply needs a file name, or - for standard input";
+	} else {
+		command.reply = std::string(text);
+	}
+	return error;
 }
 
 // The text to answer. A regular file is mapped, so that only the pages the reply
@@ -165,90 +241,28 @@ const char* FlameUsage()
 FlameArguments ParseFlameArguments(int argc, const char* const argv[])
 {
 	FlameArguments result;
-	FlameCommand& command = result.command;
-
-	for (int n = 1; n < argc; n++) {
-		std::string_view argument = argv[n];
-		std::string_view name = argument;
-		std::optional<std::string_view> inlineValue;
-		if (argument.starts_with("--")) {
-			const auto equals = argument.find('=');
-			if (equals != std::string_view::npos) {
-				name = argument.substr(0, equals);
-				inlineValue = argument.substr(equals + 1);
-			}
-		} else {
+	for (int n = 1; n < argc && result.error.empty(); n++) {
+		const std::string_view argument = argv[n];
+		if (!argument.starts_with("--")) {
 			result.error = "unexpected argument '" + std::string(argument) + "'";
-			return result;
+			break;
 		}
-
-		const auto flag = [&](int& target, int value) {
-			if (inlineValue) {
-				result.error = std::string(name) + " takes no value";
-				return;
-			}
-			target |= value;
-		};
-		// The value of an option: after "=", or the next argument, whatever it
-		// begins with (so --style -1 works).
-		const auto value = [&]() -> std::optional<std::string_view> {
-			if (inlineValue)
-				return inlineValue;
-			if (n + 1 >= argc) {
-				result.error = std::string(name) + " needs a value";
-				return std::nullopt;
-			}
-			return std::string_view(argv[++n]);
-		};
-
-		if (name == "--help" || name == "--version") {
-			if (inlineValue) {
-				result.error = std::string(name) + " takes no value";
-				return result;
-			}
-			(name == "--help" ? command.help : command.version) = true;
-		} else if (name == "--putz") {
-			flag(command.options, kOptionPutz);
-		} else if (name == "--disbelief") {
-			flag(command.options, kOptionDisbelief);
-		} else if (name == "--caps") {
-			flag(command.options, kOptionCapitals);
-		} else if (name == "--style") {
-			if (const auto text = value())
-				result.error = ParseStyle(*text, command.style);
-		} else if (name == "--from") {
-			if (const auto text = value())
-				command.from = text->empty() ? "Yours Truly" : std::string(*text);
-		} else if (name == "--target") {
-			if (const auto text = value())
-				command.target = text->empty() ? "Mr. Bozo" : std::string(*text);
-		} else if (name == "--titles") {
-			std::int64_t titles = 0;
-			if (const auto text = value()) {
-				result.error = ParseNumber(name, *text, 0, 6, titles);
-				command.titles = int(titles);
-			}
-		} else if (name == "--seed") {
-			std::int64_t seed = 0;
-			if (const auto text = value()) {
-				result.error = ParseNumber(name, *text, 0, UINT32_MAX, seed);
-				command.seed = std::uint32_t(seed);
-			}
-		} else if (name == "--count") {
-			if (const auto text = value())
-				result.error = ParseNumber(name, *text, 1, INT64_MAX, command.count);
-		} else if (name == "--reply") {
-			if (const auto text = value()) {
-				if (text->empty())
-					result.error = "--reply needs a file name, or - for standard input";
-				else
-					command.reply = std::string(*text);
-			}
+		const Option option = SplitOption(argument);
+		if (IsFlag(option.name)) {
+			if (option.inlineValue)
+				result.error = std::string(option.name) + " takes no value";
+			else
+				SetFlag(option.name, result.command);
+		} else if (!TakesValue(option.name)) {
+			result.error = "unknown option '" + std::string(option.name) + "'";
+		} else if (option.inlineValue) {
+			result.error = SetValue(option.name, *option.inlineValue, result.command);
+		} else if (n + 1 < argc) {
+			// The next argument, whatever it begins with (so --style -1 works).
+			result.error = SetValue(option.name, argv[++n], result.command);
 		} else {
-			result.error = "unknown option '" + std::string(name) + "'";
+			result.error = std::string(option.name) + " needs a value";
 		}
-		if (!result.error.empty())
-			return result;
 	}
 	return result;
 }

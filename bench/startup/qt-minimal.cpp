@@ -94,5 +94,5 @@ int main(int argc, char* argv[])
 	FirstPaint firstPaint;
 	window.installEventFilter(&firstPaint);
 	window.show();
-	return application.exec();
+	return QApplication::exec();
 }

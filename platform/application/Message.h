@@ -20,7 +20,7 @@
 class BMessage {
 public:
 	BMessage() = default;
-	explicit BMessage(uint32 what) : what(what) {}
+	explicit BMessage(uint32 command) : what(command) {}
 	BMessage(const BMessage& other);
 	BMessage(BMessage&& other) noexcept = default;
 	BMessage& operator=(const BMessage& other);

@@ -9,7 +9,7 @@
 class BPoint {
 public:
 	constexpr BPoint() = default;
-	constexpr BPoint(float x, float y) : x(x), y(y) {}
+	constexpr BPoint(float px, float py) : x(px), y(py) {}
 
 	constexpr bool operator==(const BPoint&) const = default;
 
@@ -20,8 +20,8 @@ public:
 class BRect {
 public:
 	constexpr BRect() = default;
-	constexpr BRect(float left, float top, float right, float bottom)
-		: left(left), top(top), right(right), bottom(bottom) {}
+	constexpr BRect(float l, float t, float r, float b)
+		: left(l), top(t), right(r), bottom(b) {}
 
 	constexpr float Width() const { return right - left; }
 	constexpr float Height() const { return bottom - top; }

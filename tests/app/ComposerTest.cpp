@@ -385,9 +385,9 @@ TEST(Composer, WithoutVariablesAFlameGoesOutThroughTheAccountInTheFile)
 	TempDir home;
 	ScopedEnv env;
 	use_private_home(env, home.Path());
-	for (const char* name : {"VEXOMAT_SMTP_URL", "VEXOMAT_MAIL_FROM", "VEXOMAT_SMTP_TIMEOUT",
+	for (const char* variable : {"VEXOMAT_SMTP_URL", "VEXOMAT_MAIL_FROM", "VEXOMAT_SMTP_TIMEOUT",
 			"VEXOMAT_SENDMAIL"})
-		env.Set(name, std::nullopt);
+		env.Set(variable, std::nullopt);
 	env.Set("XDG_CONFIG_HOME", home.Path() + "/config");
 	MailAccount account;
 	account.server = server.Url();
@@ -555,12 +555,12 @@ TEST(Composer, AFlameForAMebibyteOfOneWordShowsWithoutStallingTheScreen)
 	// display busy for minutes; the screen must show it and answer again at once.
 	// It is the sender's: every Educated end signs with it, while an intro may
 	// leave out the target.
-	const std::string name(std::size_t(1) << 20, 'x');
-	my_app->Flame(0, "Bob", name.c_str(), 0, 0, nullptr);
+	const std::string sender(std::size_t(1) << 20, 'x');
+	my_app->Flame(0, "Bob", sender.c_str(), 0, 0, nullptr);
 	ASSERT_TRUE(EventuallyOnDisplay([] { return IsOnScreen(ComposerId()); },
 		"the composer on screen"));
 	const std::string shown = WidgetText(BodyView());
-	EXPECT_NE(shown.find(name), std::string::npos);
+	EXPECT_NE(shown.find(sender), std::string::npos);
 	EXPECT_EQ(shown, Body());
 }
 

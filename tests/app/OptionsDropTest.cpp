@@ -123,7 +123,7 @@ TEST(OptionsDrop, ADragPassingOverTheWindowsReadsNoneOfItsData)
 	ASSERT_TRUE(WindowUp());
 	StdoutCapture out;
 	ASSERT_TRUE(PressFlame(out));
-	const BRect name = WidgetFrame(IdOf(kName));
+	const BRect nameField = WidgetFrame(IdOf(kName));
 	const BRect body = WidgetFrame(ComposerTextViewId());
 	const struct {
 		const char* where;
@@ -131,7 +131,7 @@ TEST(OptionsDrop, ADragPassingOverTheWindowsReadsNoneOfItsData)
 		BPoint point;
 	} spots[] = {
 		{"the options window", Options()->DisplayId(), kEmpty},
-		{"a name field", Options()->DisplayId(), BPoint(name.right - 10, name.top + 7)},
+		{"a name field", Options()->DisplayId(), BPoint(nameField.right - 10, nameField.top + 7)},
 		{"the composer's text", Composer()->DisplayId(), BPoint(body.left + 40, body.top + 40)},
 	};
 	for (const auto& spot : spots) {

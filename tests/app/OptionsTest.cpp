@@ -96,13 +96,13 @@ TEST(Options, ViewsAreBuiltAsTheTableGivesThem)
 		EXPECT_EQ(view->Flags(), row.flags) << row.label;
 		EXPECT_EQ(view->CountChildren(), 0) << row.label << ": the box owns no views";
 	}
-	auto* name = dynamic_cast<BTextControl*>(back->ChildAt(kName));
-	auto* target = dynamic_cast<BTextControl*>(back->ChildAt(kTarget));
+	auto* nameField = dynamic_cast<BTextControl*>(back->ChildAt(kName));
+	auto* targetField = dynamic_cast<BTextControl*>(back->ChildAt(kTarget));
 	auto* phd = dynamic_cast<BMenuField*>(back->ChildAt(kPhD));
 	auto* box = dynamic_cast<BBox*>(back->ChildAt(kBox));
-	ASSERT_TRUE(name && target && phd && box);
-	EXPECT_STREQ(name->Text(), "Yours truly");
-	EXPECT_STREQ(target->Text(), "Mr. Bozo");
+	ASSERT_TRUE(nameField && targetField && phd && box);
+	EXPECT_STREQ(nameField->Text(), "Yours truly");
+	EXPECT_STREQ(targetField->Text(), "Mr. Bozo");
 	EXPECT_STREQ(box->Label(), "Flame Style");
 	EXPECT_EQ(box->Border(), B_FANCY_BORDER);
 	for (Child radio : {kPro, kK12, kFusion})

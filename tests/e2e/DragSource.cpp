@@ -167,5 +167,5 @@ int main(int argc, char** argv)
 	Source source(make, args);
 	source.move(700, 600);
 	source.show();
-	return app.exec();
+	return QApplication::exec();
 }

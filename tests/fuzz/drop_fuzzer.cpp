@@ -267,8 +267,8 @@ int main(int argc, char** argv)
 	MyWindow* window = MyApplicationTestAccess::Options();
 	if (!window->Lock())
 		Fail("the options window cannot be locked");
-	for (const char* name : kViewNames) {
-		if (BView* view = window->FindView(name))
+	for (const char* viewName : kViewNames) {
+		if (BView* view = window->FindView(viewName))
 			gViewIds.push_back(view->DisplayId());
 	}
 	window->Unlock();

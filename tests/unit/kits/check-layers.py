@@ -1,71 +1,145 @@
 #!/usr/bin/python3
 """Usage: check-layers.py SOURCE_DIR
 
-The kits and the display include one another only downwards:
+Every include in the tree points down the layers that docs/layers.md draws: a file
+includes headers of its own part and of the parts PARTS lists for it (besides the
+standard library's and other system headers), and only the Qt display, the test
+input and the few test and benchmark programs that are Qt programs of their own
+include Qt or X11. A source file in a folder that PARTS does not know fails too.
+Prints every include that points the wrong way and exits 1 if there is one."""
 
-    support <- kernel <- application <- interface <- the programs
-    support <- display/protocol <- display/qt <- display/testing
-
-A kit includes headers of the kits below it; display/ includes headers of the
-support kit and of its own parts only, never of a kit above support; and only
-display/qt and display/testing include Qt or X11. Prints every include that points
-the wrong way and exits 1 if there is one."""
-
+import os
 import pathlib
 import re
 import sys
 
-# Each part of the platform and the parts whose headers it may include (besides its
-# own and the standard library's). Qt: whether it may include Qt and X11.
+KERNEL = {"support", "kernel"}
+APPLICATION = KERNEL | {"application"}
+INTERFACE = APPLICATION | {"interface", "bitmap", "resources"}
+WINDOW_KITS = INTERFACE | {"translation", "mail"}
+PROGRAM = WINDOW_KITS | {"engine"}
+TEST_INPUT = {"display/protocol", "display/testing"}
+
+# Each part, the parts whose headers it may include besides its own, and whether it
+# may include Qt and X11. A file belongs to the longest path here that holds it.
 PARTS = {
-    "support": ({"support"}, False),
-    "kernel": ({"support"}, False),
-    "application": ({"support", "kernel"}, False),
+    "platform/support": ({"support"}, False),
+    "platform/kernel": (KERNEL, False),
+    "platform/application": (APPLICATION, False),
+    "platform/resources": ({"support"}, False),
+    "platform/mail": ({"support"}, False),
+    "platform/interface": (INTERFACE | {"display/protocol"}, False),
+    "platform/interface/Bitmap": ({"support"}, False),
+    "platform/translation": ({"support", "resources", "bitmap"}, False),
+    "platform/display/protocol": ({"support"}, False),
+    "platform/display/qt": ({"support", "display/protocol"}, True),
+    "platform/display/testing": ({"support", "display/protocol", "display/qt"}, True),
+    "engine": ({"support"}, False),
+    "library": ({"support", "engine"}, False),
+    "tools": ({"support", "engine"}, False),
+    "app": (PROGRAM, False),
+    "settings": (WINDOW_KITS, False),
     "resources": ({"support"}, False),
-    "display/protocol": ({"support"}, False),
-    "interface": ({"support", "kernel", "application", "display/protocol", "resources"}, False),
-    "translation": ({"support", "resources", "interface", "kernel", "application",
-                     "display/protocol"}, False),
-    "mail": ({"support"}, False),
-    "display/qt": ({"support", "display/protocol"}, True),
-    "display/testing": ({"support", "display/protocol", "display/qt"}, True),
+    # The one way to wait, and its variant with a round trip through the display.
+    "tests/support": (TEST_INPUT, False),
+    "tests/unit/engine": ({"support", "engine"}, False),
+    "tests/unit/tools": ({"support", "engine", "tools"}, False),
+    "tests/unit/library": ({"library", "tests/unit/engine"}, False),
+    "tests/unit/kits": (APPLICATION, False),
+    "tests/unit/resources": ({"support", "resources", "bitmap", "translation"}, False),
+    "tests/unit/mail": ({"support", "mail"}, False),
+    # The kits' windows as the Qt display shows them: this suite looks at widgets.
+    "tests/gui": (INTERFACE | {"display/protocol", "display/qt"}, True),
+    "tests/app": (PROGRAM | TEST_INPUT | {"app", "tests/unit/mail"}, False),
+    "tests/settings": (WINDOW_KITS | TEST_INPUT | {"settings", "tests/unit/mail"}, False),
+    "tests/fuzz": (PROGRAM | TEST_INPUT | {"app"}, False),
+    # A second X client that offers drags: a Qt program of its own.
+    "tests/e2e": (set(), True),
+    # The flame library as its users build against it, and the committed art.
+    "tests/packaging": ({"library"}, False),
+    "web": ({"support", "engine", "library"}, False),
+    # The native side of the web page's benchmark calls the page's own exports.
+    "bench": ({"support", "engine", "library", "web"}, False),
+    "bench/kits": (WINDOW_KITS, False),
+    "bench/gui": (PROGRAM | TEST_INPUT | {"app", "tests/support"}, False),
+    # The plain Qt program start-up is measured against, and its X watcher.
+    "bench/startup": (set(), True),
 }
 
+
+# The short name other parts use for a platform part ("interface", "display/qt").
+def short_name(part):
+    if part == "platform/interface/Bitmap":
+        return "bitmap"
+    return part.removeprefix("platform/")
+
+
+# What holds includes; a configured header (flame.h.in) stands for the header made of it.
+SOURCE = (".h", ".cpp", ".c", ".inc", ".h.in")
+HEADER = (".h", ".inc", ".h.in")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
-QT = re.compile(r"^(Q[A-Za-z]|Qt|qt|X11/|xcb/)")
+# Qt's class headers (<QLabel>, <QtWidgets/QLabel>) and X11's.
+QT = re.compile(r"^(Q[A-Za-z0-9]*|Qt\w*/.*|qpa/.*|X11/.*|xcb/.*)$")
+
+
+def part_of(relative):
+    stem = relative.as_posix().split(".")[0]
+    best = None
+    for part in PARTS:
+        if (stem == part or stem.startswith(part + "/")) and (best is None or len(part) > len(best)):
+            best = part
+    return best
+
+
+def sources(source):
+    for folder, subfolders, names in os.walk(source):
+        top = folder == str(source)
+        subfolders[:] = sorted(name for name in subfolders if not name.startswith(".")
+                               and name != "node_modules" and not (top and name == "build"))
+        for name in sorted(names):
+            if name.endswith(SOURCE):
+                path = pathlib.Path(folder, name)
+                yield path, path.relative_to(source)
+
+
+def owners(files):
+    owner = {}
+    for path, relative in files:
+        part = part_of(relative)
+        if part is not None and path.name.endswith(HEADER):
+            owner[path.name.removesuffix(".in")] = short_name(part)
+    return owner
+
+
+def allowed_for(part):
+    allowed, qt = PARTS[part]
+    # Every test waits the one way (tests/support/Eventually.h).
+    if part.startswith("tests/"):
+        allowed = allowed | {"tests/support"}
+    return allowed, qt
+
+
+def problems_in(source):
+    files = list(sources(source))
+    owner = owners(files)
+    for path, relative in files:
+        part = part_of(relative)
+        if part is None:
+            yield f"{relative}: in no layer (add its folder to check-layers.py)"
+            continue
+        allowed, qt = allowed_for(part)
+        for name in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            if QT.match(name):
+                if not qt:
+                    yield f"{relative}: includes {name} (Qt or X11)"
+                continue
+            other = owner.get(pathlib.PurePath(name).name)
+            if other is not None and other != short_name(part) and other not in allowed:
+                yield f"{relative}: includes {name} of {other}"
 
 
 def main(source):
-    platform = source / "platform"
-    owner = {}
-    for part in PARTS:
-        for header in (platform / part).glob("*.h"):
-            owner.setdefault(header.name, part)
-    problems = []
-
-    for part, (allowed, qt) in PARTS.items():
-        for path in sorted((platform / part).glob("*")):
-            if path.suffix not in (".h", ".cpp"):
-                continue
-            for name in INCLUDE.findall(path.read_text(encoding="utf-8")):
-                where = path.relative_to(source)
-                if QT.match(name):
-                    if not qt:
-                        problems.append(f"{where}: includes {name} (Qt or X11)")
-                    continue
-                other = owner.get(pathlib.PurePath(name).name)
-                if other is not None and other != part and other not in allowed:
-                    problems.append(f"{where}: includes {name} of {other}")
-
-    # No header outside the display includes Qt.
-    for header in sorted(source.glob("**/*.h")):
-        relative = header.relative_to(source)
-        if relative.parts[0] == "build" or relative.as_posix().startswith("platform/display/"):
-            continue
-        for name in INCLUDE.findall(header.read_text(encoding="utf-8")):
-            if QT.match(name):
-                problems.append(f"{relative}: a header outside the display includes {name}")
-
+    problems = list(problems_in(source))
     for problem in problems:
         print(problem)
     return 1 if problems else 0
