@@ -59,7 +59,7 @@ PARTS = {
     "tests/packaging": ({"library"}, False),
     "web": ({"support", "engine", "library"}, False),
     # The native side of the web page's benchmark calls the page's own exports.
-    "bench": ({"support", "engine", "library", "web"}, False),
+    "bench": ({"support", "engine", "web"}, False),
     "bench/kits": (WINDOW_KITS, False),
     "bench/gui": (PROGRAM | TEST_INPUT | {"app", "tests/support"}, False),
     # The plain Qt program start-up is measured against, and its X watcher.
