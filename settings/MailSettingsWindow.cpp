@@ -152,6 +152,8 @@ MailSettingsWindow::MailSettingsWindow(const std::string& path)
 			static_cast<BView*>(Status_Ctl), static_cast<BView*>(Test_Ctl),
 			static_cast<BView*>(Save_Ctl)})
 		back->AddChild(view);
+	// Quitting is closing the one window, which asks about unsaved changes first.
+	AddShortcut('q', B_COMMAND_KEY, new BMessage(B_QUIT_REQUESTED));
 
 	std::vector<MailSettingError> errors;
 	MailSettingsFile::Load(fPath, &fSaved, &errors);

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 #include "Screen.h"
@@ -97,8 +98,12 @@ void AlertDialog::keyPressEvent(QKeyEvent* event)
 	switch (event->key()) {
 		case Qt::Key_Return:
 		case Qt::Key_Enter:
-		case Qt::Key_Escape:
 			if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+				break;
+			FocusedButton()->click();
+			return;
+		case Qt::Key_Escape:
+			if (event->modifiers() != Qt::NoModifier)
 				break;
 			fButtons.back()->click();
 			return;
@@ -106,6 +111,13 @@ void AlertDialog::keyPressEvent(QKeyEvent* event)
 			break;
 	}
 	QDialog::keyPressEvent(event);
+}
+
+// The button Enter presses: the one with the focus, else the default one.
+QPushButton* AlertDialog::FocusedButton() const
+{
+	const auto focused = std::find(fButtons.begin(), fButtons.end(), focusWidget());
+	return focused != fButtons.end() ? *focused : fButtons.back();
 }
 
 QIcon AlertDialog::IconFor(AlertIcon icon)
