@@ -300,8 +300,8 @@ void TextViewWidget::insertFromMimeData(const QMimeData* source)
 	std::vector<qsizetype> cuts;
 	text = WithCuts(text, &cuts);
 	fPendingCuts = std::move(cuts);
+	fPendingAt = textCursor().selectionStart();
 	textCursor().insertText(text);
-	fPendingCuts.clear();
 }
 
 // Copied and dragged text: without the cuts.
@@ -344,7 +344,15 @@ void TextViewWidget::keyPressEvent(QKeyEvent* event)
 	QPlainTextEdit::keyPressEvent(event);
 }
 
+// Cuts waiting for inserted text go with the change that inserts it: a paste's
+// comes at once, a drop's only once the drop's whole edit is done.
 void TextViewWidget::Changed(int at, int, int added)
+{
+	Edited(at, added);
+	fPendingCuts.clear();
+}
+
+void TextViewWidget::Edited(int at, int added)
 {
 	const int length = document()->characterCount();
 	// Qt may count a range larger than what changed (never smaller), by the same
@@ -363,7 +371,7 @@ void TextViewWidget::Changed(int at, int, int added)
 	const int cutsBefore = fCuts;
 	int cutsInRange = 0;
 	if (!fPendingCuts.empty() || fCuts > 0) {
-		MarkCuts(at, fPendingCuts);
+		MarkCuts(fPendingAt, fPendingCuts);
 		int breaksInRange = 0;
 		cutsInRange = CutsBetween(at, at + added, &breaksInRange);
 		// The blocks grew by exactly the breaks in the range only when the change

@@ -84,6 +84,7 @@ private:
 	void Show(QTextDocument* shown);
 	bool StepTo(QTextDocument*& other, QTextDocument*& keep);
 	void Changed(int at, int removed, int added);
+	void Edited(int at, int added);
 	void MarkCuts(int at, const std::vector<qsizetype>& cuts);
 	int CutsBetween(int from, int to, int* breaks = nullptr) const;
 	QString TextBetween(int from, int to) const;
@@ -97,6 +98,7 @@ private:
 	int fBlocks = 1;
 	int fCuts = 0;	// blocks that continue their line
 	std::vector<qsizetype> fPendingCuts;	// in text being inserted, from its start
+	int fPendingAt = 0;	// where that text goes
 	bool fApplying = false;
 	// The text the program's last replacement replaced, and after a step back to
 	// it, the replacement.
