@@ -235,7 +235,7 @@ bool TextViewWidget::StepTo(QTextDocument*& other, QTextDocument*& keep)
 	other = nullptr;
 	keep = document();
 	Show(shown);
-	const QByteArray bytes = TextBetween(0, fLength - 1).toUtf8();
+	const QByteArray bytes = ShownText().toUtf8();
 	Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, 0, removed,
 		bytes.toStdString()});
 	return true;
