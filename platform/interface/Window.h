@@ -82,7 +82,8 @@ public:
 
 	// When the key (B_ENTER, B_ESCAPE or a lower-case letter) is pressed with
 	// exactly these modifiers (B_COMMAND_KEY, B_SHIFT_KEY; Escape takes none) and
-	// nothing in the window takes it, the message is posted to the window.
+	// nothing in the window takes it, the message is posted to the window. Call
+	// it with the window locked (or before it runs).
 	void AddShortcut(uint32 key, uint32 modifiers, BMessage* message);
 
 	// Kit-internal: the window's id on the display.

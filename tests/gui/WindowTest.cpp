@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <future>
 
+#include "Eventually.h"
 #include "KitAppFixture.h"
 #include "Screen.h"
 
@@ -72,6 +74,8 @@ public:
 	{
 		if (message->what == B_SIMPLE_DATA)
 			dropped.set_value(*message);
+		else if (message->what >= FourCC("aaaa"))
+			received = message->what;
 		else
 			BWindow::MessageReceived(message);
 	}
@@ -79,6 +83,7 @@ public:
 	int refusals = 0;
 	std::atomic<int> quitRequests{0};
 	std::atomic<bool> quitRequestedOnOwnThread{false};
+	std::atomic<uint32> received{0};	// the last of the test's own messages
 	std::promise<BMessage> dropped;
 
 private:
@@ -155,6 +160,46 @@ TEST(Window, CloseBoxAsksTheWindowOnItsOwnThread)
 		}
 		EXPECT_EQ(OnDisplay<QWidget*>([&] { return display::Screen::Get().Window(id); }), nullptr)
 			<< "a quit window leaves the screen";
+	});
+}
+
+// Ctrl+W asks a window that has a close box, as the close box does, and one
+// without none; a window's own shortcut for a key comes before the kits'.
+TEST(Window, CtrlWAsksAClosableWindowAndAWindowsOwnShortcutComesFirst)
+{
+	TestApp app;
+	auto* closable = new ProbeWindow(BRect(10, 10, 100, 100));
+	closable->refusals = 100;
+	auto* fixed = new ProbeWindow(BRect(120, 10, 200, 100),
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_CLOSABLE);
+	app.RunScript([&] {
+		for (ProbeWindow* window : {closable, fixed}) {
+			window->AddShortcut('k', B_COMMAND_KEY, new BMessage(FourCC("mark")));
+			window->Show();
+		}
+		auto press = [](ProbeWindow* window, Qt::Key key) {
+			OnDisplay<bool>([&] {
+				QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
+				return QApplication::sendEvent(WidgetOf(window), &event);
+			});
+		};
+		// The mark comes after what Ctrl+W did.
+		for (ProbeWindow* window : {closable, fixed}) {
+			press(window, Qt::Key_W);
+			press(window, Qt::Key_K);
+			EXPECT_TRUE(vexomat::testing::Eventually(
+				[&] { return window->received.load() == FourCC("mark"); }, "the mark"));
+		}
+		EXPECT_EQ(closable->quitRequests.load(), 1);
+		EXPECT_EQ(fixed->quitRequests.load(), 0) << "a window without a close box was asked";
+
+		ASSERT_TRUE(closable->Lock());
+		closable->AddShortcut('w', B_COMMAND_KEY, new BMessage(FourCC("mine")));
+		closable->Unlock();
+		press(closable, Qt::Key_W);
+		EXPECT_TRUE(vexomat::testing::Eventually(
+			[&] { return closable->received.load() == FourCC("mine"); }, "the window's own"));
+		EXPECT_EQ(closable->quitRequests.load(), 1);
 	});
 }
 
