@@ -37,7 +37,9 @@ struct WindowMinimized {
 	bool minimized;
 };
 // A key pressed with Ctrl, or Escape, that nothing in the window took: the key as
-// the kits name it (a lower-case letter, B_ENTER, B_ESCAPE) and its modifiers.
+// the kits name it (a lower-case letter, kKeyEnter, kKeyEscape) and its modifiers.
+constexpr uint32 kKeyEnter = 0x0a;
+constexpr uint32 kKeyEscape = 0x1b;
 struct KeyShortcut {
 	uint32 key;
 	bool command;

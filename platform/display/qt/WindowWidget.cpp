@@ -62,11 +62,11 @@ std::optional<KeyShortcut> ShortcutOf(const QKeyEvent& event)
 	const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
 	const bool shift = modifiers & Qt::ShiftModifier;
 	if (event.key() == Qt::Key_Escape && modifiers == Qt::NoModifier)
-		return KeyShortcut{0x1b, false, false};
+		return KeyShortcut{kKeyEscape, false, false};
 	if ((modifiers & ~Qt::ShiftModifier) != Qt::ControlModifier)
 		return std::nullopt;
 	if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
-		return KeyShortcut{0x0a, true, shift};
+		return KeyShortcut{kKeyEnter, true, shift};
 	if (event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
 		return KeyShortcut{uint32('a' + (event.key() - Qt::Key_A)), true, shift};
 	return std::nullopt;
