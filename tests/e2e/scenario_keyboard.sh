@@ -29,9 +29,12 @@ check_not_maximizable() {
 	[ "$before" = "$after" ] || fail "the $name changed from $before to $after"
 }
 
-# The window that has the focus now is not this one (an alert came up over it).
+# The window that has the focus now is another of the program's: the alert that
+# came up over this one.
 not_active() {
-	[ "$(xdotool getactivewindow)" != "$1" ]
+	local active
+	active=$(xdotool getactivewindow) && [ -n "$active" ] && [ "$active" != "$1" ] \
+		&& [ "$active" != "$OPTIONS" ] && xdotool getwindowpid "$active" | grep -qx "$APP_PID"
 }
 
 step "the options window cannot be maximized"
