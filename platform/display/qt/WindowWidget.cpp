@@ -56,7 +56,7 @@ bool DroppedText(const QMimeData& data, QByteArray* text)
 }
 
 // Escape, or a letter or Enter with Ctrl: a key the window may have a shortcut
-// for. Enter without Ctrl stays the default button's.
+// for.
 std::optional<KeyShortcut> ShortcutOf(const QKeyEvent& event)
 {
 	const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
@@ -163,12 +163,10 @@ void WindowWidget::paintEvent(QPaintEvent* event)
 	NoteFirstFramePainted();
 }
 
+// Enter, with Ctrl or without, presses the default button; in a window without
+// one Ctrl+Enter may be a shortcut.
 void WindowWidget::keyPressEvent(QKeyEvent* event)
 {
-	if (const std::optional<KeyShortcut> shortcut = ShortcutOf(*event)) {
-		Post(*shortcut);
-		return;
-	}
 	if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && fDefaultView != 0) {
 		if (auto* button = qobject_cast<QAbstractButton*>(Screen::Get().Widget(fDefaultView))) {
 			if (button->isEnabled() && button->isVisible()) {
@@ -176,6 +174,10 @@ void WindowWidget::keyPressEvent(QKeyEvent* event)
 				return;
 			}
 		}
+	}
+	if (const std::optional<KeyShortcut> shortcut = ShortcutOf(*event)) {
+		Post(*shortcut);
+		return;
 	}
 	QWidget::keyPressEvent(event);
 }
