@@ -203,6 +203,33 @@ TEST(Window, CtrlWAsksAClosableWindowAndAWindowsOwnShortcutComesFirst)
 	});
 }
 
+// A window with nothing that takes the focus takes it itself, so that its keys
+// reach it; one with a field gives the focus to the field.
+TEST(Window, AWindowWithNothingToFocusTakesTheFocusItself)
+{
+	TestApp app;
+	auto* bare = new ProbeWindow(BRect(10, 10, 200, 100));
+	bare->AddChild(new BStringView(BRect(10, 10, 180, 30), "", "Only words"));
+	auto* form = new ProbeWindow(BRect(220, 10, 400, 100));
+	form->AddChild(new BTextControl(BRect(10, 10, 170, 25), "name", "Name", "", nullptr));
+	app.RunScript([&] {
+		for (ProbeWindow* window : {bare, form}) {
+			window->Show();
+			ASSERT_TRUE(window->Lock());
+			window->Activate();
+			window->Unlock();
+			auto focus = [&] {
+				return OnDisplay<QWidget*>([] { return QApplication::focusWidget(); });
+			};
+			EXPECT_TRUE(vexomat::testing::Eventually([&] {
+				QWidget* focused = focus();
+				return focused != nullptr && focused->window() == WidgetOf(window);
+			}, "the focus in the window")) << window->Frame().left;
+			EXPECT_EQ(focus() == WidgetOf(window), window == bare) << window->Frame().left;
+		}
+	});
+}
+
 TEST(Window, ResizeOnScreenMovesFollowingViewsAndCallsFrameResized)
 {
 	TestApp app;
