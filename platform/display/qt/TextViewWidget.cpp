@@ -152,7 +152,7 @@ void TextViewWidget::SetText(const std::string& text, uint32 generation, bool un
 	QTextDocument* filled = Filled(utf8, points, wrap);
 	// The widget deletes the document it was made with itself.
 	QTextDocument* old = document()->parent() == this ? document() : nullptr;
-	Show(filled);
+	ShowDocument(filled);
 	delete fAfter;
 	fAfter = nullptr;
 	if (undoable && old != nullptr) {
@@ -208,7 +208,7 @@ QTextDocument* TextViewWidget::Filled(std::string_view utf8,
 
 // Puts the document on screen; the one it replaces is the caller's to keep or
 // delete.
-void TextViewWidget::Show(QTextDocument* shown)
+void TextViewWidget::ShowDocument(QTextDocument* shown)
 {
 	Applying applying(this);
 	QTextDocument* old = document();
@@ -234,7 +234,7 @@ bool TextViewWidget::StepTo(QTextDocument*& other, QTextDocument*& keep)
 	QTextDocument* shown = other;
 	other = nullptr;
 	keep = document();
-	Show(shown);
+	ShowDocument(shown);
 	const QByteArray bytes = ShownText().toUtf8();
 	Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, 0, removed,
 		bytes.toStdString()});
@@ -313,8 +313,9 @@ QMimeData* TextViewWidget::createMimeDataFromSelection() const
 	return copied;
 }
 
-// Tab types a tab; Ctrl+Tab and Ctrl+Shift+Tab leave the view. Deleting next to a
-// cut deletes the character beyond it.
+// Undo and redo go on past the program's replacement of the text. Tab types a
+// tab; Ctrl+Tab and Ctrl+Shift+Tab leave the view. Deleting next to a cut deletes
+// the character beyond it.
 void TextViewWidget::keyPressEvent(QKeyEvent* event)
 {
 	if (event->matches(QKeySequence::Undo) && !document()->isUndoAvailable()

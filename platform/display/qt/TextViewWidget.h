@@ -81,7 +81,7 @@ protected:
 private:
 	QTextDocument* Filled(std::string_view utf8, const std::vector<std::size_t>& points,
 		QTextOption::WrapMode wrap);
-	void Show(QTextDocument* shown);
+	void ShowDocument(QTextDocument* shown);
 	bool StepTo(QTextDocument*& other, QTextDocument*& keep);
 	void Changed(int at, int removed, int added);
 	void Edited(int at, int added);
