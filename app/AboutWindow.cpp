@@ -49,6 +49,8 @@ AboutWindow::AboutWindow(BBitmap** b)
 	AddChild(legal);
 	legal->AddChild(back);
 
+	AddShortcut(B_ESCAPE, 0, new BMessage(B_QUIT_REQUESTED));
+
 	for (const Credit& credit : kCredits) {
 		BStringView* line = new BStringView(credit.frame, "", credit.text,
 			B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);

@@ -66,6 +66,8 @@ MyTWindow::MyTWindow(BRect frame, const char* title, window_type type, uint32 fl
 
 	back->AddChild(Scroll_Ctl);
 	ResetTextRect();
+	// Ctrl+Return is the Send button's, wherever the focus is.
+	AddShortcut(B_ENTER, B_COMMAND_KEY, new BMessage(kMsgSend));
 }
 
 void MyTWindow::MessageReceived(BMessage* message)

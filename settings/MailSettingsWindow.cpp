@@ -130,6 +130,8 @@ MailSettingsWindow::MailSettingsWindow(const std::string& path)
 	AddChild(back);
 	AddAccountViews(back);
 	AddFailureViews(back);
+	// Quitting is closing the one window, which asks about unsaved changes first.
+	AddShortcut('q', B_COMMAND_KEY, new BMessage(B_QUIT_REQUESTED));
 
 	std::vector<MailSettingError> errors;
 	MailSettingsFile::Load(fPath, &fSaved, &errors);

@@ -3,11 +3,19 @@
 // through the display's input path. One drop per process (peak memory only grows):
 //   BigDrop/0  64 MiB of words without a line break
 //   BigDrop/1  the same 64 MiB in paragraphs, for comparison
+//   FlameOverBigText  the words' reply in the body, replaced by a short flame and
+//                     brought back with Ctrl+Z
 // (BIG_TEXT_MIB=N makes it N MiB.)
 // Counters: shown_s, the seconds from the drop until the composer is on screen
 // with the flame and has drawn its body; peak_mib, how far the process's peak
 // resident memory rose above what it used before the drop; peak_over_text, that
 // rise over the text's size.
+// FlameOverBigText's counters: body_mib, how far resident memory rose with the
+// drop and its reply on screen; kept_mib, how far above the start it stays once
+// a short flame replaced the reply (the replaced text is kept for the undo), and
+// kept_over_text that over the text's size; undo_s, the seconds from Ctrl+Z
+// until the body holds the reply again; freed_mib, how far above the start it
+// stays once two more flames have let the reply go.
 // Run each alone: bench_big_text --benchmark_filter=BigDrop/0
 #include <sys/resource.h>
 #include <unistd.h>
@@ -114,6 +122,63 @@ void BigDrop(benchmark::State& state)
 }
 BENCHMARK(BigDrop)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()
 	->Unit(benchmark::kMillisecond);
+
+std::string Words()
+{
+	std::string text;
+	text.reserve(kSize);
+	while (text.size() < kSize)
+		text += "many words of a long text without a single line break ";
+	text.resize(kSize);
+	return text;
+}
+
+void FlameOverBigText(benchmark::State& state)
+{
+	const uint32 options = Access::Options()->DisplayId();
+	const uint32 composer = Access::Composer()->DisplayId();
+	std::size_t length = 0;
+	for (auto _ : state) {
+		const double base = ResidentMiB();
+		if (!DropText(options, BPoint(100, 280), Words())
+			|| !WaitFor([&] { Body(&length); return length > kSize; }, std::chrono::seconds(120))) {
+			state.SkipWithError("the reply did not come");
+			break;
+		}
+		const std::size_t reply = length;
+		const uint32 body = Body(&length);
+		// Drawn, so that the display is done with it.
+		const double before = (GrabView(body), ResidentMiB());
+		Access::Composer()->InsertText("short");
+		if (!TypeText(body, "")) {
+			state.SkipWithError("the body is not on screen");
+			break;
+		}
+		const double kept = ResidentMiB() - base;
+		const auto start = std::chrono::steady_clock::now();
+		if (!PressKey(composer, Key::Z, kControl)
+			|| !WaitFor([&] { Body(&length); return length == reply; }, std::chrono::seconds(120))) {
+			state.SkipWithError("Ctrl+Z did not bring the text back");
+			break;
+		}
+		const double seconds = std::chrono::duration<double>(
+			std::chrono::steady_clock::now() - start).count();
+		state.SetIterationTime(seconds);
+		// Two more flames: the second lets the reply go.
+		Access::Composer()->InsertText("a");
+		Access::Composer()->InsertText("b");
+		if (!TypeText(body, "")) {
+			state.SkipWithError("the body is not on screen");
+			break;
+		}
+		state.counters["freed_mib"] = ResidentMiB() - base;
+		state.counters["body_mib"] = before - base;
+		state.counters["kept_mib"] = kept;
+		state.counters["kept_over_text"] = kept / (double(kSize) / (1024.0 * 1024.0));
+		state.counters["undo_s"] = seconds;
+	}
+}
+BENCHMARK(FlameOverBigText)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }	// namespace
 

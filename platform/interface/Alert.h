@@ -4,9 +4,9 @@
 // B_WARNING_ALERT, and on Go(): called on a window's thread, it blocks that thread
 // (which keeps its lock) until the user presses a button, returns the button's index
 // and deletes the alert. The alert is modal for that window only; the display and
-// the other windows go on. Enter and Escape press the rightmost button, which has
-// the focus first; Tab and Shift+Tab move between the buttons, Space presses the
-// one with the focus. Once the application is quitting, every pending and every
+// the other windows go on. The rightmost button has the focus first; Tab and
+// Shift+Tab move between the buttons, Enter and Space press the one with the
+// focus, Escape the rightmost (the one that cancels). Once the application is quitting, every pending and every
 // later Go() returns -1 at once: quitting never confirms anything.
 // Go() on the application thread, which runs the display and so could never see
 // the answer, deletes the alert and returns B_NOT_ALLOWED at once.

@@ -26,6 +26,17 @@ enum : uint32 {
 	B_ASYNCHRONOUS_CONTROLS = 0x00080000,
 };
 
+// Keys and modifiers of shortcuts (BWindow::AddShortcut); a letter is its
+// lower-case character.
+enum : uint32 {
+	B_ENTER = 0x0a,
+	B_ESCAPE = 0x1b,
+};
+enum : uint32 {
+	B_SHIFT_KEY = 0x00000001,
+	B_COMMAND_KEY = 0x00000002,
+};
+
 // Workspaces: a bit set, bit i for workspace i; 0 means the one on screen.
 enum : uint32 {
 	B_CURRENT_WORKSPACE = 0,

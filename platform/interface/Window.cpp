@@ -1,8 +1,10 @@
 #include "Window.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <AppPrivate.h>
+#include <Application.h>
 #include <Display.h>
 
 #include "DisplayLoop.h"
@@ -133,6 +135,10 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 				fActive = message->FindBool("active");
 				WindowActivated(fActive);
 				return;
+			case BPrivate::kKeyShortcut:
+				ShortcutPressed(uint32(message->FindInt32("key")),
+					uint32(message->FindInt32("modifiers")));
+				return;
 			case B_MINIMIZE:
 				fMinimized = message->FindBool("minimize");
 				return;
@@ -141,6 +147,37 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 		}
 	}
 	BLooper::DispatchMessage(message, target);
+}
+
+void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message)
+{
+	std::unique_ptr<BMessage> owned(message);
+	auto same = std::find_if(fShortcuts.begin(), fShortcuts.end(),
+		[&](const Shortcut& shortcut) {
+			return shortcut.key == key && shortcut.modifiers == modifiers;
+		});
+	if (same != fShortcuts.end())
+		same->message = std::move(owned);
+	else if (owned != nullptr)
+		fShortcuts.push_back({key, modifiers, std::move(owned)});
+}
+
+// Goes through the window's queue as any message does, so the close box's path
+// and the application's quit are the same whichever way they are asked for.
+void BWindow::ShortcutPressed(uint32 key, uint32 modifiers)
+{
+	for (const Shortcut& shortcut : fShortcuts) {
+		if (shortcut.key == key && shortcut.modifiers == modifiers && shortcut.message) {
+			PostMessage(shortcut.message.get());
+			return;
+		}
+	}
+	if (modifiers != B_COMMAND_KEY)
+		return;
+	if (key == 'w' && !(fFlags & B_NOT_CLOSABLE))
+		PostMessage(B_QUIT_REQUESTED);
+	else if (key == 'q' && be_app != nullptr)
+		be_app->PostMessage(B_QUIT_REQUESTED);
 }
 
 void BWindow::FrameResized(float, float)

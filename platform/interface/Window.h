@@ -9,6 +9,9 @@
 // so that showing until IsHidden() is false always puts the window on screen; on
 // the close box calling QuitRequested() on the window's thread (true quits the
 // window); on SetSizeLimits, FrameResized and Bounds.
+// Keys: Ctrl+W asks a closable window to quit, as its close box does, and Ctrl+Q
+// asks the application, from any window; AddShortcut adds a window's own (and
+// may take these two over).
 // The application quits every remaining window and deletes it once its thread has
 // ended; the program never deletes a window.
 #pragma once
@@ -18,6 +21,9 @@
 #include <Rect.h>
 #include <String.h>
 #include <View.h>
+
+#include <memory>
+#include <vector>
 
 class BButton;
 
@@ -74,13 +80,26 @@ public:
 	void SetDefaultButton(BButton* button) { fDefaultButton = button; }
 	BButton* DefaultButton() const { return fDefaultButton; }
 
+	// When the key (B_ENTER, B_ESCAPE or a lower-case letter) is pressed with
+	// exactly these modifiers (B_COMMAND_KEY, B_SHIFT_KEY; Escape takes none) and
+	// nothing in the window takes it, the message is posted to the window. Call
+	// it with the window locked (or before it runs).
+	void AddShortcut(uint32 key, uint32 modifiers, BMessage* message);
+
 	// Kit-internal: the window's id on the display.
 	uint32 DisplayId() const { return fId; }
 
 private:
 	friend class BView;
 
+	struct Shortcut {
+		uint32 key;
+		uint32 modifiers;
+		std::unique_ptr<BMessage> message;
+	};
+
 	void Resized(float width, float height);
+	void ShortcutPressed(uint32 key, uint32 modifiers);
 	BView* TopView() const { return fTop.get(); }
 
 	uint32 fId;
@@ -96,4 +115,5 @@ private:
 	bool fMinimized = false;
 	bool fThreadStarted = false;
 	BButton* fDefaultButton = nullptr;
+	std::vector<Shortcut> fShortcuts;
 };

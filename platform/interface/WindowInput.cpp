@@ -1,6 +1,7 @@
 #include "WindowInput.h"
 
 #include <AppDefs.h>
+#include <InterfaceDefs.h>
 #include <LooperPort.h>
 #include <Message.h>
 
@@ -40,6 +41,15 @@ BMessage ToMessage(display::WindowMinimized& input)
 {
 	BMessage message(B_MINIMIZE);
 	message.AddBool("minimize", input.minimized);
+	return message;
+}
+
+BMessage ToMessage(display::KeyShortcut& input)
+{
+	BMessage message(kKeyShortcut);
+	message.AddInt32("key", int32(input.key));
+	message.AddInt32("modifiers", int32((input.command ? uint32(B_COMMAND_KEY) : 0u)
+		| (input.shift ? uint32(B_SHIFT_KEY) : 0u)));
 	return message;
 }
 

@@ -31,6 +31,9 @@ constexpr uint32 kTextControlEdited = FourCC("_TCE");
 // start), int32 "removed" (UTF-16 units removed there) and string "text" (UTF-8
 // inserted there, newlines as '\n').
 constexpr uint32 kTextViewEdited = FourCC("_TVE");
+// To the window: a shortcut's int32 "key" and int32 "modifiers" (B_COMMAND_KEY,
+// B_SHIFT_KEY).
+constexpr uint32 kKeyShortcut = FourCC("_KSC");
 // To a menu field: the item at int32 "index" was chosen.
 constexpr uint32 kMenuItemChosen = FourCC("_MIC");
 

@@ -296,6 +296,24 @@ TEST(AboutAnimation, CloseBoxPausesTheBannerAndTheNextRequestGoesOn)
 	EXPECT_TRUE(CountsDown(resumed));
 }
 
+TEST(AboutAnimation, EscapeAndCtrlWCloseItAsTheCloseBoxDoes)
+{
+	const struct {
+		const char* what;
+		Key key;
+		uint32 modifiers;
+	} presses[] = {{"Escape", Key::Escape, kNoModifiers}, {"Ctrl+W", Key::W, kControl}};
+	for (const auto& press : presses) {
+		RequestAbout();
+		ASSERT_TRUE(WaitFor(ShownAndOnScreen)) << press.what;
+		ASSERT_TRUE(PressKey(About()->DisplayId(), press.key, press.modifiers)) << press.what;
+		EXPECT_TRUE(WaitFor(HiddenAndOffScreen)) << press.what;
+		ASSERT_TRUE(About()->Lock());
+		EXPECT_TRUE(About()->Thread() >= 0) << press.what << ": hidden, not quit";
+		About()->Unlock();
+	}
+}
+
 TEST(AboutAnimation, ShowsAndHidesFromSeveralThreadsAtOnceNeverNest)
 {
 	// Each round: the window hidden, then four threads show it at the same moment.

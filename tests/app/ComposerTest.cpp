@@ -601,3 +601,121 @@ TEST(Composer, AVeryLongLineShowsWholeAndEditsAcrossItsCutsReachTheBodyAsTyped)
 	EXPECT_TRUE(EventuallyOnDisplay([&] { return Body() == expected; }, "the composer's body"));
 	EXPECT_EQ(Body().size(), expected.size());
 }
+
+TEST(Composer, ByKeysAloneEnterPressesTheFocusedButtonAndCtrlReturnIsSend)
+{
+	MailSetup mail;
+	ASSERT_TRUE(mail.Server().Running());
+	ShowComposer();
+	SetField(&MyTWindow::To, "victim@example.org");
+	const std::string body = Body();
+	ASSERT_FALSE(body.empty());
+	ASSERT_TRUE(TypeText(BodyView(), ""));
+
+	// Ctrl+Return in the body asks as Send does; No has the focus, so Enter at
+	// once sends nothing.
+	ASSERT_TRUE(PressKey(ComposerId(), Key::Enter, kControl));
+	ASSERT_TRUE(WaitForAlert());
+	EXPECT_EQ(AlertText(ComposerId()), "Are you SURE you want to send this?");
+	EXPECT_EQ(AlertFocusedButton(ComposerId()), 1);
+	ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Enter));
+	ASSERT_TRUE(WaitForNoAlert());
+	WaitUntilIdle();
+	EXPECT_TRUE(mail.Server().Received().empty());
+	EXPECT_EQ(Body(), body) << "Ctrl+Return typed into the body";
+
+	// Tab to Yes, and Enter presses it.
+	ASSERT_TRUE(PressKey(ComposerId(), Key::Enter, kControl));
+	ASSERT_TRUE(WaitForAlert());
+	ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Tab));
+	EXPECT_EQ(AlertFocusedButton(ComposerId()), 0);
+	ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Enter));
+	ASSERT_TRUE(WaitFor([&] { return mail.Server().Received().size() == 1; }));
+	WaitUntilIdle();
+	EXPECT_FALSE(HasAlert(ComposerId()));
+	EXPECT_EQ(mail.Server().Received().front().body, body);
+}
+
+TEST(Composer, TabTypesATabInTheBodyAndCtrlTabLeavesIt)
+{
+	ShowComposer();
+	const uint32 body = BodyView();
+	ClearByKeys(body);
+	ASSERT_TRUE(PressKey(ComposerId(), Key::Tab));
+	EXPECT_EQ(WidgetText(body), "\t");
+	EXPECT_EQ(FocusedView(ComposerId()), body);
+
+	// Forwards past the body is round to the first field; backwards, Send.
+	ASSERT_TRUE(PressKey(ComposerId(), Key::Tab, kControl));
+	EXPECT_EQ(FocusedView(ComposerId()), FieldView(&MyTWindow::To));
+	ASSERT_TRUE(TypeText(body, ""));
+	ASSERT_TRUE(PressKey(ComposerId(), Key::Backtab, kControl | kShift));
+	EXPECT_EQ(FocusedView(ComposerId()), SendButton());
+	EXPECT_EQ(WidgetText(body), "\t");
+	EXPECT_TRUE(WaitFor([] { return Body() == "\t"; })) << Body();
+}
+
+// A flame that replaces the body is one step of its undo: what the person had
+// there comes back, with the edits they made, and redo brings the flame again.
+TEST(Composer, UndoAfterAnotherFlameBringsTheEditedTextBack)
+{
+	ShowComposer();
+	const uint32 body = BodyView();
+	const std::string first = Body();
+	ASSERT_TRUE(TypeText(body, ""));
+	ASSERT_TRUE(PressKey(ComposerId(), Key::End, kControl));
+	ASSERT_TRUE(TypeText(body, " mine"));
+	const std::string edited = first + " mine";
+	ASSERT_TRUE(WaitFor([&] { return Body() == edited; })) << Body();
+
+	Composer()->InsertText("the second flame");
+	ASSERT_EQ(WidgetText(body), "the second flame");
+	ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl));
+	EXPECT_EQ(WidgetText(body), edited);
+	EXPECT_TRUE(WaitFor([&] { return Body() == edited; })) << Body();
+
+	ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl | kShift));
+	EXPECT_EQ(WidgetText(body), "the second flame");
+	EXPECT_TRUE(WaitFor([] { return Body() == "the second flame"; })) << Body();
+	ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl));
+	EXPECT_EQ(WidgetText(body), edited);
+
+	// Further back are the person's own edits, then the first flame.
+	for (int press = 0; press < int(edited.size()) && WidgetText(body) != first; press++)
+		ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl));
+	EXPECT_EQ(WidgetText(body), first);
+	EXPECT_TRUE(WaitFor([&] { return Body() == first; })) << Body();
+}
+
+// A line long enough to be held in pieces comes back whole, and typing after it
+// lands where the screen shows it.
+TEST(Composer, UndoBringsALongLineBackWhole)
+{
+	ShowComposer();
+	const uint32 body = BodyView();
+	ClearByKeys(body);
+	std::string line;
+	while (line.size() < 40000)
+		line += "flames and more flames ";
+	const BRect frame = WidgetFrame(body);
+	ASSERT_TRUE(DropText(ComposerId(), BPoint(frame.left + 40, frame.bottom - 20), line));
+	ASSERT_TRUE(WaitFor([&] { return Body() == line; })) << Body().size() << " for " << line.size();
+
+	Composer()->InsertText("short");
+	ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl));
+	EXPECT_EQ(WidgetText(body), line);
+	ASSERT_TRUE(WaitFor([&] { return Body() == line; }));
+	ASSERT_TRUE(PressKey(ComposerId(), Key::End, kControl));
+	ASSERT_TRUE(TypeText(body, "!"));
+	EXPECT_TRUE(WaitFor([&] { return Body() == line + "!"; }));
+}
+
+TEST(Composer, CtrlWHidesItAsTheCloseBoxDoes)
+{
+	ShowComposer();
+	ASSERT_TRUE(TypeText(BodyView(), ""));
+	ASSERT_TRUE(PressKey(ComposerId(), Key::W, kControl));
+	ASSERT_TRUE(WaitFor([] { return !IsOnScreen(ComposerId()); }));
+	EXPECT_TRUE(IsHidden(Composer()));
+	EXPECT_TRUE(IsOnScreen(Options()->DisplayId())) << "the application keeps running";
+}

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <future>
 
+#include "Eventually.h"
 #include "KitAppFixture.h"
 #include "Screen.h"
 
@@ -68,6 +70,8 @@ public:
 	{
 		if (message->what == B_SIMPLE_DATA)
 			dropped.set_value(*message);
+		else if (message->what >= FourCC("aaaa"))
+			received = message->what;
 		else
 			BWindow::MessageReceived(message);
 	}
@@ -75,6 +79,7 @@ public:
 	int refusals = 0;
 	std::atomic<int> quitRequests{0};
 	std::atomic<bool> quitRequestedOnOwnThread{false};
+	std::atomic<uint32> received{0};	// the last of the test's own messages
 	std::promise<BMessage> dropped;
 
 private:
@@ -147,6 +152,73 @@ TEST(Window, CloseBoxAsksTheWindowOnItsOwnThread)
 		ASSERT_TRUE(Eventually([&] { return IsGone(window); }, "the window to quit"));
 		EXPECT_EQ(OnDisplay<QWidget*>([&] { return display::Screen::Get().Window(id); }), nullptr)
 			<< "a quit window leaves the screen";
+	});
+}
+
+// Ctrl+W asks a window that has a close box, as the close box does, and one
+// without none; a window's own shortcut for a key comes before the kits'.
+TEST(Window, CtrlWAsksAClosableWindowAndAWindowsOwnShortcutComesFirst)
+{
+	TestApp app;
+	auto* closable = new ProbeWindow(BRect(10, 10, 100, 100));
+	closable->refusals = 100;
+	auto* fixed = new ProbeWindow(BRect(120, 10, 200, 100),
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_CLOSABLE);
+	app.RunScript([&] {
+		for (ProbeWindow* window : {closable, fixed}) {
+			window->AddShortcut('k', B_COMMAND_KEY, new BMessage(FourCC("mark")));
+			window->Show();
+		}
+		auto press = [](ProbeWindow* window, Qt::Key key) {
+			OnDisplay<bool>([&] {
+				QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
+				return QApplication::sendEvent(WidgetOf(window), &event);
+			});
+		};
+		// The mark comes after what Ctrl+W did.
+		for (ProbeWindow* window : {closable, fixed}) {
+			press(window, Qt::Key_W);
+			press(window, Qt::Key_K);
+			EXPECT_TRUE(vexomat::testing::Eventually(
+				[&] { return window->received.load() == FourCC("mark"); }, "the mark"));
+		}
+		EXPECT_EQ(closable->quitRequests.load(), 1);
+		EXPECT_EQ(fixed->quitRequests.load(), 0) << "a window without a close box was asked";
+
+		ASSERT_TRUE(closable->Lock());
+		closable->AddShortcut('w', B_COMMAND_KEY, new BMessage(FourCC("mine")));
+		closable->Unlock();
+		press(closable, Qt::Key_W);
+		EXPECT_TRUE(vexomat::testing::Eventually(
+			[&] { return closable->received.load() == FourCC("mine"); }, "the window's own"));
+		EXPECT_EQ(closable->quitRequests.load(), 1);
+	});
+}
+
+// A window with nothing that takes the focus takes it itself, so that its keys
+// reach it; one with a field gives the focus to the field.
+TEST(Window, AWindowWithNothingToFocusTakesTheFocusItself)
+{
+	TestApp app;
+	auto* bare = new ProbeWindow(BRect(10, 10, 200, 100));
+	bare->AddChild(new BStringView(BRect(10, 10, 180, 30), "", "Only words"));
+	auto* form = new ProbeWindow(BRect(220, 10, 400, 100));
+	form->AddChild(new BTextControl(BRect(10, 10, 170, 25), "name", "Name", "", nullptr));
+	app.RunScript([&] {
+		for (ProbeWindow* window : {bare, form}) {
+			window->Show();
+			ASSERT_TRUE(window->Lock());
+			window->Activate();
+			window->Unlock();
+			auto focus = [&] {
+				return OnDisplay<QWidget*>([] { return QApplication::focusWidget(); });
+			};
+			EXPECT_TRUE(vexomat::testing::Eventually([&] {
+				QWidget* focused = focus();
+				return focused != nullptr && focused->window() == WidgetOf(window);
+			}, "the focus in the window")) << window->Frame().left;
+			EXPECT_EQ(focus() == WidgetOf(window), window == bare) << window->Frame().left;
+		}
 	});
 }
 

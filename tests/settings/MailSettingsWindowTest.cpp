@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -611,16 +612,29 @@ TEST(MailSettingsWindow, ClosingAsksToSaveWhatWasChanged)
 	const std::string before = read_file(path);
 	SettingsWindow window(path);
 	window.Type(&MailSettingsWindow::Name_Ctl, "Jane");
-	// Enter answers Cancel, and the window stays as it was.
-	ASSERT_TRUE(CloseBox(window.Id()));
-	EXPECT_EQ(Contains(window.WaitAlert(), "Save the changed settings"), "");
-	EXPECT_EQ(AlertButtons(window.Id()),
-		(std::vector<std::string>{"Don't Save", "Save", "Cancel"}));
-	ASSERT_TRUE(PressAlertKey(window.Id(), Key::Enter));
-	ASSERT_TRUE(EventuallyOnDisplay([&] { return !HasAlert(window.Id()); }, "the alert to go"));
-	EXPECT_TRUE(IsOnScreen(window.Id()));
-	EXPECT_EQ(window.Text(&MailSettingsWindow::Name_Ctl), "Jane");
-	EXPECT_EQ(read_file(path), before);
+	// The close box, Ctrl+W and Ctrl+Q ask alike; Enter and Escape answer Cancel,
+	// and the window stays as it was.
+	const struct {
+		const char* way;
+		std::function<bool()> close;
+		Key answer;
+	} ways[] = {
+		{"the close box", [&] { return CloseBox(window.Id()); }, Key::Enter},
+		{"Ctrl+W", [&] { return PressKey(window.Id(), Key::W, kControl); }, Key::Escape},
+		{"Ctrl+Q", [&] { return PressKey(window.Id(), Key::Q, kControl); }, Key::Enter},
+	};
+	for (const auto& [way, close, answer] : ways) {
+		ASSERT_TRUE(close()) << way;
+		EXPECT_EQ(Contains(window.WaitAlert(), "Save the changed settings"), "") << way;
+		EXPECT_EQ(AlertButtons(window.Id()),
+			(std::vector<std::string>{"Don't Save", "Save", "Cancel"})) << way;
+		ASSERT_TRUE(PressAlertKey(window.Id(), answer)) << way;
+		ASSERT_TRUE(EventuallyOnDisplay([&] { return !HasAlert(window.Id()); },
+			"the alert to go")) << way;
+		EXPECT_TRUE(IsOnScreen(window.Id())) << way;
+		EXPECT_EQ(window.Text(&MailSettingsWindow::Name_Ctl), "Jane") << way;
+		EXPECT_EQ(read_file(path), before) << way;
+	}
 
 	// Save writes the change, and the window closes.
 	const auto port = window.Port();

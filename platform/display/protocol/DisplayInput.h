@@ -36,6 +36,15 @@ struct WindowActivated {
 struct WindowMinimized {
 	bool minimized;
 };
+// A key pressed with Ctrl, or Escape, that nothing in the window took: the key as
+// the kits name it (a lower-case letter, kKeyEnter, kKeyEscape) and its modifiers.
+constexpr uint32 kKeyEnter = 0x0a;
+constexpr uint32 kKeyEscape = 0x1b;
+struct KeyShortcut {
+	uint32 key;
+	bool command;
+	bool shift;
+};
 // Data dropped on the window at (x, y) in the content area: each offered type
 // once, by MIME type, with its bytes; the text the drop offers, if any, last as
 // "text/plain".
@@ -80,7 +89,7 @@ struct MenuItemChosen {
 };
 
 using Input = std::variant<CloseRequested, WindowResized, WindowMoved, WindowActivated, WindowMinimized,
-	Dropped,
+	KeyShortcut, Dropped,
 	ControlChanged, TextControlEdited, TextViewEdited, MenuItemChosen>;
 
 // Where a window's input goes (each window gives the display its own).

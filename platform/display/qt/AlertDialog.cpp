@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 #include "Screen.h"
@@ -57,7 +58,8 @@ AlertDialog::AlertDialog(const ShowAlert& alert, QWidget* parent)
 	for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
 		auto* button = new QPushButton(QString::fromUtf8(alert.buttons[i].c_str()));
 		button->setObjectName(QStringLiteral("alertButton%1").arg(i));
-		button->setAutoDefault(false);
+		// The default look goes with the focus, to the button Enter presses.
+		button->setAutoDefault(true);
 		button->setMinimumWidth(75);
 		button->setFocusPolicy(Qt::StrongFocus);
 		const int32 index = int32(i);
@@ -97,8 +99,12 @@ void AlertDialog::keyPressEvent(QKeyEvent* event)
 	switch (event->key()) {
 		case Qt::Key_Return:
 		case Qt::Key_Enter:
-		case Qt::Key_Escape:
 			if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+				break;
+			FocusedButton()->click();
+			return;
+		case Qt::Key_Escape:
+			if (event->modifiers() != Qt::NoModifier)
 				break;
 			fButtons.back()->click();
 			return;
@@ -106,6 +112,13 @@ void AlertDialog::keyPressEvent(QKeyEvent* event)
 			break;
 	}
 	QDialog::keyPressEvent(event);
+}
+
+// The button Enter presses: the one with the focus, else the default one.
+QPushButton* AlertDialog::FocusedButton() const
+{
+	const auto focused = std::find(fButtons.begin(), fButtons.end(), focusWidget());
+	return focused != fButtons.end() ? *focused : fButtons.back();
 }
 
 QIcon AlertDialog::IconFor(AlertIcon icon)

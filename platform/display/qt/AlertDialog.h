@@ -1,9 +1,10 @@
 // Inside the display, main thread only: a BAlert on screen, a dialog modal for its
 // window only (never a nested event loop), its icon and text above a row of
 // buttons, button 0 leftmost. An alert with an empty title has none at all, not
-// the application's name. Enter and Escape press the rightmost button, which has
-// the focus first; Tab and Shift+Tab move between the buttons and Space presses
-// the focused one. A press answers the waiting window thread and closes the
+// the application's name. The rightmost button is the default one and has the
+// focus first; Tab and Shift+Tab move between the buttons, and the default look
+// with the focus; Enter and Space press the focused one, Escape the rightmost
+// (the one that cancels). A press answers the waiting window thread and closes the
 // dialog. To assistive technology it is an alert named by its text and modal, as
 // a message box of Qt's is announced.
 // This header includes Qt; only files of display/ include it.
@@ -51,6 +52,7 @@ protected:
 
 private:
 	static QIcon IconFor(AlertIcon icon);
+	QPushButton* FocusedButton() const;
 
 	std::shared_ptr<AlertAnswer> fAnswer;
 	const QString fText;

@@ -140,34 +140,45 @@ TextViewWidget::TextViewWidget(const ViewSpec& desc, uint32 generation, BRect te
 		[this](int at, int removed, int added) { Changed(at, removed, added); });
 }
 
-void TextViewWidget::SetText(const std::string& text, uint32 generation)
+void TextViewWidget::SetText(const std::string& text, uint32 generation, bool undoable)
 {
 	Applying applying(this);
 	// Breaking at word boundaries costs Qt a scan of the rest of the word for
 	// every line it makes of it, so a word of a mebibyte (a pasted name) would
 	// take minutes to lay out; a text with such a word wraps anywhere instead.
-	setWordWrapMode(HasLongWord(text) ? QTextOption::WrapAnywhere
-		: QTextOption::WrapAtWordBoundaryOrAnywhere);
+	const QTextOption::WrapMode wrap = HasLongWord(text) ? QTextOption::WrapAnywhere
+		: QTextOption::WrapAtWordBoundaryOrAnywhere;
 	const std::string_view utf8(text);
 	const std::vector<std::size_t> points = CutPoints(utf8,
 		[](std::string_view bytes, std::size_t at) { return (bytes[at] & 0xC0) == 0x80; });
-	if (points.empty())
-		setPlainText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-	else
-		SetCutText(utf8, points);
-	fCuts = int(points.size());
+	QTextDocument* filled = Filled(utf8, points, wrap);
+	// The widget deletes the document it was made with itself.
+	QTextDocument* old = document()->parent() == this ? document() : nullptr;
+	ShowDocument(filled);
+	delete fAfter;
+	fAfter = nullptr;
+	if (undoable && old != nullptr) {
+		delete fBefore;
+		fBefore = old;
+	} else {
+		delete old;
+	}
 	fGeneration = generation;
 }
 
-// A text with lines to cut goes into a new document that gets its layout only
-// once it is whole: filling the widget's own would lay blocks out on the way.
-void TextViewWidget::SetCutText(std::string_view utf8, const std::vector<std::size_t>& points)
+// The program's text goes into a new document that gets its layout only once it
+// is whole (filling the one on screen would lay blocks out on the way), and the
+// one it replaces stays as it was: the step back to it is the replacement's undo.
+QTextDocument* TextViewWidget::Filled(std::string_view utf8,
+	const std::vector<std::size_t>& points, QTextOption::WrapMode wrap)
 {
 	auto* filled = new QTextDocument(this);
 	filled->setUndoRedoEnabled(false);
 	filled->setDocumentMargin(kDocumentMargin);
 	filled->setDefaultFont(document()->defaultFont());
-	filled->setDefaultTextOption(document()->defaultTextOption());
+	QTextOption option = document()->defaultTextOption();
+	option.setWrapMode(wrap);
+	filled->setDefaultTextOption(option);
 	std::vector<int> cuts;
 	cuts.reserve(points.size());
 	{
@@ -194,16 +205,42 @@ void TextViewWidget::SetCutText(std::string_view utf8, const std::vector<std::si
 		filled->findBlock(cut + 1).setUserState(kTextBlockContinuesLine);
 	filled->setUndoRedoEnabled(true);
 	filled->setDocumentLayout(new QPlainTextDocumentLayout(filled));
-	// The first document is the widget's own, which it deletes itself; one made
-	// here goes once it is replaced.
+	return filled;
+}
+
+// Puts the document on screen; the one it replaces is the caller's to keep or
+// delete.
+void TextViewWidget::ShowDocument(QTextDocument* shown)
+{
+	Applying applying(this);
 	QTextDocument* old = document();
-	const bool made = old->parent() == this;
+	const QTextOption::WrapMode wrap = shown->defaultTextOption().wrapMode();
 	disconnect(old, &QTextDocument::contentsChange, this, nullptr);
-	setDocument(filled);
-	connect(filled, &QTextDocument::contentsChange, this,
+	setDocument(shown);
+	setWordWrapMode(wrap);
+	connect(shown, &QTextDocument::contentsChange, this,
 		[this](int at, int removed, int added) { Changed(at, removed, added); });
-	if (made)
-		delete old;
+	fCuts = 0;
+	for (QTextBlock block = shown->firstBlock(); block.isValid(); block = block.next())
+		fCuts += block.userState() == kTextBlockContinuesLine ? 1 : 0;
+}
+
+// Undoing past the program's replacement of the text brings back the text it
+// replaced, and redoing it the replacement again: to the window a change the
+// user made, of the whole text.
+bool TextViewWidget::StepTo(QTextDocument*& other, QTextDocument*& keep)
+{
+	if (other == nullptr || isReadOnly())
+		return false;
+	const int removed = fLength - 1 - fCuts;
+	QTextDocument* shown = other;
+	other = nullptr;
+	keep = document();
+	ShowDocument(shown);
+	const QByteArray bytes = ShownText().toUtf8();
+	Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, 0, removed,
+		bytes.toStdString()});
+	return true;
 }
 
 void TextViewWidget::SetTextRect(BRect rect)
@@ -308,8 +345,8 @@ void TextViewWidget::insertFromMimeData(const QMimeData* source)
 	std::vector<qsizetype> cuts;
 	text = WithCuts(text, &cuts);
 	fPendingCuts = std::move(cuts);
+	fPendingAt = textCursor().selectionStart();
 	textCursor().insertText(text);
-	fPendingCuts.clear();
 }
 
 // Copied and dragged text: without the cuts.
@@ -321,9 +358,23 @@ QMimeData* TextViewWidget::createMimeDataFromSelection() const
 	return copied;
 }
 
-// Deleting next to a cut deletes the character beyond it.
+// Undo and redo go on past the program's replacement of the text. Tab types a
+// tab; Ctrl+Tab and Ctrl+Shift+Tab leave the view. Deleting next to a cut deletes
+// the character beyond it.
 void TextViewWidget::keyPressEvent(QKeyEvent* event)
 {
+	if (event->matches(QKeySequence::Undo) && !document()->isUndoAvailable()
+		&& StepTo(fBefore, fAfter))
+		return;
+	if (event->matches(QKeySequence::Redo) && !document()->isRedoAvailable()
+		&& StepTo(fAfter, fBefore))
+		return;
+	if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+		&& (event->modifiers() & Qt::ControlModifier)) {
+		QAbstractScrollArea::focusNextPrevChild(event->key() == Qt::Key_Tab
+			&& !(event->modifiers() & Qt::ShiftModifier));
+		return;
+	}
 	QTextCursor cursor = textCursor();
 	if (fCuts > 0 && !cursor.hasSelection() && event->modifiers() == Qt::NoModifier) {
 		if (event->key() == Qt::Key_Backspace && cursor.atBlockStart()
@@ -339,7 +390,15 @@ void TextViewWidget::keyPressEvent(QKeyEvent* event)
 	QPlainTextEdit::keyPressEvent(event);
 }
 
+// Cuts waiting for inserted text go with the change that inserts it: a paste's
+// comes at once, a drop's only once the drop's whole edit is done.
 void TextViewWidget::Changed(int at, int, int added)
+{
+	Edited(at, added);
+	fPendingCuts.clear();
+}
+
+void TextViewWidget::Edited(int at, int added)
 {
 	const int length = document()->characterCount();
 	// Qt may count a range larger than what changed (never smaller), by the same
@@ -350,12 +409,15 @@ void TextViewWidget::Changed(int at, int, int added)
 	fBlocks = document()->blockCount();
 	if (fApplying)
 		return;	// the program's text: SetText counts its cuts
+	// A change of the user's own replaces what redo would have brought back.
+	delete fAfter;
+	fAfter = nullptr;
 	// Cuts: those made in text just inserted are marked now; the ones the change
 	// took away are those missing from the count.
 	const int cutsBefore = fCuts;
 	int cutsInRange = 0;
 	if (!fPendingCuts.empty() || fCuts > 0) {
-		MarkCuts(at, fPendingCuts);
+		MarkCuts(fPendingAt, fPendingCuts);
 		int breaksInRange = 0;
 		cutsInRange = CutsBetween(at, at + added, &breaksInRange);
 		// The blocks grew by exactly the breaks in the range only when the change
@@ -466,7 +528,7 @@ void Apply(Screen& screen, const CreateTextView& command)
 	auto* widget = new TextViewWidget(command.desc, command.generation, command.textRect);
 	{
 		TextViewWidget::Applying applying(widget);
-		widget->SetText(*command.text, command.generation);
+		widget->SetText(*command.text, command.generation, false);
 		widget->setReadOnly(!command.editable);
 		if (!command.fontFamily.empty())
 			widget->Apply(SetTextViewFontFamily{command.desc.id, command.fontFamily});

@@ -2,7 +2,9 @@
 // that wraps at the text rectangle (its viewport margins) and never scrolls
 // sideways. Every change the user makes (typing, deleting, pasting, dropping,
 // undoing) is sent to the view as one small TextViewEdited input; text set by the
-// program is not sent back.
+// program is not sent back. Setting the text is a step of the undo: undoing past
+// it brings the text it replaced back (with its own undo), as one edit of the
+// whole text; redoing it the program's text again.
 //
 // Qt lays a paragraph out whole, shaping every character of it at once: one line
 // of tens of mebibytes takes seconds and gigabytes. So a long line is held as
@@ -38,12 +40,13 @@ class TextViewWidget : public QPlainTextEdit, public TestFace, public Takes<SetT
 public:
 	TextViewWidget(const ViewSpec& desc, uint32 generation, BRect textRect);
 
-	void SetText(const std::string& text, uint32 generation);
+	// Undoable: a step back brings the replaced text back.
+	void SetText(const std::string& text, uint32 generation, bool undoable);
 	void SetTextRect(BRect rect);
 
 	void Apply(const SetTextViewText& command) override
 	{
-		SetText(*command.text, command.generation);
+		SetText(*command.text, command.generation, true);
 	}
 	void Apply(const SetTextViewTextRect& command) override { SetTextRect(command.rect); }
 	void Apply(const SetTextViewFontFamily& command) override;
@@ -82,8 +85,12 @@ protected:
 	void keyPressEvent(QKeyEvent* event) override;
 
 private:
-	void SetCutText(std::string_view utf8, const std::vector<std::size_t>& points);
+	QTextDocument* Filled(std::string_view utf8, const std::vector<std::size_t>& points,
+		QTextOption::WrapMode wrap);
+	void ShowDocument(QTextDocument* shown);
+	bool StepTo(QTextDocument*& other, QTextDocument*& keep);
 	void Changed(int at, int removed, int added);
+	void Edited(int at, int added);
 	void MarkCuts(int at, const std::vector<qsizetype>& cuts);
 	int CutsBetween(int from, int to, int* breaks = nullptr) const;
 	QString TextBetween(int from, int to) const;
@@ -97,7 +104,12 @@ private:
 	int fBlocks = 1;
 	int fCuts = 0;	// blocks that continue their line
 	std::vector<qsizetype> fPendingCuts;	// in text being inserted, from its start
+	int fPendingAt = 0;	// where that text goes
 	bool fApplying = false;
+	// The text the program's last replacement replaced, and after a step back to
+	// it, the replacement.
+	QTextDocument* fBefore = nullptr;
+	QTextDocument* fAfter = nullptr;
 };
 
 void Apply(Screen& screen, const CreateTextView& command);

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 
 #include "Screen.h"
 #include "X11.h"
@@ -52,6 +53,23 @@ bool DroppedText(const QMimeData& data, QByteArray* text)
 		}
 	}
 	return false;
+}
+
+// Escape, or a letter or Enter with Ctrl: a key the window may have a shortcut
+// for.
+std::optional<KeyShortcut> ShortcutOf(const QKeyEvent& event)
+{
+	const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+	const bool shift = modifiers & Qt::ShiftModifier;
+	if (event.key() == Qt::Key_Escape && modifiers == Qt::NoModifier)
+		return KeyShortcut{kKeyEscape, false, false};
+	if ((modifiers & ~Qt::ShiftModifier) != Qt::ControlModifier)
+		return std::nullopt;
+	if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
+		return KeyShortcut{kKeyEnter, true, shift};
+	if (event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
+		return KeyShortcut{uint32('a' + (event.key() - Qt::Key_A)), true, shift};
+	return std::nullopt;
 }
 
 }
@@ -128,12 +146,25 @@ void WindowWidget::changeEvent(QEvent* event)
 	}
 }
 
+// A window with nothing in it that takes the focus takes it itself, so that its
+// keys reach it and a screen reader has something focused.
+void WindowWidget::showEvent(QShowEvent* event)
+{
+	QWidget::showEvent(event);
+	const QList<QWidget*> views = findChildren<QWidget*>();
+	const bool taken = std::any_of(views.begin(), views.end(),
+		[](const QWidget* view) { return view->focusPolicy() & Qt::TabFocus; });
+	setFocusPolicy(taken ? Qt::NoFocus : Qt::StrongFocus);
+}
+
 void WindowWidget::paintEvent(QPaintEvent* event)
 {
 	QWidget::paintEvent(event);
 	NoteFirstFramePainted();
 }
 
+// Enter, with Ctrl or without, presses the default button; in a window without
+// one Ctrl+Enter may be a shortcut.
 void WindowWidget::keyPressEvent(QKeyEvent* event)
 {
 	if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && fDefaultView != 0) {
@@ -143,6 +174,10 @@ void WindowWidget::keyPressEvent(QKeyEvent* event)
 				return;
 			}
 		}
+	}
+	if (const std::optional<KeyShortcut> shortcut = ShortcutOf(*event)) {
+		Post(*shortcut);
+		return;
 	}
 	QWidget::keyPressEvent(event);
 }

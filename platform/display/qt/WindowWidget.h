@@ -15,8 +15,8 @@ namespace display {
 
 class Screen;
 
-// Close boxes, resizes, moves, activation and drops become messages to the
-// window; Enter triggers the default view. To assistive technology it is a frame
+// Close boxes, resizes, moves, activation, drops and the keys a window may have
+// shortcuts for become messages to the window; Enter triggers the default view. To assistive technology it is a frame
 // named by its title. It does not keep the window's views: Screen does.
 class WindowWidget : public QWidget, public AccessibleSelf {
 public:
@@ -39,6 +39,7 @@ protected:
 	void resizeEvent(QResizeEvent* event) override;
 	void moveEvent(QMoveEvent* event) override;
 	void changeEvent(QEvent* event) override;
+	void showEvent(QShowEvent* event) override;
 	void paintEvent(QPaintEvent* event) override;
 	void keyPressEvent(QKeyEvent* event) override;
 	void dragEnterEvent(QDragEnterEvent* event) override;

@@ -25,7 +25,7 @@ namespace display::testing {
 
 enum class Key {
 	Enter, Escape, Tab, Backtab, Space, Backspace, Delete, Left, Right, Up, Down, Home,
-	End, A, C, V, X, Z,
+	End, A, C, Q, V, W, X, Z,
 };
 
 enum Modifiers : uint32 {

@@ -20,7 +20,9 @@ Qt::Key QtKey(Key key)
 		case Key::End: return Qt::Key_End;
 		case Key::A: return Qt::Key_A;
 		case Key::C: return Qt::Key_C;
+		case Key::Q: return Qt::Key_Q;
 		case Key::V: return Qt::Key_V;
+		case Key::W: return Qt::Key_W;
 		case Key::X: return Qt::Key_X;
 		case Key::Z: return Qt::Key_Z;
 	}
