@@ -4,19 +4,23 @@
 #include <gtest/gtest.h>
 
 #include "AppTest.h"
+#include "EventuallyOnDisplay.h"
 #include "OptionState.h"
 
 using namespace apptest;
+using vexomat::testing::Eventually;
+using vexomat::testing::EventuallyOnDisplay;
 
 TEST(KeysQuit, CtrlQInTheComposerEndsTheProgram)
 {
 	my_app->Flame(0, "Bob", "Al", 0, 0, nullptr);
-	ASSERT_TRUE(WaitFor([] { return IsOnScreen(Composer()->DisplayId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return IsOnScreen(Composer()->DisplayId()); },
+		"the composer on screen"));
 	const auto options = Options()->Port();
 	const auto composer = Composer()->Port();
 	const auto about = About()->Port();
 	ASSERT_TRUE(PressKey(Composer()->DisplayId(), Key::Q, kControl));
-	EXPECT_TRUE(GoneWithin(options));
-	EXPECT_TRUE(GoneWithin(composer));
-	EXPECT_TRUE(GoneWithin(about));
+	EXPECT_TRUE(Eventually(Gone(options), "the options window to quit"));
+	EXPECT_TRUE(Eventually(Gone(composer), "the composer window to quit"));
+	EXPECT_TRUE(Eventually(Gone(about), "the about window to quit"));
 }
