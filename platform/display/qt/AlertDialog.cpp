@@ -58,8 +58,9 @@ AlertDialog::AlertDialog(const ShowAlert& alert, QWidget* parent)
 	for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
 		auto* button = new QPushButton(QString::fromUtf8(alert.buttons[i].c_str()));
 		button->setObjectName(QStringLiteral("alertButton%1").arg(i));
-		// The default look goes with the focus, to the button Enter presses.
-		button->setAutoDefault(true);
+		// The default look stays on the default button, so that it is known for one
+		// wherever the focus is; the focus ring shows the button Enter presses.
+		button->setAutoDefault(false);
 		button->setMinimumWidth(75);
 		button->setFocusPolicy(Qt::StrongFocus);
 		const int32 index = int32(i);
