@@ -1,5 +1,6 @@
 #include "TextViewWidget.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -12,6 +13,7 @@
 
 #include <TextEncoding.h>
 
+#include "Accessible.h"
 #include "Screen.h"
 
 namespace display {
@@ -141,6 +143,7 @@ TextViewWidget::TextViewWidget(const ViewSpec& desc, uint32 generation, BRect te
 void TextViewWidget::SetText(const std::string& text, uint32 generation)
 {
 	Applying applying(this);
+	const int before = TextLength();
 	// Breaking at word boundaries costs Qt a scan of the rest of the word for
 	// every line it makes of it, so a word of a mebibyte (a pasted name) would
 	// take minutes to lay out; a text with such a word wraps anywhere instead.
@@ -155,6 +158,8 @@ void TextViewWidget::SetText(const std::string& text, uint32 generation)
 		SetCutText(utf8, points);
 	fCuts = int(points.size());
 	fGeneration = generation;
+	if (QAccessible::isActive())
+		TellChange(0, before, Text(0, TextLength()));
 }
 
 // A text with lines to cut goes into a new document that gets its layout only
@@ -259,12 +264,67 @@ void TextViewWidget::insertFromMimeData(const QMimeData* source)
 	text.remove(QChar(0));
 	if (text.isEmpty())
 		return;
+	InsertPlainText(std::move(text));
+}
+
+// At the cursor, over its selection; long lines are cut as the view holds them.
+void TextViewWidget::InsertPlainText(QString text)
+{
 	text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 	std::vector<qsizetype> cuts;
 	text = WithCuts(text, &cuts);
 	fPendingCuts = std::move(cuts);
 	textCursor().insertText(text);
 	fPendingCuts.clear();
+}
+
+void TextViewWidget::ReplaceText(int from, int to, const QString& text)
+{
+	QTextCursor cursor = textCursor();
+	cursor.setPosition(ToDocument(from));
+	cursor.setPosition(ToDocument(to), QTextCursor::KeepAnchor);
+	setTextCursor(cursor);
+	if (text.isEmpty())
+		textCursor().removeSelectedText();
+	else
+		InsertPlainText(text);
+}
+
+// Walks the blocks only when there are cuts to step over.
+int TextViewWidget::ToDocument(int offset) const
+{
+	if (fCuts == 0)
+		return std::clamp(offset, 0, fLength - 1);
+	int cuts = 0;
+	for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+		if (block.userState() == kTextBlockContinuesLine && block != document()->firstBlock())
+			++cuts;
+		const int end = block.position() + block.length() - 1 - cuts;
+		if (offset <= end || !block.next().isValid())
+			return std::clamp(offset + cuts, block.position(), block.position() + block.length() - 1);
+	}
+	return 0;
+}
+
+int TextViewWidget::ToText(int position) const
+{
+	position = std::clamp(position, 0, fLength - 1);
+	return fCuts == 0 ? position : position - CutsBetween(0, position);
+}
+
+QRect TextViewWidget::CharacterRect(int position) const
+{
+	QTextCursor cursor(document());
+	cursor.setPosition(std::clamp(position, 0, fLength - 1));
+	const QRect at = cursorRect(cursor);
+	QRect box(at.topLeft(), QSize(fontMetrics().averageCharWidth(), at.height()));
+	if (!cursor.atBlockEnd()) {
+		cursor.movePosition(QTextCursor::NextCharacter);
+		const QRect next = cursorRect(cursor);
+		if (next.top() == at.top() && next.left() > at.left())
+			box.setRight(next.left() - 1);
+	}
+	return QRect(viewport()->mapToGlobal(box.topLeft()), box.size());
 }
 
 // Copied and dragged text: without the cuts.
@@ -323,11 +383,30 @@ void TextViewWidget::Changed(int at, int, int added)
 	const int cutsInOldRange = cutsBefore - fCuts + cutsInRange;
 	const int removed = actuallyRemoved - cutsInOldRange;
 	const int modelAt = at - (cutsBefore > 0 ? CutsBetween(0, at) : 0);
-	const QByteArray bytes = TextBetween(at, std::min(at + added, length - 1)).toUtf8();
+	const QString inserted = TextBetween(at, std::min(at + added, length - 1));
+	const QByteArray bytes = inserted.toUtf8();
 	if (removed == 0 && bytes.isEmpty())
 		return;	// only a cut went
+	TellChange(modelAt, removed, inserted);
 	Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, modelAt,
 		removed, bytes.toStdString()});
+}
+
+// What assistive technology is told of a change, in the text's offsets.
+void TextViewWidget::TellChange(int at, int removed, const QString& added)
+{
+	if (!QAccessible::isActive() || (removed == 0 && added.isEmpty()))
+		return;
+	if (removed == 0) {
+		QAccessibleTextInsertEvent event(this, at, added);
+		SendOwnTextEvent(event);
+	} else if (added.isEmpty()) {
+		QAccessibleTextRemoveEvent event(this, at, QString(removed, u' '));
+		SendOwnTextEvent(event);
+	} else {
+		QAccessibleTextUpdateEvent event(this, at, QString(removed, u' '), added);
+		SendOwnTextEvent(event);
+	}
 }
 
 // Marks the blocks after the cuts at these offsets from `at` as continuing.

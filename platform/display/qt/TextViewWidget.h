@@ -51,6 +51,16 @@ public:
 
 	// Its lines, as the text has them: a cut is no line break.
 	QString ShownText() const override;
+
+	// The text, counted without the cuts, and where its offsets are in the document.
+	int TextLength() const { return fLength - 1 - fCuts; }
+	int ToDocument(int offset) const;
+	int ToText(int position) const;
+	QString Text(int from, int to) const { return TextBetween(ToDocument(from), ToDocument(to)); }
+	// The box of the character at a document position, on the screen.
+	QRect CharacterRect(int position) const;
+	// Replaces [from, to) of the text as a paste over it does.
+	void ReplaceText(int from, int to, const QString& text);
 	QWidget* Editor() override { return this; }
 
 	// While the program changes the widget, what changes is not the user's doing.
@@ -77,7 +87,9 @@ protected:
 
 private:
 	void SetCutText(std::string_view utf8, const std::vector<std::size_t>& points);
+	void InsertPlainText(QString text);
 	void Changed(int at, int removed, int added);
+	void TellChange(int at, int removed, const QString& added);
 	void MarkCuts(int at, const std::vector<qsizetype>& cuts);
 	int CutsBetween(int from, int to, int* breaks = nullptr) const;
 	QString TextBetween(int from, int to) const;
