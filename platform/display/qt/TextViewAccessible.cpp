@@ -113,7 +113,8 @@ int TextViewAccessible::offsetAtPoint(const QPoint& point) const
 	const QPoint at = View()->viewport()->mapFromGlobal(point);
 	if (!View()->viewport()->rect().contains(at))
 		return -1;
-	return View()->ToText(View()->cursorForPosition(at).position());
+	const int position = View()->PositionAt(at);
+	return position < 0 ? -1 : View()->ToText(position);
 }
 
 void TextViewAccessible::scrollToSubstring(int startIndex, int endIndex)

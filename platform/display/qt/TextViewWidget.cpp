@@ -2,18 +2,21 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 
 #include <TextEncoding.h>
 
 #include "Accessible.h"
+#include "CutLineLayout.h"
 #include "Screen.h"
 
 namespace display {
@@ -131,6 +134,10 @@ TextViewWidget::TextViewWidget(const ViewSpec& desc, uint32 generation, BRect te
 	fGeneration(generation),
 	fTextRect(textRect)
 {
+	// A document of its own, laid out so that a cut line wraps as one.
+	auto* own = new QTextDocument(this);
+	own->setDocumentLayout(new CutLineLayout(own));
+	setDocument(own);
 	setLineWrapMode(QPlainTextEdit::WidgetWidth);
 	setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 	setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -196,7 +203,7 @@ void TextViewWidget::SetCutText(std::string_view utf8, const std::vector<std::si
 	for (const int cut : cuts)
 		filled->findBlock(cut + 1).setUserState(kTextBlockContinuesLine);
 	filled->setUndoRedoEnabled(true);
-	filled->setDocumentLayout(new QPlainTextDocumentLayout(filled));
+	filled->setDocumentLayout(new CutLineLayout(filled));
 	// The first document is the widget's own, which it deletes itself; one made
 	// here goes once it is replaced.
 	QTextDocument* old = document();
@@ -352,6 +359,57 @@ void TextViewWidget::keyPressEvent(QKeyEvent* event)
 		}
 	}
 	QPlainTextEdit::keyPressEvent(event);
+}
+
+void TextViewWidget::mousePressEvent(QMouseEvent* event)
+{
+	QPlainTextEdit::mousePressEvent(event);
+	if (event->button() == Qt::LeftButton)
+		FollowMouse(event, event->modifiers() & Qt::ShiftModifier);
+}
+
+void TextViewWidget::mouseMoveEvent(QMouseEvent* event)
+{
+	QPlainTextEdit::mouseMoveEvent(event);
+	if (event->buttons() & Qt::LeftButton)
+		FollowMouse(event, true);
+}
+
+void TextViewWidget::FollowMouse(QMouseEvent* event, bool select)
+{
+	if (fCuts == 0)
+		return;
+	const int position = PositionAt(event->position().toPoint());
+	QTextCursor cursor = textCursor();
+	if (position < 0 || position == cursor.position())
+		return;
+	cursor.setPosition(position, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+	setTextCursor(cursor);
+}
+
+// The last line, in the text's order, whose row holds the point and which starts
+// left of it: on a shared row, the later block's line once the point is past its
+// start.
+int TextViewWidget::PositionAt(const QPoint& point) const
+{
+	int found = -1;
+	const qreal bottom = viewport()->height();
+	for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+		const QRectF rect = blockBoundingGeometry(block).translated(contentOffset());
+		if (rect.top() > bottom || (found >= 0 && rect.top() > point.y()))
+			break;
+		const QTextLayout* layout = block.layout();
+		for (int i = 0; i < layout->lineCount(); i++) {
+			const QTextLine line = layout->lineAt(i);
+			const QRectF row = line.rect().translated(rect.topLeft());
+			if (point.y() < row.top() || point.y() >= row.bottom())
+				continue;
+			if (i == 0 && found >= 0 && point.x() < row.left())
+				continue;
+			found = block.position() + line.xToCursor(point.x() - rect.left());
+		}
+	}
+	return found;
 }
 
 void TextViewWidget::Changed(int at, int, int added)

@@ -8,9 +8,10 @@
 // of tens of mebibytes takes seconds and gigabytes. So a long line is held as
 // several blocks of a few thousand characters, cut after a blank where there is
 // one; each block after such a cut is marked as continuing its line
-// (kTextBlockContinuesLine). Such a cut shows as a line that wraps a little early;
-// it is no character of the text: positions, edits and copied text are counted
-// without it, and deleting across it deletes the character beyond.
+// (kTextBlockContinuesLine). Such a cut leaves no trace: the line wraps as one
+// (CutLineLayout.h), and the cut is no character of the text: positions, edits,
+// copied text and what assistive technology reads (TextViewAccessible.h) are
+// counted without it, and deleting across it deletes the character beyond.
 // This header includes Qt; only files of display/ include it.
 #pragma once
 
@@ -59,6 +60,10 @@ public:
 	QString Text(int from, int to) const { return TextBetween(ToDocument(from), ToDocument(to)); }
 	// The box of the character at a document position, on the screen.
 	QRect CharacterRect(int position) const;
+	// The document position at a point of the viewport, on a row a cut line shares
+	// between two blocks too (Qt's own hit test gives that row to one of them); -1
+	// where no row is.
+	int PositionAt(const QPoint& point) const;
 	// Replaces [from, to) of the text as a paste over it does.
 	void ReplaceText(int from, int to, const QString& text);
 	QWidget* Editor() override { return this; }
@@ -84,12 +89,16 @@ protected:
 	void insertFromMimeData(const QMimeData* source) override;
 	QMimeData* createMimeDataFromSelection() const override;
 	void keyPressEvent(QKeyEvent* event) override;
+	void mousePressEvent(QMouseEvent* event) override;
+	void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
 	void SetCutText(std::string_view utf8, const std::vector<std::size_t>& points);
 	void InsertPlainText(QString text);
 	void Changed(int at, int removed, int added);
 	void TellChange(int at, int removed, const QString& added);
+	// Puts the caret where the mouse is when Qt put it elsewhere on a shared row.
+	void FollowMouse(QMouseEvent* event, bool select);
 	void MarkCuts(int at, const std::vector<qsizetype>& cuts);
 	int CutsBetween(int from, int to, int* breaks = nullptr) const;
 	QString TextBetween(int from, int to) const;
