@@ -139,6 +139,7 @@ MailSettingsWindow::MailSettingsWindow(const std::string& path)
 	Password_Ctl->HideTyping(true);
 
 	Status_Ctl = new BStringView(BRect(10, 165, 410, 182), "Status", "", kControlMode);
+	Status_Ctl->SetStatus(true);
 
 	Test_Ctl = new BButton(BRect(10, 200, 140, 225), "SendTest", "Send Test Mail",
 		new BMessage(kMsgSendTest), kControlMode, kControlFlags);

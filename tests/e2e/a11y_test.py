@@ -586,6 +586,9 @@ class MenuFields(unittest.TestCase):
         save.do("Press")
         wait_until(saved(lambda t: "Server=smtp://mail.example.org:587" in t),
                    what="the server saved")
+        # What was done is said in the status line, which a screen reader announces.
+        status = program.control(window, "status bar", "Saved in %s." % conf)
+        self.assertIn("showing", status.states())
         method.item("This machine's sendmail").do("Press")
         wait_until(lambda: method.text() == "This machine's sendmail", what="sendmail chosen")
         save.do("Press")

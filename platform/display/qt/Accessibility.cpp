@@ -16,6 +16,7 @@
 
 #include "CheckBoxWidget.h"
 #include "MenuFieldAccessible.h"
+#include "StringViewWidget.h"
 #include "TextViewAccessible.h"
 #include "TextViewWidget.h"
 
@@ -88,6 +89,9 @@ QAccessibleInterface* Factory(const QString& className, QObject* object)
 		return new TextViewAccessible(widget);
 	if (className == QLatin1String("QWidget"))
 		return new WidgetAccessible(widget, QAccessible::Client);
+	// A string view says whether it is a status line.
+	if (className == QLatin1String("QLabel") && dynamic_cast<StringViewWidget*>(widget))
+		return new WidgetAccessible(widget, QAccessible::StaticText);
 	if (className == QLatin1String("QDialog"))
 		return new WidgetAccessible(widget, QAccessible::Dialog);
 	return nullptr;

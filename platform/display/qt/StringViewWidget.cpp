@@ -66,7 +66,7 @@ void StringViewWidget::resizeEvent(QResizeEvent* event)
 
 void Apply(Screen& screen, const CreateStringView& command)
 {
-	auto* label = new StringViewWidget(QString::fromUtf8(command.text.c_str()));
+	auto* label = new StringViewWidget(QString::fromUtf8(command.text.c_str()), command.status);
 	label->setTextFormat(Qt::PlainText);
 	label->setAlignment(AlignmentOf(command.alignment));
 	QPalette palette = label->palette();
