@@ -238,6 +238,11 @@ class Node:
     def set_text(self, value):
         return self.fresh().queryEditableText().setTextContents(value)
 
+    def extents(self):
+        """x, y, width, height on the screen"""
+        box = self.fresh().queryComponent().getExtents(0)
+        return box.x, box.y, box.width, box.height
+
     def actions(self):
         action = self.fresh().queryAction()
         return [action.getName(i) for i in range(action.nActions)]
@@ -431,6 +436,22 @@ class Accessible(unittest.TestCase):
         banner = self.find(windows["About Vexomat"], "image", "Vexomat")
         self.assertIn("flames", banner.description)
 
+        # Every object that takes the focus has a name; no hidden object sits in the
+        # tree with no place on screen; check boxes are as large as their frames.
+        for title, window in windows.items():
+            for node in window.walk():
+                with self.subTest(window=title, node=node):
+                    if "focusable" in node.states():
+                        self.assertNotEqual(node.name, "", "an unnamed focusable %s" % node.role)
+                    if node.role == "scroll bar":
+                        self.assertIn("showing", node.states())
+                        self.assertGreater(node.extents()[2], 0)
+        for name in ("Putz! trailer", "Disbelief footnote", "AOL compatability"):
+            self.assertEqual(self.find(self.options, "check box", name).extents()[2], 181, name)
+        self.assertEqual(self.find(windows["VivadOvizid"], "text", "Message body").children(), [])
+        credits = [n.name for n in windows["About Vexomat"].walk() if n.role == "label"]
+        self.assertIn("Dr. Brannoc Feld, Domestic Coord. Dir", credits)
+
     def test_what_assistive_technology_sets_is_what_is_composed(self):
         sender, target = "Ada Speakwell", "Bob Deafear"
         name = self.find(self.options, "text", "Your name")
@@ -490,6 +511,8 @@ class Accessible(unittest.TestCase):
         self.assertTrue(to.set_text(""))
         send.do("Press")
         stop = self.alert('Hey Asshole(tm) - try entering a "To" address.')
+        # Its icon says what kind of alert it is.
+        self.find(stop, "image", "Stop")
         self.find(stop, "push button", "Ok").do("Press")
         wait_until(lambda: not any(w.role == "alert" for w in self.program.windows()),
                    what="the alert to close")
