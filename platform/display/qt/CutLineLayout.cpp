@@ -28,10 +28,11 @@ QTextLine LastLine(const QTextBlock& block)
 
 }
 
+// How many blocks before one may be laid out to join it.
+constexpr std::size_t kJoinReach = 16;
+
 CutLineLayout::CutLineLayout(QTextDocument* document)
-	:
-	QPlainTextDocumentLayout(document),
-	fBlockCount(document->blockCount())
+	: QPlainTextDocumentLayout(document)
 {
 }
 
@@ -56,20 +57,22 @@ QRectF CutLineLayout::blockBoundingRect(const QTextBlock& block) const
 
 void CutLineLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
-	const int blocks = document()->blockCount();
-	if (blocks != fBlockCount) {
-		fJoined.clear();
-		fBlockCount = blocks;
-	} else {
-		// The rest of the line starts elsewhere now.
-		for (QTextBlock block = document()->findBlock(from).next(); Continues(block);
-				block = block.next())
-			fJoined.erase(block.layout());
+	// The blocks the edit touched are new or laid out anew.
+	const QTextBlock first = document()->findBlock(from);
+	QTextBlock last = document()->findBlock(from + charsAdded);
+	if (!last.isValid())
+		last = document()->lastBlock();
+	for (QTextBlock block = first; block.isValid(); block = block.next()) {
+		fJoined.erase(block.layout());
+		if (block == last)
+			break;
 	}
 	QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
-	const QTextBlock changed = document()->findBlock(from);
-	if (Continues(changed) || Continues(changed.next()))
+	if (Continues(first) || Continues(last.next())) {
+		JoinUpTo(last);
+		JoinAfter(last);
 		emit update(QRectF(0, -document()->documentMargin(), 1e9, 1e9));
+	}
 }
 
 bool CutLineLayout::IsJoined(const QTextBlock& block) const
@@ -90,10 +93,31 @@ bool CutLineLayout::IsJoined(const QTextBlock& block) const
 void CutLineLayout::JoinUpTo(const QTextBlock& block) const
 {
 	std::vector<QTextBlock> pending;
-	for (QTextBlock at = block; Continues(at) && !IsJoined(at); at = at.previous())
+	for (QTextBlock at = block; Continues(at) && !IsJoined(at); at = at.previous()) {
+		if (pending.size() == kJoinReach)
+			return;
 		pending.push_back(at);
+	}
 	for (auto it = pending.rbegin(); it != pending.rend(); ++it)
 		Join(*it);
+}
+
+// The blocks after `block` in its line whose start moved: up to the first that
+// starts where it did; beyond the reach, the rest are joined again when asked for.
+void CutLineLayout::JoinAfter(const QTextBlock& block) const
+{
+	QTextBlock at = block.next();
+	for (std::size_t i = 0; i < kJoinReach && Continues(at); i++, at = at.next()) {
+		const auto found = fJoined.find(at.layout());
+		const QTextBlock before = at.previous();
+		if (IsJoined(at) && (!Continues(before) || IsJoined(before))
+				&& found->second.indent == JoinAt(at,
+					found->second.x - document()->documentMargin() + found->second.width))
+			return;
+		Join(at);
+	}
+	for (; Continues(at); at = at.next())
+		fJoined.erase(at.layout());
 }
 
 // As Qt's plain-text layout lays a block out, but for its first line.
@@ -120,7 +144,7 @@ void CutLineLayout::Join(const QTextBlock& block) const
 	}
 	layout->endLayout();
 	const QTextLine first = layout->lineAt(0);
-	fJoined[layout] = Joined{first.x(), first.width(), layout->lineCount()};
+	fJoined[layout] = Joined{first.x(), first.width(), layout->lineCount(), indent};
 	if (block.lineCount() != layout->lineCount()) {
 		const_cast<QTextBlock&>(block).setLineCount(layout->lineCount());
 		SizeChanged();

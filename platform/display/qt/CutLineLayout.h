@@ -4,6 +4,10 @@
 // block's text ends, unless its first word no longer fits there; that row then
 // belongs to the later block, so the earlier one ends above it. Every other block
 // is laid out as Qt's plain-text layout lays it out.
+// Where a block starts depends on every block of its line before it, so a block
+// is joined only when few of those have to be laid out first (Qt lays out only
+// what is near the view); one further away wraps at its cut until the view comes
+// near. An edit lays out again only the blocks whose start it moved.
 // This header includes Qt; only files of display/ include it.
 #pragma once
 
@@ -30,10 +34,12 @@ private:
 		qreal x;
 		qreal width;
 		int lines;
+		qreal indent;
 	};
 
 	bool IsJoined(const QTextBlock& block) const;
 	void JoinUpTo(const QTextBlock& block) const;
+	void JoinAfter(const QTextBlock& block) const;
 	void Join(const QTextBlock& block) const;
 	// Where on its row the block before `block` ends, from the text's left edge; 0
 	// when `block` starts a row of its own.
@@ -42,7 +48,6 @@ private:
 	void SizeChanged() const;
 
 	mutable std::unordered_map<const QTextLayout*, Joined> fJoined;
-	int fBlockCount;
 	mutable bool fSizeChangePending = false;
 };
 
