@@ -499,6 +499,27 @@ class Accessible(unittest.TestCase):
         self.assertTrue(seen_target, "the target never appeared in an intro")
         self.assertTrue(seen_sender, "the sender never signed")
 
+    def test_the_body_tells_of_the_changes_made_and_of_no_others(self):
+        pyatspi = a11y()
+        heard = []
+
+        def hear(event):
+            if event.source is not None and event.source.name == "Message body":
+                heard.append((event.type, event.detail1, event.detail2))
+        pyatspi.Registry.registerEventListener(hear, "object:text-changed")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, hear, "object:text-changed")
+        composer, text = self.flame()
+        body = self.find(composer, "text", "Message body")
+        self.assertTrue(body.set_text(""))
+        wait_until(lambda: body.text() == "", what="the body emptied")
+        # Emptied again, and a last change whose event marks the end of the queue.
+        self.assertTrue(body.set_text(""))
+        self.assertTrue(body.set_text("end"))
+        wait_until(lambda: ("object:text-changed:insert", 0, 3) in heard, what="the last change")
+        self.assertEqual(heard, [("object:text-changed:insert", 0, len(text)),
+                                 ("object:text-changed:delete", 0, len(text)),
+                                 ("object:text-changed:insert", 0, 3)])
+
     def test_the_mail_carries_what_the_composer_shows(self):
         composer, _ = self.flame()
         to = self.find(composer, "text", "To:")
