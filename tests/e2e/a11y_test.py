@@ -449,8 +449,11 @@ class Accessible(unittest.TestCase):
         for name in ("Putz! trailer", "Disbelief footnote", "AOL compatability"):
             self.assertEqual(self.find(self.options, "check box", name).extents()[2], 181, name)
         self.assertEqual(self.find(windows["VivadOvizid"], "text", "Message body").children(), [])
-        credits = [n.name for n in windows["About Vexomat"].walk() if n.role == "label"]
-        self.assertIn("Dr. Brannoc Feld, Domestic Coord. Dir", credits)
+        # The about window's credits are read as labels, and take the focus there.
+        credits = [n for n in windows["About Vexomat"].walk() if n.role == "label"]
+        self.assertIn("Dr. Brannoc Feld, Domestic Coord. Dir", [n.name for n in credits])
+        wait_until(lambda: any("focused" in n.states() for n in credits),
+                   what="a credit with the focus")
 
     def test_what_assistive_technology_sets_is_what_is_composed(self):
         sender, target = "Ada Speakwell", "Bob Deafear"

@@ -18,7 +18,10 @@ class Screen;
 // its font size (the views have fixed frames, the fonts differ from machine to
 // machine), it is drawn a little narrower instead.
 // A status line is a status bar to assistive technology, which announces its
-// changes (Qt tells it of each new text).
+// changes (Qt tells it of each new text). In a window where nothing else takes
+// the focus (the about window), the lines of text take it, so that the keyboard
+// and a screen reader reach them; the focused one is underlined in its text's
+// colour.
 class StringViewWidget : public QLabel, public AccessibleSelf, public TestFace,
 	public Takes<SetStringViewText>, public Takes<SetStringViewAlignment>,
 	public Takes<SetStringViewStatus> {
@@ -46,6 +49,8 @@ public:
 protected:
 	void changeEvent(QEvent* event) override;
 	void resizeEvent(QResizeEvent* event) override;
+	void showEvent(QShowEvent* event) override;
+	void paintEvent(QPaintEvent* event) override;
 
 private:
 	bool fFitting = false;
