@@ -100,6 +100,8 @@ MyWindow::MyWindow(BRect frame, const char* title, window_type type, uint32 flag
 	BButton* about = new BButton(BRect(160, 300, 190, 325), "", "?", new BMessage(kMsgAbout),
 		kControlMode, kControlFlags);
 	about->SetFontSize(kFontSize);
+	// "?" is what shows; what it opens is what a screen reader says.
+	about->SetAccessibleName("About Vexomat");
 	back->AddChild(about);
 
 	back->AddChild(Box_Ctl);

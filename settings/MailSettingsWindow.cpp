@@ -169,6 +169,7 @@ void MailSettingsWindow::AddAccountViews(BView* back)
 	Password_Ctl->HideTyping(true);
 
 	Status_Ctl = new BStringView(BRect(10, 165, 410, 182), "Status", "", kControlMode);
+	Status_Ctl->SetStatus(true);
 
 	Test_Ctl = new BButton(BRect(10, 200, 140, 225), "SendTest", "Send Test Mail",
 		new BMessage(kMsgSendTest), kControlMode, kControlFlags);

@@ -141,7 +141,8 @@ void FlameOverBigText(benchmark::State& state)
 	for (auto _ : state) {
 		const double base = ResidentMiB();
 		if (!DropText(options, BPoint(100, 280), Words())
-			|| !WaitFor([&] { Body(&length); return length > kSize; }, std::chrono::seconds(120))) {
+			|| !EventuallyOnDisplay([&] { Body(&length); return length > kSize; }, "the reply",
+				std::chrono::seconds(120))) {
 			state.SkipWithError("the reply did not come");
 			break;
 		}
@@ -157,7 +158,8 @@ void FlameOverBigText(benchmark::State& state)
 		const double kept = ResidentMiB() - base;
 		const auto start = std::chrono::steady_clock::now();
 		if (!PressKey(composer, Key::Z, kControl)
-			|| !WaitFor([&] { Body(&length); return length == reply; }, std::chrono::seconds(120))) {
+			|| !EventuallyOnDisplay([&] { Body(&length); return length == reply; },
+				"the text brought back", std::chrono::seconds(120))) {
 			state.SkipWithError("Ctrl+Z did not bring the text back");
 			break;
 		}

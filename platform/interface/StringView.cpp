@@ -38,10 +38,16 @@ void BStringView::SetAlignment(alignment align)
 	SendCommand(display::SetStringViewAlignment{DisplayId(), OnScreen(align)});
 }
 
+void BStringView::SetStatus(bool status)
+{
+	fStatus = status;
+	SendCommand(display::SetStringViewStatus{DisplayId(), status});
+}
+
 display::Command BStringView::CreateCommand() const
 {
 	display::ViewSpec desc;
 	FillSpec(desc);
 	return display::CreateStringView{std::move(desc), fText.String(),
-		OnScreen(fAlignment)};
+		OnScreen(fAlignment), fStatus};
 }

@@ -18,6 +18,10 @@ public:
 	const char* Text() const { return fText.String(); }
 	void SetAlignment(alignment align);
 	alignment Alignment() const { return fAlignment; }
+	// A status line: assistive technology tells of each new text, politely, as it
+	// does of a status bar's.
+	void SetStatus(bool status);
+	bool IsStatus() const { return fStatus; }
 
 protected:
 	display::Command CreateCommand() const override;
@@ -25,4 +29,5 @@ protected:
 private:
 	BString fText;
 	alignment fAlignment = B_ALIGN_LEFT;
+	bool fStatus = false;
 };

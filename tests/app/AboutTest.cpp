@@ -305,9 +305,11 @@ TEST(AboutAnimation, EscapeAndCtrlWCloseItAsTheCloseBoxDoes)
 	} presses[] = {{"Escape", Key::Escape, kNoModifiers}, {"Ctrl+W", Key::W, kControl}};
 	for (const auto& press : presses) {
 		RequestAbout();
-		ASSERT_TRUE(WaitFor(ShownAndOnScreen)) << press.what;
+		ASSERT_TRUE(EventuallyOnDisplay(ShownAndOnScreen, "the about window shown and on screen"))
+			<< press.what;
 		ASSERT_TRUE(PressKey(About()->DisplayId(), press.key, press.modifiers)) << press.what;
-		EXPECT_TRUE(WaitFor(HiddenAndOffScreen)) << press.what;
+		EXPECT_TRUE(EventuallyOnDisplay(HiddenAndOffScreen, "the about window hidden and off screen"))
+			<< press.what;
 		ASSERT_TRUE(About()->Lock());
 		EXPECT_TRUE(About()->Thread() >= 0) << press.what << ": hidden, not quit";
 		About()->Unlock();

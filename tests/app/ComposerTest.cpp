@@ -630,7 +630,8 @@ TEST(Composer, ByKeysAloneEnterPressesTheFocusedButtonAndCtrlReturnIsSend)
 	ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Tab));
 	EXPECT_EQ(AlertFocusedButton(ComposerId()), 0);
 	ASSERT_TRUE(PressAlertKey(ComposerId(), Key::Enter));
-	ASSERT_TRUE(WaitFor([&] { return mail.Server().Received().size() == 1; }));
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return mail.Server().Received().size() == 1; },
+		"the server to receive the mail"));
 	WaitUntilIdle();
 	EXPECT_FALSE(HasAlert(ComposerId()));
 	EXPECT_EQ(mail.Server().Received().front().body, body);
@@ -652,7 +653,7 @@ TEST(Composer, TabTypesATabInTheBodyAndCtrlTabLeavesIt)
 	ASSERT_TRUE(PressKey(ComposerId(), Key::Backtab, kControl | kShift));
 	EXPECT_EQ(FocusedView(ComposerId()), SendButton());
 	EXPECT_EQ(WidgetText(body), "\t");
-	EXPECT_TRUE(WaitFor([] { return Body() == "\t"; })) << Body();
+	EXPECT_TRUE(EventuallyOnDisplay([] { return Body() == "\t"; }, "a tab in the body")) << Body();
 }
 
 // A flame that replaces the body is one step of its undo: what the person had
@@ -666,17 +667,18 @@ TEST(Composer, UndoAfterAnotherFlameBringsTheEditedTextBack)
 	ASSERT_TRUE(PressKey(ComposerId(), Key::End, kControl));
 	ASSERT_TRUE(TypeText(body, " mine"));
 	const std::string edited = first + " mine";
-	ASSERT_TRUE(WaitFor([&] { return Body() == edited; })) << Body();
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return Body() == edited; }, "the edited text")) << Body();
 
 	Composer()->InsertText("the second flame");
 	ASSERT_EQ(WidgetText(body), "the second flame");
 	ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl));
 	EXPECT_EQ(WidgetText(body), edited);
-	EXPECT_TRUE(WaitFor([&] { return Body() == edited; })) << Body();
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return Body() == edited; }, "the edited text")) << Body();
 
 	ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl | kShift));
 	EXPECT_EQ(WidgetText(body), "the second flame");
-	EXPECT_TRUE(WaitFor([] { return Body() == "the second flame"; })) << Body();
+	EXPECT_TRUE(EventuallyOnDisplay([] { return Body() == "the second flame"; },
+		"the second flame")) << Body();
 	ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl));
 	EXPECT_EQ(WidgetText(body), edited);
 
@@ -684,7 +686,7 @@ TEST(Composer, UndoAfterAnotherFlameBringsTheEditedTextBack)
 	for (int press = 0; press < int(edited.size()) && WidgetText(body) != first; press++)
 		ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl));
 	EXPECT_EQ(WidgetText(body), first);
-	EXPECT_TRUE(WaitFor([&] { return Body() == first; })) << Body();
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return Body() == first; }, "the first flame")) << Body();
 }
 
 // A line long enough to be held in pieces comes back whole, and typing after it
@@ -699,15 +701,16 @@ TEST(Composer, UndoBringsALongLineBackWhole)
 		line += "flames and more flames ";
 	const BRect frame = WidgetFrame(body);
 	ASSERT_TRUE(DropText(ComposerId(), BPoint(frame.left + 40, frame.bottom - 20), line));
-	ASSERT_TRUE(WaitFor([&] { return Body() == line; })) << Body().size() << " for " << line.size();
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return Body() == line; }, "the long line")) << Body().size() << " for " << line.size();
 
 	Composer()->InsertText("short");
 	ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl));
 	EXPECT_EQ(WidgetText(body), line);
-	ASSERT_TRUE(WaitFor([&] { return Body() == line; }));
+	ASSERT_TRUE(EventuallyOnDisplay([&] { return Body() == line; }, "the long line"));
 	ASSERT_TRUE(PressKey(ComposerId(), Key::End, kControl));
 	ASSERT_TRUE(TypeText(body, "!"));
-	EXPECT_TRUE(WaitFor([&] { return Body() == line + "!"; }));
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return Body() == line + "!"; },
+		"the long line typed after"));
 }
 
 TEST(Composer, CtrlWHidesItAsTheCloseBoxDoes)
@@ -715,7 +718,8 @@ TEST(Composer, CtrlWHidesItAsTheCloseBoxDoes)
 	ShowComposer();
 	ASSERT_TRUE(TypeText(BodyView(), ""));
 	ASSERT_TRUE(PressKey(ComposerId(), Key::W, kControl));
-	ASSERT_TRUE(WaitFor([] { return !IsOnScreen(ComposerId()); }));
+	ASSERT_TRUE(EventuallyOnDisplay([] { return !IsOnScreen(ComposerId()); },
+		"the composer off screen"));
 	EXPECT_TRUE(IsHidden(Composer()));
 	EXPECT_TRUE(IsOnScreen(Options()->DisplayId())) << "the application keeps running";
 }

@@ -142,11 +142,12 @@ TEST(Options, ViewsAreBuiltAsTheTableGivesThem)
 	Options()->Unlock();
 
 	// On screen: where the table puts each view, with its text and its label as
-	// the name a screen reader is given.
+	// the name a screen reader is given ("?" is said as what it opens).
 	for (const auto& row : rows) {
 		const uint32 id = IdOf(row.child);
 		EXPECT_EQ(WidgetFrame(id), row.frame) << row.label;
-		EXPECT_EQ(AccessibleName(id), row.label) << row.label;
+		EXPECT_EQ(AccessibleName(id), row.child == kAbout ? "About Vexomat" : row.label)
+			<< row.label;
 	}
 	EXPECT_EQ(WidgetText(IdOf(kName)), "Yours truly");
 	EXPECT_EQ(WidgetText(IdOf(kTarget)), "Mr. Bozo");

@@ -6,8 +6,9 @@ loopback SMTP server. Controls are found, read and operated through AT-SPI only,
 as a screen reader or voice control would: what they set is what the program
 composes and sends, and every control reports the role and name a user hears.
 
-Usage: a11y_test.py PROGRAM SMTP-SERVER PHRASES
+Usage: a11y_test.py PROGRAM SMTP-SERVER PHRASES [MAIL-SETTINGS]
   PROGRAM      the program to test
+  MAIL-SETTINGS  its settings program (the tests of that one are skipped without it)
   SMTP-SERVER  tests/unit/mail/smtp_server.py
   PHRASES      engine/FlamePhrases.cpp (the K-12 tables the flames are checked by)
 With --dump instead of the tests, prints the program's accessible tree.
@@ -21,7 +22,7 @@ import tempfile
 import time
 import unittest
 
-PROGRAM = SMTP_SERVER = PHRASES = None
+PROGRAM = SMTP_SERVER = PHRASES = MAIL_SETTINGS = None
 TIMEOUT = 60
 SESSION_MARK = "VEXOMAT_A11Y_SESSION"
 
@@ -226,8 +227,21 @@ class Node:
         text = self.fresh().queryText()
         return text.getText(0, -1)
 
+    def item(self, name):
+        """The child named so (an item of a menu field)."""
+        for child in self.children():
+            if child.name == name:
+                return child
+        raise AssertionError("%r has no item %r (has %r)"
+                             % (self, name, [c.name for c in self.children()]))
+
     def set_text(self, value):
         return self.fresh().queryEditableText().setTextContents(value)
+
+    def extents(self):
+        """x, y, width, height on the screen"""
+        box = self.fresh().queryComponent().getExtents(0)
+        return box.x, box.y, box.width, box.height
 
     def actions(self):
         action = self.fresh().queryAction()
@@ -248,7 +262,7 @@ class Node:
 class Program:
     """The program under test, found on the accessibility bus by its process id."""
 
-    def __init__(self, desktop):
+    def __init__(self, desktop, program=None):
         self.desktop = desktop
         # A sanitizer build reports leaks in its exit status.
         env = dict(desktop.env, ASAN_OPTIONS="detect_leaks=1:exitcode=23",
@@ -256,7 +270,7 @@ class Program:
                        os.path.dirname(os.path.abspath(__file__)), "..", "app", "lsan.supp"))
         self.stderr = os.path.join(desktop.tmp, "app-stderr-%d.log" % len(desktop.processes))
         with open(self.stderr, "wb") as stderr:
-            self.process = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL,
+            self.process = subprocess.Popen([program or PROGRAM], env=env, stdout=subprocess.DEVNULL,
                                             stderr=stderr)
         self.app = wait_until(self._find, what="the program on the accessibility bus")
 
@@ -334,16 +348,24 @@ def phrase_pattern(phrase, target, sender):
     return re.compile(pattern)
 
 
-class Accessible(unittest.TestCase):
-    # One desktop for every test: libatspi stays on the first accessibility bus
-    # it found. Each test has a program of its own.
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
+# One desktop for every test: libatspi stays on the first accessibility bus it
+# found. Each test has a program of its own.
+DESKTOP = None
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.close()
+
+def setUpModule():
+    global DESKTOP
+    DESKTOP = Desktop()
+
+
+def tearDownModule():
+    DESKTOP.close()
+
+
+class Accessible(unittest.TestCase):
+    @property
+    def desktop(self):
+        return DESKTOP
 
     def setUp(self):
         self.program = Program(self.desktop)
@@ -380,7 +402,7 @@ class Accessible(unittest.TestCase):
             # window, role, name, labelled by
             ("Vexomat", "text", "Your name", "label Your name"),
             ("Vexomat", "text", "Recipient's name", "label Recipient's name"),
-            ("Vexomat", "combo box", "0", "label Virtual PhDs"),
+            ("Vexomat", "combo box", "Virtual PhDs", "label Virtual PhDs"),
             ("Vexomat", "radio button", "Educated", "panel Flame Style"),
             ("Vexomat", "radio button", "K-12", "panel Flame Style"),
             ("Vexomat", "radio button", "Cold Fusion", "panel Flame Style"),
@@ -388,7 +410,7 @@ class Accessible(unittest.TestCase):
             ("Vexomat", "check box", "Disbelief footnote", None),
             ("Vexomat", "check box", "AOL compatability", None),
             ("Vexomat", "push button", "Flame that asshole", None),
-            ("Vexomat", "push button", "?", None),
+            ("Vexomat", "push button", "About Vexomat", None),
             ("Vexomat", "panel", "Flame Style", None),
             ("VivadOvizid", "text", "To:", "label To:"),
             ("VivadOvizid", "text", "Subject:", "label Subject:"),
@@ -399,7 +421,7 @@ class Accessible(unittest.TestCase):
             ("About Vexomat", "image", "Vexomat", None),
         ]
         self.flame()
-        self.find(self.options, "push button", "?").do("Press")
+        self.find(self.options, "push button", "About Vexomat").do("Press")
         windows = {title: self.program.window("frame", title)
                    for title in ("Vexomat", "VivadOvizid", "About Vexomat")}
         for title, role, name, label in table:
@@ -413,6 +435,25 @@ class Accessible(unittest.TestCase):
             ["radio button Cold Fusion", "radio button Educated", "radio button K-12"])
         banner = self.find(windows["About Vexomat"], "image", "Vexomat")
         self.assertIn("flames", banner.description)
+
+        # Every object that takes the focus has a name; no hidden object sits in the
+        # tree with no place on screen; check boxes are as large as their frames.
+        for title, window in windows.items():
+            for node in window.walk():
+                with self.subTest(window=title, node=node):
+                    if "focusable" in node.states():
+                        self.assertNotEqual(node.name, "", "an unnamed focusable %s" % node.role)
+                    if node.role == "scroll bar":
+                        self.assertIn("showing", node.states())
+                        self.assertGreater(node.extents()[2], 0)
+        for name in ("Putz! trailer", "Disbelief footnote", "AOL compatability"):
+            self.assertEqual(self.find(self.options, "check box", name).extents()[2], 181, name)
+        self.assertEqual(self.find(windows["VivadOvizid"], "text", "Message body").children(), [])
+        # The about window's credits are read as labels, and take the focus there.
+        credits = [n for n in windows["About Vexomat"].walk() if n.role == "label"]
+        self.assertIn("Dr. Brannoc Feld, Domestic Coord. Dir", [n.name for n in credits])
+        wait_until(lambda: any("focused" in n.states() for n in credits),
+                   what="a credit with the focus")
 
     def test_what_assistive_technology_sets_is_what_is_composed(self):
         sender, target = "Ada Speakwell", "Bob Deafear"
@@ -461,6 +502,27 @@ class Accessible(unittest.TestCase):
         self.assertTrue(seen_target, "the target never appeared in an intro")
         self.assertTrue(seen_sender, "the sender never signed")
 
+    def test_the_body_tells_of_the_changes_made_and_of_no_others(self):
+        pyatspi = a11y()
+        heard = []
+
+        def hear(event):
+            if event.source is not None and event.source.name == "Message body":
+                heard.append((event.type, event.detail1, event.detail2))
+        pyatspi.Registry.registerEventListener(hear, "object:text-changed")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, hear, "object:text-changed")
+        composer, text = self.flame()
+        body = self.find(composer, "text", "Message body")
+        self.assertTrue(body.set_text(""))
+        wait_until(lambda: body.text() == "", what="the body emptied")
+        # Emptied again, and a last change whose event marks the end of the queue.
+        self.assertTrue(body.set_text(""))
+        self.assertTrue(body.set_text("end"))
+        wait_until(lambda: ("object:text-changed:insert", 0, 3) in heard, what="the last change")
+        self.assertEqual(heard, [("object:text-changed:insert", 0, len(text)),
+                                 ("object:text-changed:delete", 0, len(text)),
+                                 ("object:text-changed:insert", 0, 3)])
+
     def test_the_mail_carries_what_the_composer_shows(self):
         composer, _ = self.flame()
         to = self.find(composer, "text", "To:")
@@ -473,6 +535,8 @@ class Accessible(unittest.TestCase):
         self.assertTrue(to.set_text(""))
         send.do("Press")
         stop = self.alert('Hey Asshole(tm) - try entering a "To" address.')
+        # Its icon says what kind of alert it is.
+        self.find(stop, "image", "Stop")
         self.find(stop, "push button", "Ok").do("Press")
         wait_until(lambda: not any(w.role == "alert" for w in self.program.windows()),
                    what="the alert to close")
@@ -498,12 +562,94 @@ class Accessible(unittest.TestCase):
         self.assertIn("P.S. Said aloud.", shown)
 
 
+class MenuFields(unittest.TestCase):
+    """Menu fields chosen through assistive technology: what they choose is what the
+    program does, in the options window and in the settings program."""
+
+    @property
+    def desktop(self):
+        return DESKTOP
+
+    def start(self, program=None):
+        started = Program(self.desktop, program)
+        self.addCleanup(lambda: self.assertEqual(started.close(), 0))
+        return started
+
+    def test_virtual_phds_chosen_over_assistive_technology_title_the_target(self):
+        program = self.start()
+        options = program.window("frame", "Vexomat")
+        phds = program.control(options, "combo box", "Virtual PhDs")
+        self.assertIn("label Virtual PhDs", phds.relations().get("labelled by", []))
+        self.assertEqual(phds.text(), "0")
+        # Each way of choosing an item, the value it leaves; the last one stays.
+        for action, item in (("Toggle", "5"), ("Press", "1"), ("Press", "3")):
+            with self.subTest(action=action, item=item):
+                phds.item(item).do(action)
+                wait_until(lambda: phds.text() == item, what="Virtual PhDs at " + item)
+                self.assertIn("selected", phds.item(item).states())
+        self.assertTrue(program.control(options, "text", "Recipient's name").set_text("Bob"))
+        flame = program.control(options, "push button", "Flame that asshole")
+        titled = None
+        for _ in range(20):
+            flame.do("Press")
+            composer = program.window("frame", "VivadOvizid")
+            body = program.control(composer, "text", "Message body")
+            text = wait_until(body.text, what="a flame in the composer")
+            self.assertNotIn("Dr. Dr. Dr. Dr.", text)
+            titled = titled or "Dr. Dr. Dr. Bob" in text
+            for at in [m.start() for m in re.finditer("Bob", text)]:
+                self.assertTrue(text[:at].endswith("Dr. Dr. Dr. "), text[max(0, at - 40):at + 3])
+            if titled:
+                break
+            self.assertTrue(body.set_text(""))
+            wait_until(lambda: body.text() == "", what="the body emptied")
+        self.assertTrue(titled, "the target never appeared")
+
+    def test_sending_by_sendmail_over_assistive_technology_saves_no_server(self):
+        if MAIL_SETTINGS is None:
+            self.skipTest("no settings program given")
+        program = self.start(MAIL_SETTINGS)
+        window = program.window("frame", "Vexomat Mail Settings")
+        conf = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "vexomat", "mail.conf")
+        method = program.control(window, "combo box", "Sending by")
+        self.assertIn("label Sending by", method.relations().get("labelled by", []))
+        method.item("SMTP with STARTTLS").do("Toggle")
+        wait_until(lambda: method.text() == "SMTP with STARTTLS", what="STARTTLS chosen")
+        self.assertTrue(program.control(window, "text", "Your address").set_text(
+            "jane@example.org"))
+        self.assertTrue(program.control(window, "text", "Server").set_text(
+            "mail.example.org:587"))
+        save = program.control(window, "push button", "Save")
+
+        def saved(expected):
+            def look():
+                if not os.path.exists(conf):
+                    return False
+                with open(conf, encoding="utf-8") as f:
+                    text = f.read()
+                return expected(text) and text
+            return look
+
+        save.do("Press")
+        wait_until(saved(lambda t: "Server=smtp://mail.example.org:587" in t),
+                   what="the server saved")
+        # What was done is said in the status line, which a screen reader announces.
+        status = program.control(window, "status bar", "Saved in %s." % conf)
+        self.assertIn("showing", status.states())
+        method.item("This machine's sendmail").do("Press")
+        wait_until(lambda: method.text() == "This machine's sendmail", what="sendmail chosen")
+        save.do("Press")
+        text = wait_until(saved(lambda t: "Server" not in t), what="mail.conf without a server")
+        self.assertIn("jane@example.org", text)
+
+
 def main():
-    global PROGRAM, SMTP_SERVER, PHRASES
+    global PROGRAM, SMTP_SERVER, PHRASES, MAIL_SETTINGS
     args = sys.argv[1:]
     dumping = "--dump" in args
     args = [a for a in args if a != "--dump"]
     PROGRAM, SMTP_SERVER, PHRASES = args[:3]
+    MAIL_SETTINGS = args[3] if len(args) > 3 else None
     if os.environ.get(SESSION_MARK) != "1":
         # A D-Bus session of our own, which ends with this test.
         env = dict(os.environ, **{SESSION_MARK: "1"})
@@ -520,7 +666,8 @@ def main():
         finally:
             desktop.close()
         return
-    unittest.main(argv=[sys.argv[0], "-v"])
+    # Any further arguments name the tests to run.
+    unittest.main(argv=[sys.argv[0], "-v"] + args[4:])
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include <CheckBox.h>
 #include <RadioButton.h>
 #include <TextControl.h>
+#include <TextView.h>
 #include <View.h>
 #include <Window.h>
 
@@ -15,6 +16,8 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QMetaEnum>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,7 @@
 
 #include "KitAppFixture.h"
 #include "Screen.h"
+#include "TextViewWidget.h"
 #include "WindowInput.h"
 
 namespace {
@@ -234,5 +238,87 @@ TEST(Accessibility, RadioButtonsStayExclusiveHoweverTheyAreToggledAndSayWhatThey
 		});
 		EXPECT_EQ(described, "RadioButton 'K-12' labelled by 'Flame Style'; "
 			"CheckBox 'Putz! trailer'; Grouping 'Flame Style'; ");
+	});
+}
+
+// Where the rows of a text view's first paragraph start, as offsets in its text:
+// rows begin at a line break or where the layout wrapped, never at a cut.
+std::vector<int> RowStarts(display::TextViewWidget* view)
+{
+	std::vector<int> starts;
+	for (QTextBlock block = view->document()->firstBlock(); block.isValid(); block = block.next()) {
+		const QTextLayout* layout = block.layout();
+		for (int i = 0; i < layout->lineCount(); i++) {
+			const QTextLine line = layout->lineAt(i);
+			if (i == 0 && line.x() > view->document()->documentMargin() + 0.5)
+				continue;	// goes on from the row before
+			starts.push_back(view->ToText(block.position() + line.textStart()));
+		}
+	}
+	return starts;
+}
+
+TEST(Accessibility, ALongLineReadsWholeAndWrapsAsOneAtTheRightEdgeOnly)
+{
+	TestApp app;
+	auto* window = new BWindow(BRect(100, 100, 400, 400), "Long", B_TITLED_WINDOW, 0);
+	auto* text = new BTextView(BRect(0, 0, 300, 300), "body", BRect(4, 4, 280, 296),
+		B_FOLLOW_ALL, B_WILL_DRAW);
+	window->AddChild(text);
+	// Longer than the view holds in one block: some ten cuts, each after a blank.
+	std::string line;
+	while (line.size() < 40000)
+		line += "plainly wrong ";
+	text->SetText(line.c_str());
+	app.RunScript([&] {
+		window->Show();
+		ASSERT_TRUE(Eventually([&] { return OnDisplay<bool>([&] {
+			return WidgetOf(text)->isVisible(); }); }, "the body on screen"));
+		const auto result = OnDisplay<std::string>([&] {
+			auto* view = static_cast<display::TextViewWidget*>(WidgetOf(text));
+			if (view->document()->blockCount() < 5)
+				return std::string("the line is not held in blocks");
+			view->viewport()->repaint();
+			QAccessibleTextInterface* read = InterfaceOf(text)->textInterface();
+			if (read->text(0, read->characterCount()) != QString::fromStdString(line))
+				return "read as " + std::to_string(read->characterCount()) + " characters";
+			// Around each cut, scrolled into view (Qt places only what is near the
+			// view): each character's box is where the one before ends or a row
+			// below, and the point in a box is that character's.
+			for (QTextBlock block = view->document()->firstBlock().next(); block.isValid();
+					block = block.next()) {
+				const int cut = view->ToText(block.position());
+				read->setCursorPosition(cut);
+				view->ensureCursorVisible();
+				for (int at = cut - 40; at <= cut + 40; at++) {
+					const QRect box = read->characterRect(at);
+					const QRect next = read->characterRect(at + 1);
+					if (next.top() == box.top() ? next.left() <= box.left()
+							: next.top() < box.bottom())
+						return "character " + std::to_string(at + 1) + " stands before "
+							+ std::to_string(at);
+					const QRect shown(view->viewport()->mapToGlobal(QPoint(0, 0)),
+						view->viewport()->size());
+					if (shown.contains(box)
+						&& read->offsetAtPoint(box.center() - QPoint(box.width() / 4, 0)) != at)
+						return "the point in character " + std::to_string(at) + " is another's";
+				}
+			}
+			// The rows are those of the same line laid out whole at the same width.
+			QTextLayout whole(QString::fromStdString(line), view->document()->defaultFont());
+			whole.setTextOption(view->document()->defaultTextOption());
+			const QTextLine row = view->document()->firstBlock().layout()->lineAt(0);
+			std::vector<int> expected;
+			whole.beginLayout();
+			for (QTextLine next = whole.createLine(); next.isValid(); next = whole.createLine()) {
+				next.setLineWidth(row.width());
+				expected.push_back(next.textStart());
+			}
+			whole.endLayout();
+			if (RowStarts(view) != expected)
+				return std::string("the line wraps at other places than laid out whole");
+			return std::string();
+		});
+		EXPECT_EQ(result, "");
 	});
 }

@@ -190,10 +190,12 @@ struct CreateCheckBox {
 // BStringView. Its high colour is the colour of the text (SetViewColors), its font
 // size the view's (SetViewFontSize).
 enum class Alignment : uint32 { Left, Right, Center };
+// A status line's changes are announced by assistive technology.
 struct CreateStringView {
 	ViewSpec desc;
 	std::string text;
 	Alignment alignment;
+	bool status;
 };
 struct SetStringViewText {
 	uint32 view;
@@ -202,6 +204,10 @@ struct SetStringViewText {
 struct SetStringViewAlignment {
 	uint32 view;
 	Alignment alignment;
+};
+struct SetStringViewStatus {
+	uint32 view;
+	bool status;
 };
 
 // BBox.
@@ -382,7 +388,7 @@ using CommandVariant = std::variant<
 	SetControlLabel, SetControlValue, SetControlEnabled,
 	CreateButton, SetButtonDefault,
 	CreateCheckBox,
-	CreateStringView, SetStringViewText, SetStringViewAlignment,
+	CreateStringView, SetStringViewText, SetStringViewAlignment, SetStringViewStatus,
 	CreateBox, SetBoxLabel, SetBoxBorder,
 	CreateMenuField, SetMenuFieldItems, SetMenuFieldLabel,
 	CreateTextControl, SetTextControlText, SetTextControlDivider, SetTextControlHideTyping,

@@ -2,7 +2,11 @@
 // Qt's interfaces serve as they are, with these exceptions:
 //  - radio buttons are radio buttons: Qt reports a radio button that is not in
 //    one of its own exclusive groups as a check box, and ours are kept exclusive
-//    by the display instead (RadioButtonAccessible, CheckBoxWidget.h);
+//    by the display instead (TwoStateAccessible, CheckBoxWidget.h), which also
+//    gives check boxes their whole frame;
+//  - a menu field is named by its label and chooses through its items
+//    (MenuFieldAccessible.h);
+//  - a text view's text is its text whole, however it is held (TextViewAccessible.h);
 //  - windows, alerts, pictures and boxes say what they are, and a box names the
 //    radio buttons it frames (AccessibleSelf).
 #include "Accessible.h"
@@ -11,6 +15,10 @@
 #include <QWidget>
 
 #include "CheckBoxWidget.h"
+#include "MenuFieldAccessible.h"
+#include "StringViewWidget.h"
+#include "TextViewAccessible.h"
+#include "TextViewWidget.h"
 
 namespace display {
 
@@ -40,6 +48,12 @@ public:
 	QAccessible::State state() const override
 	{
 		QAccessible::State state = QAccessibleWidget::state();
+		// A container that passes the focus on (a text control to its field) is not
+		// what takes it.
+		if (widget()->focusProxy() != nullptr) {
+			state.focusable = false;
+			state.focused = false;
+		}
 		if (const AccessibleSelf* self = Self())
 			self->AddAccessibleState(state);
 		return state;
@@ -64,14 +78,82 @@ QAccessibleInterface* Factory(const QString& className, QObject* object)
 		return nullptr;
 	// Every radio button on screen is one of ours.
 	if (className == QLatin1String("QRadioButton"))
-		return new RadioButtonAccessible(widget);
+		return new TwoStateAccessible(widget, QAccessible::RadioButton);
+	// A check box's whole frame takes the click, so all of it is the check box.
+	if (className == QLatin1String("QCheckBox"))
+		return new TwoStateAccessible(widget, QAccessible::CheckBox);
+	// And every combo box is a menu field's.
+	if (className == QLatin1String("QComboBox"))
+		return new MenuFieldAccessible(widget);
+	if (className == QLatin1String("QPlainTextEdit") && dynamic_cast<TextViewWidget*>(widget))
+		return new TextViewAccessible(widget);
 	if (className == QLatin1String("QWidget"))
 		return new WidgetAccessible(widget, QAccessible::Client);
+	// A string view says whether it is a status line.
+	if (className == QLatin1String("QLabel") && dynamic_cast<StringViewWidget*>(widget))
+		return new WidgetAccessible(widget, QAccessible::StaticText);
 	if (className == QLatin1String("QDialog"))
 		return new WidgetAccessible(widget, QAccessible::Dialog);
 	return nullptr;
 }
 
+bool IsTextChange(QAccessible::Event type)
+{
+	return type == QAccessible::TextInserted || type == QAccessible::TextRemoved
+		|| type == QAccessible::TextUpdated;
+}
+
+bool gOwnTextEvent = false;
+
+void Forward(QAccessibleEvent* event);
+
+// Events about our widgets, before Qt's bridge sends them on. A text view's are
+// said in its text's offsets: Qt counts the cuts of long lines, and tells of
+// changes that changed no character (an empty text set again).
+void Filter(QAccessibleEvent* event)
+{
+	auto* view = dynamic_cast<TextViewWidget*>(event->object());
+	if (view == nullptr) {
+		Forward(event);
+		return;
+	}
+	if (IsTextChange(event->type())) {
+		if (gOwnTextEvent)
+			Forward(event);
+		return;
+	}
+	if (event->type() == QAccessible::TextCaretMoved) {
+		QAccessibleTextCursorEvent moved(view,
+			view->ToText(static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition()));
+		Forward(&moved);
+		return;
+	}
+	if (event->type() == QAccessible::TextSelectionChanged) {
+		auto* selected = static_cast<QAccessibleTextSelectionEvent*>(event);
+		QAccessibleTextSelectionEvent mapped(view, view->ToText(selected->selectionStart()),
+			view->ToText(selected->selectionEnd()));
+		mapped.setCursorPosition(view->ToText(selected->cursorPosition()));
+		Forward(&mapped);
+		return;
+	}
+	Forward(event);
+}
+
+// To Qt's bridge, which takes the events only while no handler is installed.
+void Forward(QAccessibleEvent* event)
+{
+	QAccessible::installUpdateHandler(nullptr);
+	QAccessible::updateAccessibility(event);
+	QAccessible::installUpdateHandler(Filter);
+}
+
+}
+
+void SendOwnTextEvent(QAccessibleEvent& event)
+{
+	gOwnTextEvent = true;
+	QAccessible::updateAccessibility(&event);
+	gOwnTextEvent = false;
 }
 
 void AddAccessibleRelation(AccessibleRelations& relations, QWidget* widget,
@@ -84,6 +166,7 @@ void AddAccessibleRelation(AccessibleRelations& relations, QWidget* widget,
 void InstallAccessibility()
 {
 	QAccessible::installFactory(Factory);
+	QAccessible::installUpdateHandler(Filter);
 }
 
 }

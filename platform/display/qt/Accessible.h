@@ -39,7 +39,12 @@ protected:
 void AddAccessibleRelation(AccessibleRelations& relations, QWidget* widget,
 	QAccessible::Relation relation);
 
-// Start-up, once the QApplication exists: our interfaces take precedence over Qt's.
+// Start-up, once the QApplication exists: our interfaces take precedence over Qt's,
+// and the events Qt sends about our widgets pass through the display first.
 void InstallAccessibility();
+
+// Sends a text event a widget of ours makes itself: Qt's own for a text view count
+// the cuts of its long lines and are not sent.
+void SendOwnTextEvent(QAccessibleEvent& event);
 
 }

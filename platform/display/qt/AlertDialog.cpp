@@ -25,6 +25,23 @@ std::map<uint32, QPointer<AlertDialog>>& OpenAlerts()
 	return alerts;
 }
 
+// What the icon says, for those who do not see it: a warning must not sound like
+// a stop.
+QString IconName(AlertIcon icon)
+{
+	switch (icon) {
+		case AlertIcon::Stop:
+			return QStringLiteral("Stop");
+		case AlertIcon::Warning:
+			return QStringLiteral("Warning");
+		case AlertIcon::Info:
+			return QStringLiteral("Information");
+		case AlertIcon::None:
+			break;
+	}
+	return QString();
+}
+
 }
 
 AlertDialog::AlertDialog(const ShowAlert& alert, QWidget* parent)
@@ -44,6 +61,7 @@ AlertDialog::AlertDialog(const ShowAlert& alert, QWidget* parent)
 		auto* picture = new QLabel;
 		picture->setPixmap(icon.pixmap(32, 32));
 		picture->setAlignment(Qt::AlignTop);
+		picture->setAccessibleName(IconName(alert.icon));
 		top->addWidget(picture);
 	}
 	auto* text = new QLabel(fText);

@@ -123,19 +123,19 @@ QAbstractButton* MakeTwoState(const CreateCheckBox& command)
 
 }
 
-RadioButtonAccessible::RadioButtonAccessible(QWidget* widget)
-	: QAccessibleWidget(widget, QAccessible::RadioButton)
+TwoStateAccessible::TwoStateAccessible(QWidget* widget, QAccessible::Role role)
+	: QAccessibleWidget(widget, role)
 {
 }
 
-QString RadioButtonAccessible::text(QAccessible::Text which) const
+QString TwoStateAccessible::text(QAccessible::Text which) const
 {
 	if (which == QAccessible::Name && widget()->accessibleName().isEmpty())
 		return Button()->text();
 	return QAccessibleWidget::text(which);
 }
 
-QAccessible::State RadioButtonAccessible::state() const
+QAccessible::State TwoStateAccessible::state() const
 {
 	QAccessible::State state = QAccessibleWidget::state();
 	state.checkable = true;
@@ -143,7 +143,7 @@ QAccessible::State RadioButtonAccessible::state() const
 	return state;
 }
 
-QStringList RadioButtonAccessible::actionNames() const
+QStringList TwoStateAccessible::actionNames() const
 {
 	QStringList names;
 	if (widget()->isEnabled())
@@ -151,7 +151,7 @@ QStringList RadioButtonAccessible::actionNames() const
 	return names + QAccessibleWidget::actionNames();
 }
 
-void RadioButtonAccessible::doAction(const QString& action)
+void TwoStateAccessible::doAction(const QString& action)
 {
 	if (action == toggleAction() || action == pressAction()) {
 		if (widget()->isEnabled())
@@ -161,17 +161,17 @@ void RadioButtonAccessible::doAction(const QString& action)
 	QAccessibleWidget::doAction(action);
 }
 
-QStringList RadioButtonAccessible::keyBindingsForAction(const QString& action) const
+QStringList TwoStateAccessible::keyBindingsForAction(const QString& action) const
 {
 	if (action == toggleAction())
 		return {QStringLiteral("Space")};
 	return QAccessibleWidget::keyBindingsForAction(action);
 }
 
-AccessibleRelations RadioButtonAccessible::relations(QAccessible::Relation match) const
+AccessibleRelations TwoStateAccessible::relations(QAccessible::Relation match) const
 {
 	AccessibleRelations result = QAccessibleWidget::relations(match);
-	if (match & QAccessible::Label) {
+	if ((match & QAccessible::Label) && role() == QAccessible::RadioButton) {
 		if (QWidget* group = FramingGroup(widget()))
 			AddAccessibleRelation(result, group, QAccessible::Label);
 	}

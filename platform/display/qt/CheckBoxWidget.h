@@ -74,12 +74,15 @@ private:
 	bool fClickToggled = false;
 };
 
-// A radio button to assistive technology, which Qt's own interface reports as a
-// check box when it is in no exclusive group of Qt's. Toggle switches it on, as in
-// a group of Qt's; the box that frames it is its label.
-class RadioButtonAccessible : public QAccessibleWidget {
+// A check box or radio button to assistive technology, where it is as large as its
+// frame (which takes the click), not only its mark and text as in Qt's own
+// interface. Qt's reports a radio button as a check box when it is in no exclusive
+// group of Qt's. Toggle switches a radio button on, as in a group of Qt's; the box
+// that frames it is its label.
+class TwoStateAccessible : public QAccessibleWidget {
 public:
-	explicit RadioButtonAccessible(QWidget* widget);
+	// `role`: QAccessible::CheckBox or QAccessible::RadioButton.
+	TwoStateAccessible(QWidget* widget, QAccessible::Role role);
 
 	QString text(QAccessible::Text which) const override;
 	QAccessible::State state() const override;
@@ -89,7 +92,7 @@ public:
 	AccessibleRelations relations(QAccessible::Relation match) const override;
 
 private:
-	QRadioButton* Button() const { return static_cast<QRadioButton*>(widget()); }
+	QAbstractButton* Button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
 void Apply(Screen& screen, const CreateCheckBox& command);

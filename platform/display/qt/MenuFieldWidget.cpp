@@ -57,6 +57,14 @@ void MenuFieldWidget::SetItems(const std::vector<std::string>& items, int32 show
 	Arrange();
 }
 
+void MenuFieldWidget::Choose(int index)
+{
+	if (index < 0 || index >= fMenu->count())
+		return;
+	fMenu->setCurrentIndex(index);
+	Screen::Get().PostToWindow(fWindow, MenuItemChosen{fView, index});
+}
+
 QString MenuFieldWidget::ShownText() const
 {
 	return fMenu->currentText();

@@ -1,7 +1,7 @@
 // Inside the display, main thread only: a BMenuField on screen, a label and,
 // after the divider, a combo box that pops up the menu's items in a column. The
 // combo box is as wide as its items need, within the field. Choosing an item (with
-// the mouse or the keys) is posted to the field.
+// the mouse, the keys or assistive technology) is posted to the field.
 // This header includes Qt; only files of display/ include it.
 #pragma once
 
@@ -29,6 +29,8 @@ public:
 	void SetLabel(const std::string& label, float divider);
 	void SetItems(const std::vector<std::string>& items, int32 shown,
 		const std::string& menuName);
+	// Chooses the item at `index` as a click on it in the open menu does.
+	void Choose(int index);
 
 	void Apply(const SetMenuFieldItems& command) override
 	{

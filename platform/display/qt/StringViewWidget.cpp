@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -51,6 +53,31 @@ void StringViewWidget::Fit()
 	fFitting = false;
 }
 
+void StringViewWidget::showEvent(QShowEvent* event)
+{
+	QLabel::showEvent(event);
+	const QList<QWidget*> all = window()->findChildren<QWidget*>();
+	const bool alone = std::none_of(all.begin(), all.end(), [](const QWidget* widget) {
+		return dynamic_cast<const StringViewWidget*>(widget) == nullptr
+			&& (widget->focusPolicy() & Qt::TabFocus);
+	});
+	setFocusPolicy(alone ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void StringViewWidget::paintEvent(QPaintEvent* event)
+{
+	QLabel::paintEvent(event);
+	if (!hasFocus())
+		return;
+	// Underlined, as wide as the text: the line keeps its place and its look.
+	const int textWidth = fontMetrics().horizontalAdvance(text());
+	const QRect shown = QStyle::alignedRect(layoutDirection(), alignment(),
+		QSize(std::min(textWidth, contentsRect().width()), height()), contentsRect());
+	QPainter painter(this);
+	painter.fillRect(QRect(shown.left(), height() - 2, shown.width(), 2),
+		palette().color(QPalette::WindowText));
+}
+
 void StringViewWidget::changeEvent(QEvent* event)
 {
 	QLabel::changeEvent(event);
@@ -66,7 +93,7 @@ void StringViewWidget::resizeEvent(QResizeEvent* event)
 
 void Apply(Screen& screen, const CreateStringView& command)
 {
-	auto* label = new StringViewWidget(QString::fromUtf8(command.text.c_str()));
+	auto* label = new StringViewWidget(QString::fromUtf8(command.text.c_str()), command.status);
 	label->setTextFormat(Qt::PlainText);
 	label->setAlignment(AlignmentOf(command.alignment));
 	screen.AddView(command.desc, label);

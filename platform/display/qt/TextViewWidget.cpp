@@ -1,6 +1,8 @@
 #include "TextViewWidget.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -8,11 +10,14 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 
 #include <TextEncoding.h>
 
+#include "Accessible.h"
+#include "CutLineLayout.h"
 #include "KitStyle.h"
 #include "Screen.h"
 
@@ -131,6 +136,10 @@ TextViewWidget::TextViewWidget(const ViewSpec& desc, uint32 generation, BRect te
 	fGeneration(generation),
 	fTextRect(textRect)
 {
+	// A document of its own, laid out so that a cut line wraps as one.
+	auto* own = new QTextDocument(this);
+	own->setDocumentLayout(new CutLineLayout(own));
+	setDocument(own);
 	setLineWrapMode(QPlainTextEdit::WidgetWidth);
 	setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 	setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -143,6 +152,7 @@ TextViewWidget::TextViewWidget(const ViewSpec& desc, uint32 generation, BRect te
 void TextViewWidget::SetText(const std::string& text, uint32 generation, bool undoable)
 {
 	Applying applying(this);
+	const int before = TextLength();
 	// Breaking at word boundaries costs Qt a scan of the rest of the word for
 	// every line it makes of it, so a word of a mebibyte (a pasted name) would
 	// take minutes to lay out; a text with such a word wraps anywhere instead.
@@ -164,6 +174,8 @@ void TextViewWidget::SetText(const std::string& text, uint32 generation, bool un
 		delete old;
 	}
 	fGeneration = generation;
+	if (QAccessible::isActive())
+		TellChange(0, before, Text(0, TextLength()));
 }
 
 // The program's text goes into a new document that gets its layout only once it
@@ -204,7 +216,7 @@ QTextDocument* TextViewWidget::Filled(std::string_view utf8,
 	for (const int cut : cuts)
 		filled->findBlock(cut + 1).setUserState(kTextBlockContinuesLine);
 	filled->setUndoRedoEnabled(true);
-	filled->setDocumentLayout(new QPlainTextDocumentLayout(filled));
+	filled->setDocumentLayout(new CutLineLayout(filled));
 	return filled;
 }
 
@@ -237,7 +249,9 @@ bool TextViewWidget::StepTo(QTextDocument*& other, QTextDocument*& keep)
 	other = nullptr;
 	keep = document();
 	ShowDocument(shown);
-	const QByteArray bytes = ShownText().toUtf8();
+	const QString text = ShownText();
+	TellChange(0, removed, text);
+	const QByteArray bytes = text.toUtf8();
 	Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, 0, removed,
 		bytes.toStdString()});
 	return true;
@@ -341,12 +355,67 @@ void TextViewWidget::insertFromMimeData(const QMimeData* source)
 	text.remove(QChar(0));
 	if (text.isEmpty())
 		return;
+	InsertPlainText(std::move(text));
+}
+
+// At the cursor, over its selection; long lines are cut as the view holds them.
+void TextViewWidget::InsertPlainText(QString text)
+{
 	text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 	std::vector<qsizetype> cuts;
 	text = WithCuts(text, &cuts);
 	fPendingCuts = std::move(cuts);
 	fPendingAt = textCursor().selectionStart();
 	textCursor().insertText(text);
+}
+
+void TextViewWidget::ReplaceText(int from, int to, const QString& text)
+{
+	QTextCursor cursor = textCursor();
+	cursor.setPosition(ToDocument(from));
+	cursor.setPosition(ToDocument(to), QTextCursor::KeepAnchor);
+	setTextCursor(cursor);
+	if (text.isEmpty())
+		textCursor().removeSelectedText();
+	else
+		InsertPlainText(text);
+}
+
+// Walks the blocks only when there are cuts to step over.
+int TextViewWidget::ToDocument(int offset) const
+{
+	if (fCuts == 0)
+		return std::clamp(offset, 0, fLength - 1);
+	int cuts = 0;
+	for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+		if (block.userState() == kTextBlockContinuesLine && block != document()->firstBlock())
+			++cuts;
+		const int end = block.position() + block.length() - 1 - cuts;
+		if (offset <= end || !block.next().isValid())
+			return std::clamp(offset + cuts, block.position(), block.position() + block.length() - 1);
+	}
+	return 0;
+}
+
+int TextViewWidget::ToText(int position) const
+{
+	position = std::clamp(position, 0, fLength - 1);
+	return fCuts == 0 ? position : position - CutsBetween(0, position);
+}
+
+QRect TextViewWidget::CharacterRect(int position) const
+{
+	QTextCursor cursor(document());
+	cursor.setPosition(std::clamp(position, 0, fLength - 1));
+	const QRect at = cursorRect(cursor);
+	QRect box(at.topLeft(), QSize(fontMetrics().averageCharWidth(), at.height()));
+	if (!cursor.atBlockEnd()) {
+		cursor.movePosition(QTextCursor::NextCharacter);
+		const QRect next = cursorRect(cursor);
+		if (next.top() == at.top() && next.left() > at.left())
+			box.setRight(next.left() - 1);
+	}
+	return QRect(viewport()->mapToGlobal(box.topLeft()), box.size());
 }
 
 // Copied and dragged text: without the cuts.
@@ -390,6 +459,57 @@ void TextViewWidget::keyPressEvent(QKeyEvent* event)
 	QPlainTextEdit::keyPressEvent(event);
 }
 
+void TextViewWidget::mousePressEvent(QMouseEvent* event)
+{
+	QPlainTextEdit::mousePressEvent(event);
+	if (event->button() == Qt::LeftButton)
+		FollowMouse(event, event->modifiers() & Qt::ShiftModifier);
+}
+
+void TextViewWidget::mouseMoveEvent(QMouseEvent* event)
+{
+	QPlainTextEdit::mouseMoveEvent(event);
+	if (event->buttons() & Qt::LeftButton)
+		FollowMouse(event, true);
+}
+
+void TextViewWidget::FollowMouse(QMouseEvent* event, bool select)
+{
+	if (fCuts == 0)
+		return;
+	const int position = PositionAt(event->position().toPoint());
+	QTextCursor cursor = textCursor();
+	if (position < 0 || position == cursor.position())
+		return;
+	cursor.setPosition(position, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+	setTextCursor(cursor);
+}
+
+// The last line, in the text's order, whose row holds the point and which starts
+// left of it: on a shared row, the later block's line once the point is past its
+// start.
+int TextViewWidget::PositionAt(const QPoint& point) const
+{
+	int found = -1;
+	const qreal bottom = viewport()->height();
+	for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+		const QRectF rect = blockBoundingGeometry(block).translated(contentOffset());
+		if (rect.top() > bottom || (found >= 0 && rect.top() > point.y()))
+			break;
+		const QTextLayout* layout = block.layout();
+		for (int i = 0; i < layout->lineCount(); i++) {
+			const QTextLine line = layout->lineAt(i);
+			const QRectF row = line.rect().translated(rect.topLeft());
+			if (point.y() < row.top() || point.y() >= row.bottom())
+				continue;
+			if (i == 0 && found >= 0 && point.x() < row.left())
+				continue;
+			found = block.position() + line.xToCursor(point.x() - rect.left());
+		}
+	}
+	return found;
+}
+
 // Cuts waiting for inserted text go with the change that inserts it: a paste's
 // comes at once, a drop's only once the drop's whole edit is done.
 void TextViewWidget::Changed(int at, int, int added)
@@ -430,11 +550,30 @@ void TextViewWidget::Edited(int at, int added)
 	const int cutsInOldRange = cutsBefore - fCuts + cutsInRange;
 	const int removed = actuallyRemoved - cutsInOldRange;
 	const int modelAt = at - (cutsBefore > 0 ? CutsBetween(0, at) : 0);
-	const QByteArray bytes = TextBetween(at, std::min(at + added, length - 1)).toUtf8();
+	const QString inserted = TextBetween(at, std::min(at + added, length - 1));
+	const QByteArray bytes = inserted.toUtf8();
 	if (removed == 0 && bytes.isEmpty())
 		return;	// only a cut went
+	TellChange(modelAt, removed, inserted);
 	Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, modelAt,
 		removed, bytes.toStdString()});
+}
+
+// What assistive technology is told of a change, in the text's offsets.
+void TextViewWidget::TellChange(int at, int removed, const QString& added)
+{
+	if (!QAccessible::isActive() || (removed == 0 && added.isEmpty()))
+		return;
+	if (removed == 0) {
+		QAccessibleTextInsertEvent event(this, at, added);
+		SendOwnTextEvent(event);
+	} else if (added.isEmpty()) {
+		QAccessibleTextRemoveEvent event(this, at, QString(removed, u' '));
+		SendOwnTextEvent(event);
+	} else {
+		QAccessibleTextUpdateEvent event(this, at, QString(removed, u' '), added);
+		SendOwnTextEvent(event);
+	}
 }
 
 // Marks the blocks after the cuts at these offsets from `at` as continuing.

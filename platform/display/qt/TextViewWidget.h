@@ -10,9 +10,10 @@
 // of tens of mebibytes takes seconds and gigabytes. So a long line is held as
 // several blocks of a few thousand characters, cut after a blank where there is
 // one; each block after such a cut is marked as continuing its line
-// (kTextBlockContinuesLine). Such a cut shows as a line that wraps a little early;
-// it is no character of the text: positions, edits and copied text are counted
-// without it, and deleting across it deletes the character beyond.
+// (kTextBlockContinuesLine). Such a cut leaves no trace: the line wraps as one
+// (CutLineLayout.h), and the cut is no character of the text: positions, edits,
+// copied text and what assistive technology reads (TextViewAccessible.h) are
+// counted without it, and deleting across it deletes the character beyond.
 // This header includes Qt; only files of display/ include it.
 #pragma once
 
@@ -54,6 +55,20 @@ public:
 
 	// Its lines, as the text has them: a cut is no line break.
 	QString ShownText() const override;
+
+	// The text, counted without the cuts, and where its offsets are in the document.
+	int TextLength() const { return fLength - 1 - fCuts; }
+	int ToDocument(int offset) const;
+	int ToText(int position) const;
+	QString Text(int from, int to) const { return TextBetween(ToDocument(from), ToDocument(to)); }
+	// The box of the character at a document position, on the screen.
+	QRect CharacterRect(int position) const;
+	// The document position at a point of the viewport, on a row a cut line shares
+	// between two blocks too (Qt's own hit test gives that row to one of them); -1
+	// where no row is.
+	int PositionAt(const QPoint& point) const;
+	// Replaces [from, to) of the text as a paste over it does.
+	void ReplaceText(int from, int to, const QString& text);
 	QWidget* Editor() override { return this; }
 
 	// While the program changes the widget, what changes is not the user's doing.
@@ -83,6 +98,8 @@ protected:
 	void insertFromMimeData(const QMimeData* source) override;
 	QMimeData* createMimeDataFromSelection() const override;
 	void keyPressEvent(QKeyEvent* event) override;
+	void mousePressEvent(QMouseEvent* event) override;
+	void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
 	QTextDocument* Filled(std::string_view utf8, const std::vector<std::size_t>& points,
@@ -91,6 +108,10 @@ private:
 	bool StepTo(QTextDocument*& other, QTextDocument*& keep);
 	void Changed(int at, int removed, int added);
 	void Edited(int at, int added);
+	void InsertPlainText(QString text);
+	void TellChange(int at, int removed, const QString& added);
+	// Puts the caret where the mouse is when Qt put it elsewhere on a shared row.
+	void FollowMouse(QMouseEvent* event, bool select);
 	void MarkCuts(int at, const std::vector<qsizetype>& cuts);
 	int CutsBetween(int from, int to, int* breaks = nullptr) const;
 	QString TextBetween(int from, int to) const;

@@ -368,19 +368,6 @@ std::vector<uint32> WindowIcon(uint32 window, int side)
 	return PixelsOf(image, 0xffffffffu);
 }
 
-bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout)
-{
-	const auto deadline = std::chrono::steady_clock::now() + timeout;
-	for (;;) {
-		if (pred())
-			return true;
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		OnMain([] {});
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-}
-
 }	// namespace display::testing
 
 namespace display::testing {

@@ -8,8 +8,8 @@
 // Every call is made from a test thread, never from the main thread (which runs
 // BApplication::Run): it runs on the main thread after every display command queued
 // before it, and returns once Qt has delivered the events. What a window does with
-// the resulting messages happens later, on the window's thread: wait for it with
-// WaitFor().
+// the resulting messages happens later, on the window's thread: a test waits for
+// it with EventuallyOnDisplay (tests/support).
 #pragma once
 
 #include <chrono>
@@ -111,10 +111,5 @@ std::string AccessibleName(uint32 view);
 // The window's icon (title bar, task switcher) at side x side pixels, each
 // 0xAARRGGBB, rows from the top; empty when the window has no icon.
 std::vector<uint32> WindowIcon(uint32 window, int side);
-
-// Waits until pred() is true, checking after every display round trip; false on
-// time-out. The bound is generous: it only keeps a broken test from hanging.
-bool WaitFor(const std::function<bool()>& pred,
-	std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 }	// namespace display::testing
