@@ -353,7 +353,7 @@ def look_of_program(env, out):
 
         record_alert(look, program, composer, out)
 
-        control(options, "push button", "?").do("Press")
+        control(options, "push button", "About Vexomat").do("Press")
         about = program.window("frame", "About Vexomat")
         banner = [extents(n) for n in about.walk() if n.role == "image"]
         look.record("About Vexomat", about, masks=banner)

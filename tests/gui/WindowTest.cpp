@@ -195,8 +195,9 @@ TEST(Window, CtrlWAsksAClosableWindowAndAWindowsOwnShortcutComesFirst)
 	});
 }
 
-// A window with nothing that takes the focus takes it itself, so that its keys
-// reach it; one with a field gives the focus to the field.
+// A window with nothing else that takes the focus takes it itself or gives it to a
+// line of its text, so that its keys reach it; one with a field gives the focus to
+// the field.
 TEST(Window, AWindowWithNothingToFocusTakesTheFocusItself)
 {
 	TestApp app;
@@ -217,7 +218,8 @@ TEST(Window, AWindowWithNothingToFocusTakesTheFocusItself)
 				QWidget* focused = focus();
 				return focused != nullptr && focused->window() == WidgetOf(window);
 			}, "the focus in the window")) << window->Frame().left;
-			EXPECT_EQ(focus() == WidgetOf(window), window == bare) << window->Frame().left;
+			if (window == form)
+				EXPECT_NE(focus(), WidgetOf(window)) << "the field has the focus";
 		}
 	});
 }

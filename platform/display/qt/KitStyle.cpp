@@ -5,6 +5,9 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <algorithm>
+#include <cmath>
+
 namespace display {
 
 namespace {
@@ -18,6 +21,23 @@ Option WithoutFocus(const QStyleOption* option)
 	Option plain = *qstyleoption_cast<const Option*>(option);
 	plain.state &= ~QStyle::State_HasFocus;
 	return plain;
+}
+
+// The relative luminance of a colour, and the contrast of two, as WCAG measures them.
+double Luminance(const QColor& colour)
+{
+	const auto channel = [](double value) {
+		return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+	};
+	return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
+		+ 0.0722 * channel(colour.blueF());
+}
+
+double Contrast(const QColor& one, const QColor& other)
+{
+	const double a = Luminance(one) + 0.05;
+	const double b = Luminance(other) + 0.05;
+	return std::max(a, b) / std::min(a, b);
 }
 
 bool HasFocus(const QStyleOption* option)
@@ -46,6 +66,14 @@ void KitStyle::Install()
 	// The font Qt gives a program where the desktop names none: the fixed frames
 	// of the windows are laid out for it.
 	QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+}
+
+QColor KitStyle::MarkOver(QColor preferred, QColor behind)
+{
+	if (Contrast(preferred, behind) >= 3.0)
+		return preferred;
+	return Contrast(Qt::black, behind) >= Contrast(Qt::white, behind) ? QColor(Qt::black)
+		: QColor(Qt::white);
 }
 
 void KitStyle::PaintFocusRing(QPainter* painter, const QRect& frame)

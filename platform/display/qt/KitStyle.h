@@ -27,6 +27,9 @@ public:
 	// at least 3:1 against the white and greys it is drawn over.
 	static void PaintFocusRing(QPainter* painter, const QRect& frame);
 	static QColor NavigationColor() { return QColor(0, 0, 229); }
+	// A focus mark drawn over `behind`: `preferred` when it stands out from it by
+	// 3:1 or more, else black or white, whichever stands out more.
+	static QColor MarkOver(QColor preferred, QColor behind);
 
 	void drawPrimitive(PrimitiveElement element, const QStyleOption* option,
 		QPainter* painter, const QWidget* widget) const override;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "KitStyle.h"
 #include "Screen.h"
 
 namespace display {
@@ -69,13 +70,15 @@ void StringViewWidget::paintEvent(QPaintEvent* event)
 	QLabel::paintEvent(event);
 	if (!hasFocus())
 		return;
-	// Underlined, as wide as the text: the line keeps its place and its look.
+	// Underlined, as wide as the text: the line keeps its place and its look. The
+	// line is in the text's colour where that stands out from what is behind.
 	const int textWidth = fontMetrics().horizontalAdvance(text());
 	const QRect shown = QStyle::alignedRect(layoutDirection(), alignment(),
 		QSize(std::min(textWidth, contentsRect().width()), height()), contentsRect());
 	QPainter painter(this);
 	painter.fillRect(QRect(shown.left(), height() - 2, shown.width(), 2),
-		palette().color(QPalette::WindowText));
+		KitStyle::MarkOver(palette().color(QPalette::WindowText),
+			palette().color(QPalette::Window)));
 }
 
 void StringViewWidget::changeEvent(QEvent* event)
