@@ -8,10 +8,10 @@ using namespace apptest;
 
 TEST(AboutWithoutFrame, TheMissingFrameShowsNoPictureAndTheWindowWorksOn)
 {
-	ASSERT_EQ(MyApplicationTestAccess::Picture(2), nullptr);
 	RecordPictures(Banner());
 	RequestAbout();
 	ASSERT_TRUE(WaitFor([] { return !IsHidden(About()) && IsOnScreen(About()->DisplayId()); }));
+	ASSERT_EQ(MyApplicationTestAccess::Picture(2), nullptr);
 
 	std::vector<int> frames;
 	ASSERT_TRUE(WaitFor([&] {
