@@ -2,11 +2,13 @@
 """Launching and quitting the real program on a real X server (Xvfb + openbox):
 one instance per user and display (a later launch that gets no answer from it
 says so and fails), arguments ignored, every way of quitting ends
-the process with status 0, and no leak when the program is a sanitizer build.
+the process with status 0, one connection to the display and a one-line error
+without one, and no leak when the program is a sanitizer build.
 
 Usage: launch_test.py PROGRAM [PROGRAM-WITHOUT-FRAME-3]
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -37,9 +39,13 @@ class XServer:
     def __init__(self):
         self.tmp = tempfile.mkdtemp(prefix="vexomat-launch-")
         read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The server's audit log names every client that connects, with its pid.
+        self.audit_log = os.path.join(self.tmp, "xvfb.log")
+        with open(self.audit_log, "wb") as log:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-audit", "4", "-screen", "0", "1280x800x24",
+                 "-nolisten", "tcp"],
+                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=log)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
             number = pipe.readline().strip()
@@ -80,6 +86,11 @@ class XServer:
         out = self.run(["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"]).stdout
         return [line for line in out.split() if line]
 
+    def connections_of(self, pid):
+        """How many times the process with that pid has connected to the server."""
+        with open(self.audit_log, errors="replace") as log:
+            return len(re.findall(r"connected from .* pid=%d \)" % pid, log.read()))
+
     def active_window(self):
         return self.run(["xdotool", "getactivewindow"]).stdout.strip()
 
@@ -106,11 +117,14 @@ class Launch(unittest.TestCase):
             process.communicate()
         self.x.close()
 
-    def start(self, program=None, args=()):
+    def program_env(self):
         env = dict(self.x.env)
         env["ASAN_OPTIONS"] = "detect_leaks=1:exitcode=23"
         env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(__file__), "lsan.supp")
-        process = subprocess.Popen([program or PROGRAM, *args], env=env,
+        return env
+
+    def start(self, program=None, args=()):
+        process = subprocess.Popen([program or PROGRAM, *args], env=self.program_env(),
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.processes.append(process)
         return process
@@ -150,6 +164,31 @@ class Launch(unittest.TestCase):
         status, out, err = self.finish(process)
         self.assertEqual(status, 0, err)
         self.assertEqual(out, "")
+
+    def test_the_display_is_opened_once(self):
+        process = self.start()
+        self.options_window()
+        wait_until(lambda: self.x.connections_of(process.pid) >= 1, what="the audit log")
+        self.assertEqual(self.x.connections_of(process.pid), 1)
+        self.x.run(["wmctrl", "-c", "Vexomat"])
+        status, _, err = self.finish(process)
+        self.assertEqual(status, 0, err)
+
+    def test_without_a_display_it_says_so_in_one_line_and_fails(self):
+        unused = next(n for n in range(4000, 5000) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+        for display in (None, "", f":{unused}", "not-a-display"):
+            with self.subTest(display=display):
+                env = self.program_env()
+                env.pop("DISPLAY")
+                if display is not None:
+                    env["DISPLAY"] = display
+                result = subprocess.run([PROGRAM], env=env, capture_output=True, text=True,
+                                        timeout=TIMEOUT)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stdout, "")
+                name = os.path.basename(PROGRAM)
+                self.assertEqual(result.stderr,
+                                 f"{name}: cannot open the display (is DISPLAY set?)\n")
 
     def test_every_way_of_quitting_exits_zero(self):
         for how in ("close box", signal.SIGTERM, signal.SIGINT, signal.SIGHUP):

@@ -197,10 +197,9 @@ inline void ApplyCommand(Screen& screen, const Command& command)
 // that wait to be built are built.
 void NoteFirstFramePainted();
 
-// X11 only (no-ops elsewhere): is an X display reachable; move a window to a
-// workspace (B_CURRENT_WORKSPACE: the one on screen); empty the window's title
-// properties (Qt puts the application's name in place of an empty title).
-bool X11DisplayReachable();
+// X11 only (no-ops elsewhere): move a window to a workspace (B_CURRENT_WORKSPACE:
+// the one on screen); empty the window's title properties (Qt puts the
+// application's name in place of an empty title).
 void X11SetWorkspaces(QWidget* window, uint32 workspaces);
 void X11ClearTitle(QWidget* window);
 
