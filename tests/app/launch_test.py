@@ -11,6 +11,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -230,6 +231,57 @@ class Launch(unittest.TestCase):
         self.options_window()
         self.x.run(["wmctrl", "-c", "Vexomat"])
         status, _, err = self.finish(third)
+        self.assertEqual(status, 0, err)
+
+    def launch_socket(self, pid):
+        """The abstract name the program with that pid listens on for later launches."""
+        inodes = set()
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+            if target.startswith("socket:["):
+                inodes.add(target[len("socket:["):-1])
+        with open("/proc/net/unix") as table:
+            for row in table.read().splitlines()[1:]:
+                fields = row.split()
+                if len(fields) >= 8 and fields[6] in inodes and fields[7].startswith("@org.vexomat.launch."):
+                    return "\0" + fields[7][1:]
+        return None
+
+    def test_silent_connections_to_the_launch_socket_are_closed(self):
+        process = self.start()
+        self.options_window()
+        name = wait_until(lambda: self.launch_socket(process.pid), what="the launch socket")
+        descriptors = len(os.listdir(f"/proc/{process.pid}/fd"))
+        silent = []
+        for _ in range(20):
+            client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            client.connect(name)
+            silent.append(client)
+        try:
+            # Until the program has taken them all off its backlog, a later start
+            # finds the backlog full and gives up at once, as it should.
+            wait_until(lambda: len(os.listdir(f"/proc/{process.pid}/fd")) >= descriptors + 20,
+                       what="the program to accept the silent connections")
+            second = self.start(args=["again"])
+            status, out, err = self.finish(second)
+            self.assertEqual(status, 0, err)
+
+            def closed(client):
+                client.setblocking(False)
+                try:
+                    return client.recv(1) == b""
+                except BlockingIOError:
+                    return False
+            wait_until(lambda: all(closed(client) for client in silent),
+                       what="the program to close the silent connections")
+        finally:
+            for client in silent:
+                client.close()
+        # One timer for the closing is all that may stay.
+        self.assertLessEqual(len(os.listdir(f"/proc/{process.pid}/fd")), descriptors + 1)
+        self.assertEqual(len(self.x.windows("Vexomat")), 1)
+        self.x.run(["wmctrl", "-c", "Vexomat"])
+        status, _, err = self.finish(process)
         self.assertEqual(status, 0, err)
 
     def test_second_launch_while_the_first_does_not_answer_says_so_and_fails(self):
