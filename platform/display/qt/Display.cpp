@@ -49,6 +49,7 @@ struct Loop {
 	std::vector<std::unique_ptr<QSocketNotifier>> retired;
 	const std::function<bool()>* handleOne = nullptr;
 	HiddenWindows hidden;
+	bool firstFrameNoted = false;
 	bool inEventLoop = false;
 	bool stopRequested = false;
 };
@@ -247,21 +248,19 @@ void Apply(Screen&, const RunOnDisplay& command)
 
 void NoteFirstFramePainted()
 {
-	if (!TheLoop().hidden.NotePainting())
+	// Benchmarks only: when the first frame was on screen, in CLOCK_MONOTONIC
+	// microseconds, to the descriptor they name.
+	const char* fd = std::getenv("VEXOMAT_FIRST_PAINT_FD");
+	if (fd == nullptr || std::exchange(TheLoop().firstFrameNoted, true))
 		return;
 	// After the paint event: by the time this runs the frame has gone to the screen.
-	QMetaObject::invokeMethod(qApp, [] {
-		if (const char* fd = std::getenv("VEXOMAT_FIRST_PAINT_FD"); fd != nullptr) {
-			// Benchmarks only: when the first frame was on screen, in CLOCK_MONOTONIC
-			// microseconds.
-			timespec now{};
-			clock_gettime(CLOCK_MONOTONIC, &now);
-			char line[32];
-			const int length = std::snprintf(line, sizeof line, "%lld\n",
-				(long long)now.tv_sec * 1000000 + now.tv_nsec / 1000);
-			[[maybe_unused]] const ssize_t written = write(std::atoi(fd), line, std::size_t(length));
-		}
-		TheLoop().hidden.FirstFramePainted(Screen::Get());
+	QMetaObject::invokeMethod(qApp, [descriptor = std::atoi(fd)] {
+		timespec now{};
+		clock_gettime(CLOCK_MONOTONIC, &now);
+		char line[32];
+		const int length = std::snprintf(line, sizeof line, "%lld\n",
+			(long long)now.tv_sec * 1000000 + now.tv_nsec / 1000);
+		[[maybe_unused]] const ssize_t written = write(descriptor, line, std::size_t(length));
 	}, Qt::QueuedConnection);
 }
 

@@ -193,8 +193,8 @@ inline void ApplyCommand(Screen& screen, const Command& command)
 	std::visit([&screen](const auto& one) { Apply(screen, one); }, command);
 }
 
-// Display.cpp: a window is being painted; once its frame is on screen the windows
-// that wait to be built are built.
+// Display.cpp: a window is being painted; benchmarks learn when the first frame
+// is on screen.
 void NoteFirstFramePainted();
 
 // X11 only (no-ops elsewhere): move a window to a workspace (B_CURRENT_WORKSPACE:
