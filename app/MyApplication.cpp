@@ -1,5 +1,7 @@
 #include "MyApplication.h"
 
+#include <utility>
+
 #include <Bitmap.h>
 #include <Composition.h>
 #include <Expansion.h>
@@ -24,11 +26,11 @@ MyApplication::MyApplication()
 	W(nullptr),
 	T(nullptr),
 	A(nullptr),
-	aboutpics{}
+	aboutpics{},
+	aboutpicsDecoded(false)
 {
-	for (int i = 0; i < 5; i++)
-		aboutpics[i] = BTranslationUtils::GetBitmap(FourCC("RAWT"), i + 1);
-
+	// The banner frames are decoded on the first about request: until then no
+	// window shows them, and start-up does not wait for them.
 	W = new MyWindow(BRect(200, 100, 400, 450), "Vexomat", B_TITLED_WINDOW,
 		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE);
 	T = new MyTWindow(BRect(425, 100, 725, 700), "VivadOvizid", B_DOCUMENT_WINDOW, 0,
@@ -62,9 +64,21 @@ bool MyApplication::QuitRequested()
 
 void MyApplication::AboutRequested()
 {
+	DecodeBanner();
 	A->SetWorkspaces(B_CURRENT_WORKSPACE);
 	A->Show();
 	A->Activate(true);
+}
+
+void MyApplication::DecodeBanner()
+{
+	// On the application thread, before Show(): the about window reads the slots
+	// only on frames that its timer posts once it is shown, and Show() takes the
+	// window's lock after they are filled.
+	if (std::exchange(aboutpicsDecoded, true))
+		return;
+	for (int i = 0; i < 5; i++)
+		aboutpics[i] = BTranslationUtils::GetBitmap(FourCC("RAWT"), i + 1);
 }
 
 // The parameters are named apart from the global option state (style, target, vPHD)

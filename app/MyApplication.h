@@ -1,7 +1,8 @@
 // MyApplication: the program's application object.
-// It decodes the banner frames, makes the three windows, answers the about and quit
-// requests, and carries the composition: Flame() composes a flame on the engine and
-// hands it to the composer window. It keeps no options of its own (OptionState.h).
+// It makes the three windows, decodes the banner frames on the first about request,
+// answers the about and quit requests, and carries the composition: Flame()
+// composes a flame on the engine and hands it to the composer window. It keeps no
+// options of its own (OptionState.h).
 #pragma once
 
 #include <Application.h>
@@ -33,6 +34,8 @@ private:
 	friend struct MyApplicationTestAccess;
 
 	void Pfunc(const char* data, const char* target, const char* from, BString& S, int caps);
+	// Fills aboutpics, once, before the about window first shows a frame.
+	void DecodeBanner();
 
 	MyWindow* W;
 	MyTWindow* T;
@@ -40,4 +43,5 @@ private:
 	// Slot i holds resource 'RAWT' i + 1, or null. The about window borrows the
 	// array; the images are released only once every window has quit.
 	BBitmap* aboutpics[5];
+	bool aboutpicsDecoded;
 };

@@ -28,16 +28,16 @@ q = re.search(r"Qt window with a label: mapped ([\d.]+) ms, first frame ([\d.]+)
 def row(what, a, b, unit, target):
     print(f"| {what} | {a / b:.2f} | {a:.1f} {unit} | {b:.1f} {unit} | {target} |")
 row("start to options window mapped / minimal Qt window", float(v[1]), float(q[1]), "ms", "(shown)")
-row("start to first painted frame / minimal Qt window", float(v[2]), float(q[2]), "ms", "<= 1.15")
-row("peak RSS to the first frame / minimal Qt window", float(v[3]), float(q[3]), "MiB", "<= 1.15")
+row("start to first painted frame / minimal Qt window", float(v[2]), float(q[2]), "ms", "<= 1.05")
+row("peak RSS to the first frame / minimal Qt window", float(v[3]), float(q[3]), "MiB", "<= 1.10")
 row("peak RSS over the run, quit after the first frame / minimal Qt window", float(v[4]), float(q[4]), "MiB", "(shown)")
 f = re.search(r"the same form in plain Qt: mapped ([\d.]+) ms, first frame ([\d.]+) ms, ([\d.]+) MiB", text)
 row("(for scale) first painted frame / the same form in plain Qt", float(v[2]), float(f[2]), "ms", "")
 row("(for scale) peak RSS / the same form in plain Qt", float(v[3]), float(f[3]), "MiB", "")
 PY
 else
-	na "start to first painted frame / minimal Qt window" "<= 1.15"
-	na "peak RSS to the first frame / minimal Qt window" "<= 1.15"
+	na "start to first painted frame / minimal Qt window" "<= 1.05"
+	na "peak RSS to the first frame / minimal Qt window" "<= 1.10"
 fi
 
 # Engine floors (bench/engine.sh prints rows of this same table).

@@ -2,9 +2,11 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -61,6 +63,14 @@ sockaddr_un AddressFor(const std::string& name, socklen_t* length)
 	return address;
 }
 
+// A positive duration as timerfd wants it.
+timespec TimeSpecOf(std::chrono::steady_clock::duration left)
+{
+	const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+	const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds);
+	return timespec{seconds.count(), long(nanoseconds.count())};
+}
+
 bool SameUser(int fd)
 {
 	ucred credentials{};
@@ -98,20 +108,6 @@ bool AskToActivate(int fd)
 	}
 }
 
-void Answer(int connection)
-{
-	char request[16];
-	const ssize_t size = recv(connection, request, sizeof request, MSG_DONTWAIT);
-	if (size < 0 && (errno == EAGAIN || errno == EINTR))
-		return;
-	TheEventLoop().Unwatch(connection);
-	if (size == ssize_t(sizeof kRequest - 1) && std::memcmp(request, kRequest, std::size_t(size)) == 0) {
-		TheEventLoop().ActivateFirstShownWindow();
-		(void)!send(connection, kReply, sizeof kReply - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-	}
-	close(connection);
-}
-
 }
 
 std::string SingleLaunch::NameFor(const char* signature, const std::string& executable,
@@ -130,20 +126,29 @@ std::string SingleLaunch::NameFor(const char* signature, const std::string& exec
 	return name;
 }
 
+std::string SingleLaunch::NameHere(const char* signature)
+{
+	return NameFor(signature, CanonicalExecutable(), getuid(), DisplayName());
+}
+
 SingleLaunch::~SingleLaunch()
 {
-	if (fListener >= 0) {
-		if (TheEventLoop().IsOpen())
-			TheEventLoop().Unwatch(fListener);
-		close(fListener);
+	const bool watched = TheEventLoop().IsOpen();
+	while (!fWaiting.empty())
+		Drop(fWaiting.begin()->first);
+	for (const int fd : {fListener, fTimer}) {
+		if (fd < 0)
+			continue;
+		if (watched)
+			TheEventLoop().Unwatch(fd);
+		close(fd);
 	}
 }
 
 SingleLaunch::Outcome SingleLaunch::Claim(const char* signature)
 {
 	socklen_t length;
-	const sockaddr_un address = AddressFor(
-		NameFor(signature, CanonicalExecutable(), getuid(), DisplayName()), &length);
+	const sockaddr_un address = AddressFor(NameHere(signature), &length);
 	// Two tries: a first instance starting at the same moment may win the bind.
 	for (int attempt = 0; attempt < 2; ++attempt) {
 		// Not blocking: an instance that accepts no connections fills its backlog,
@@ -181,19 +186,78 @@ SingleLaunch::Outcome SingleLaunch::Claim(const char* signature)
 
 void SingleLaunch::Serve()
 {
-	if (fListener < 0)
+	if (fListener >= 0)
+		TheEventLoop().Watch(fListener, [this] { Accept(); });
+}
+
+void SingleLaunch::Accept()
+{
+	const int connection = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+	if (connection < 0)
 		return;
-	const int listener = fListener;
-	TheEventLoop().Watch(listener, [listener] {
-		const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-		if (connection < 0)
+	if (!SameUser(connection)) {
+		close(connection);
+		return;
+	}
+	fWaiting[connection] = Clock::now() + kIdleLimit;
+	TheEventLoop().Watch(connection, [this, connection] { Answer(connection); });
+	ArmTimer();
+}
+
+void SingleLaunch::Answer(int connection)
+{
+	char request[16];
+	const ssize_t size = recv(connection, request, sizeof request, MSG_DONTWAIT);
+	if (size < 0 && (errno == EAGAIN || errno == EINTR))
+		return;
+	if (size == ssize_t(sizeof kRequest - 1) && std::memcmp(request, kRequest, std::size_t(size)) == 0) {
+		TheEventLoop().ActivateFirstShownWindow();
+		(void)!send(connection, kReply, sizeof kReply - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+	}
+	Drop(connection);
+}
+
+void SingleLaunch::Drop(int connection)
+{
+	if (TheEventLoop().IsOpen())
+		TheEventLoop().Unwatch(connection);
+	close(connection);
+	fWaiting.erase(connection);
+}
+
+void SingleLaunch::CloseIdle()
+{
+	uint64_t expirations;
+	(void)!read(fTimer, &expirations, sizeof expirations);
+	const Clock::time_point now = Clock::now();
+	for (auto it = fWaiting.begin(); it != fWaiting.end();) {
+		const int connection = it->first;
+		const bool idle = it->second <= now;
+		++it;
+		if (idle)
+			Drop(connection);
+	}
+	ArmTimer();
+}
+
+// The timer goes off when the connection that has waited longest is due; it is
+// made with the first connection and stays.
+void SingleLaunch::ArmTimer()
+{
+	if (fTimer < 0) {
+		fTimer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+		if (fTimer < 0)
 			return;
-		if (!SameUser(connection)) {
-			close(connection);
-			return;
-		}
-		TheEventLoop().Watch(connection, [connection] { Answer(connection); });
-	});
+		TheEventLoop().Watch(fTimer, [this] { CloseIdle(); });
+	}
+	// All zero disarms it.
+	itimerspec due{};
+	if (!fWaiting.empty()) {
+		const auto first = std::min_element(fWaiting.begin(), fWaiting.end(),
+			[](const auto& a, const auto& b) { return a.second < b.second; })->second;
+		due.it_value = TimeSpecOf(std::max(first - Clock::now(), Clock::duration(1)));
+	}
+	timerfd_settime(fTimer, 0, &due, nullptr);
 }
 
 }

@@ -5,9 +5,12 @@
 // is the same user, asks it to come to the front and gives up; when that instance
 // does not answer within a second (stopped, hung), the start gives up as well and
 // says so. The listener only understands that one request, and only from the same
-// user.
+// user; a connection that has said nothing for about two seconds is closed, so
+// idle clients cannot pile up descriptors.
 #pragma once
 
+#include <chrono>
+#include <map>
 #include <string>
 
 namespace BPrivate {
@@ -33,9 +36,26 @@ public:
 	// The socket name (without its leading NUL) for these facts.
 	static std::string NameFor(const char* signature, const std::string& executable,
 		unsigned uid, const std::string& display);
+	// The name for this program under that signature, as run by this user here.
+	static std::string NameHere(const char* signature);
+
+	// How long an accepted connection may stay silent.
+	static constexpr std::chrono::seconds kIdleLimit{2};
 
 private:
+	using Clock = std::chrono::steady_clock;
+
+	void Accept();
+	void Answer(int connection);
+	void Drop(int connection);
+	void CloseIdle();
+	void ArmTimer();
+
 	int fListener = -1;
+	// Main thread only: the accepted connections still waiting for their request,
+	// and the timer that closes the ones that wait too long.
+	std::map<int, Clock::time_point> fWaiting;
+	int fTimer = -1;
 };
 
 }

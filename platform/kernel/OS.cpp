@@ -2,7 +2,9 @@
 // Each thread has a control block: suspended/killed flags under a mutex. The
 // thread looks at them only at its pause points (snooze, posts, its start), so it
 // is never stopped while it holds a lock; a kill unwinds the thread's stack to its
-// start (destructors run, nothing leaks) and the killer joins it.
+// start (destructors run, nothing leaks) and the killer joins it. A thread that
+// has never run needs no system thread: that is made on its first resume (or
+// wait), so a thread that is spawned and never resumed costs nothing.
 #include "OS.h"
 
 #include <pthread.h>
@@ -36,6 +38,7 @@ struct ControlBlock {
 	std::condition_variable changed;
 	bool suspended = true;
 	bool killed = false;
+	bool started = false;
 	bool finished = false;
 	status_t exitValue = B_OK;
 
@@ -136,6 +139,23 @@ void ThreadStart(std::shared_ptr<ControlBlock> block)
 	block->changed.notify_all();
 }
 
+// With block->mutex held: makes the system thread the first time the thread is
+// let run. False when there is none to be had; the thread then never runs.
+bool StartLocked(const std::shared_ptr<ControlBlock>& block)
+{
+	if (block->started)
+		return true;
+	try {
+		block->thread = std::thread(ThreadStart, block);
+	} catch (const std::system_error&) {
+		block->finished = true;
+		block->exitValue = B_NO_MORE_THREADS;
+		return false;
+	}
+	block->started = true;
+	return true;
+}
+
 void WaitFinished(ControlBlock& block)
 {
 	std::unique_lock lock(block.mutex);
@@ -183,11 +203,6 @@ thread_id spawn_thread(thread_func entry, const char* name, int32, void* data)
 	Registry& registry = Threads();
 	std::lock_guard lock(registry.mutex);
 	block->id = registry.nextId++;
-	try {
-		block->thread = std::thread(ThreadStart, block);
-	} catch (const std::system_error&) {
-		return B_NO_MORE_THREADS;
-	}
 	registry.threads.emplace(block->id, block);
 	return block->id;
 }
@@ -202,6 +217,8 @@ status_t resume_thread(thread_id id)
 		if (block->finished || block->killed)
 			return B_BAD_THREAD_ID;
 		block->suspended = false;
+		if (!StartLocked(block))
+			return B_NO_MORE_THREADS;
 	}
 	block->changed.notify_all();
 	return B_OK;
@@ -229,6 +246,10 @@ status_t kill_thread(thread_id id)
 	{
 		std::lock_guard lock(block->mutex);
 		block->killed = true;
+		if (!block->started) {
+			block->finished = true;
+			block->exitValue = B_CANCELED;
+		}
 	}
 	block->changed.notify_all();
 	if (block.get() == tCurrent) {
@@ -251,6 +272,8 @@ status_t wait_for_thread(thread_id id, status_t* exitValue)
 	{
 		std::lock_guard lock(block->mutex);
 		block->suspended = false;
+		if (!block->killed)
+			StartLocked(block);
 	}
 	block->changed.notify_all();
 	JoinOrWait(id, *block);

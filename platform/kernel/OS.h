@@ -25,10 +25,12 @@ enum : int32 {
 };
 
 // Creates a suspended thread that will run entry(data); returns its id (> 0) or a
-// negative error (B_NO_MORE_THREADS, B_BAD_VALUE for a null entry).
+// negative error (B_NO_MORE_THREADS, B_BAD_VALUE for a null entry). Until it is
+// first let run it holds no system thread.
 thread_id spawn_thread(thread_func entry, const char* name, int32 priority, void* data);
 // Lets a suspended thread run; the first call starts it. B_BAD_THREAD_ID when the
-// thread does not exist or has ended.
+// thread does not exist or has ended; B_NO_MORE_THREADS when no system thread
+// could be had for its first run (it then never runs).
 status_t resume_thread(thread_id thread);
 // The thread stops at its next pause point and stays there until resumed.
 status_t suspend_thread(thread_id thread);

@@ -8,11 +8,11 @@ using namespace apptest;
 
 TEST(AboutWithoutFrame, TheMissingFrameShowsNoPictureAndTheWindowWorksOn)
 {
-	ASSERT_EQ(MyApplicationTestAccess::Picture(2), nullptr);
 	RecordPictures(Banner());
 	RequestAbout();
 	ASSERT_TRUE(EventuallyOnDisplay([] { return !IsHidden(About()) && IsOnScreen(About()->DisplayId()); },
 		"the about window shown and on screen"));
+	ASSERT_EQ(MyApplicationTestAccess::Picture(2), nullptr);
 
 	std::vector<int> frames;
 	ASSERT_TRUE(EventuallyOnDisplay([&] {

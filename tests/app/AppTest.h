@@ -23,6 +23,8 @@ struct MyApplicationTestAccess {
 	static MyTWindow* Composer() { return Of().T; }
 	static AboutWindow* About() { return Of().A; }
 	static BBitmap* Picture(int slot) { return Of().aboutpics[slot]; }
+	// On the application thread: what the first about request does to the banner.
+	static void DecodeBanner() { Of().DecodeBanner(); }
 	static MyApplication& Of();
 };
 

@@ -30,6 +30,7 @@ TEST(QuitWithoutRun, TheBannerImagesOutliveEveryWindowThread)
 	my_app = app;
 	AboutWindow* about = MyApplicationTestAccess::About();
 	const std::shared_ptr<BPrivate::LooperPort> aboutPort = about->Port();
+	MyApplicationTestAccess::DecodeBanner();
 	// Nothing else holds the first frame's pixels (the window never showed): they
 	// expire exactly when its image is released.
 	ASSERT_NE(MyApplicationTestAccess::Picture(0), nullptr);

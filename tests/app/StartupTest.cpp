@@ -1,10 +1,12 @@
 // Start-up as the user meets it: the options window alone on screen, the composer
-// and about windows made but hidden, every banner frame decoded.
+// and about windows made but hidden; the banner frames decoded by the first about
+// request, before the about window shows.
 #include <gtest/gtest.h>
 
 #include <Bitmap.h>
+#include <Eventually.h>
 
-#include "AppTest.h"
+#include "AboutTestSupport.h"
 
 using namespace apptest;
 
@@ -36,8 +38,16 @@ TEST(Startup, OnlyTheOptionsWindowIsOnScreen)
 	}
 }
 
-TEST(Startup, EveryBannerFrameIsDecoded)
+TEST(Startup, TheBannerFramesAreDecodedByTheFirstAboutRequestNotBefore)
 {
+	ASSERT_TRUE(vexomat::testing::Eventually([] { return IsOnScreen(Options()->DisplayId()); },
+		"the options window on screen"));
+	for (int slot = 0; slot < 5; slot++)
+		EXPECT_EQ(MyApplicationTestAccess::Picture(slot), nullptr) << slot << " before the request";
+
+	RequestAbout();
+	ASSERT_TRUE(vexomat::testing::Eventually([] { return !IsHidden(About()); },
+		"the about window shown"));
 	for (int slot = 0; slot < 5; slot++) {
 		BBitmap* picture = MyApplicationTestAccess::Picture(slot);
 		ASSERT_NE(picture, nullptr) << slot;

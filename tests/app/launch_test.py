@@ -2,13 +2,16 @@
 """Launching and quitting the real program on a real X server (Xvfb + openbox):
 one instance per user and display (a later launch that gets no answer from it
 says so and fails), arguments ignored, every way of quitting ends
-the process with status 0, and no leak when the program is a sanitizer build.
+the process with status 0, one connection to the display and a one-line error
+without one, and no leak when the program is a sanitizer build.
 
 Usage: launch_test.py PROGRAM [PROGRAM-WITHOUT-FRAME-3]
 """
 import os
+import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -37,9 +40,13 @@ class XServer:
     def __init__(self):
         self.tmp = tempfile.mkdtemp(prefix="vexomat-launch-")
         read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The server's audit log names every client that connects, with its pid.
+        self.audit_log = os.path.join(self.tmp, "xvfb.log")
+        with open(self.audit_log, "wb") as log:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-audit", "4", "-screen", "0", "1280x800x24",
+                 "-nolisten", "tcp"],
+                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=log)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
             number = pipe.readline().strip()
@@ -80,6 +87,11 @@ class XServer:
         out = self.run(["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"]).stdout
         return [line for line in out.split() if line]
 
+    def connections_of(self, pid):
+        """How many times the process with that pid has connected to the server."""
+        with open(self.audit_log, errors="replace") as log:
+            return len(re.findall(r"connected from .* pid=%d \)" % pid, log.read()))
+
     def active_window(self):
         return self.run(["xdotool", "getactivewindow"]).stdout.strip()
 
@@ -106,11 +118,14 @@ class Launch(unittest.TestCase):
             process.communicate()
         self.x.close()
 
-    def start(self, program=None, args=()):
+    def program_env(self):
         env = dict(self.x.env)
         env["ASAN_OPTIONS"] = "detect_leaks=1:exitcode=23"
         env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(__file__), "lsan.supp")
-        process = subprocess.Popen([program or PROGRAM, *args], env=env,
+        return env
+
+    def start(self, program=None, args=()):
+        process = subprocess.Popen([program or PROGRAM, *args], env=self.program_env(),
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.processes.append(process)
         return process
@@ -150,6 +165,31 @@ class Launch(unittest.TestCase):
         status, out, err = self.finish(process)
         self.assertEqual(status, 0, err)
         self.assertEqual(out, "")
+
+    def test_the_display_is_opened_once(self):
+        process = self.start()
+        self.options_window()
+        wait_until(lambda: self.x.connections_of(process.pid) >= 1, what="the audit log")
+        self.assertEqual(self.x.connections_of(process.pid), 1)
+        self.x.run(["wmctrl", "-c", "Vexomat"])
+        status, _, err = self.finish(process)
+        self.assertEqual(status, 0, err)
+
+    def test_without_a_display_it_says_so_in_one_line_and_fails(self):
+        unused = next(n for n in range(4000, 5000) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+        for display in (None, "", f":{unused}", "not-a-display"):
+            with self.subTest(display=display):
+                env = self.program_env()
+                env.pop("DISPLAY")
+                if display is not None:
+                    env["DISPLAY"] = display
+                result = subprocess.run([PROGRAM], env=env, capture_output=True, text=True,
+                                        timeout=TIMEOUT)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stdout, "")
+                name = os.path.basename(PROGRAM)
+                self.assertEqual(result.stderr,
+                                 f"{name}: cannot open the display (is DISPLAY set?)\n")
 
     def test_every_way_of_quitting_exits_zero(self):
         for how in ("close box", signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -191,6 +231,57 @@ class Launch(unittest.TestCase):
         self.options_window()
         self.x.run(["wmctrl", "-c", "Vexomat"])
         status, _, err = self.finish(third)
+        self.assertEqual(status, 0, err)
+
+    def launch_socket(self, pid):
+        """The abstract name the program with that pid listens on for later launches."""
+        inodes = set()
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+            if target.startswith("socket:["):
+                inodes.add(target[len("socket:["):-1])
+        with open("/proc/net/unix") as table:
+            for row in table.read().splitlines()[1:]:
+                fields = row.split()
+                if len(fields) >= 8 and fields[6] in inodes and fields[7].startswith("@org.vexomat.launch."):
+                    return "\0" + fields[7][1:]
+        return None
+
+    def test_silent_connections_to_the_launch_socket_are_closed(self):
+        process = self.start()
+        self.options_window()
+        name = wait_until(lambda: self.launch_socket(process.pid), what="the launch socket")
+        descriptors = len(os.listdir(f"/proc/{process.pid}/fd"))
+        silent = []
+        for _ in range(20):
+            client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            client.connect(name)
+            silent.append(client)
+        try:
+            # Until the program has taken them all off its backlog, a later start
+            # finds the backlog full and gives up at once, as it should.
+            wait_until(lambda: len(os.listdir(f"/proc/{process.pid}/fd")) >= descriptors + 20,
+                       what="the program to accept the silent connections")
+            second = self.start(args=["again"])
+            status, out, err = self.finish(second)
+            self.assertEqual(status, 0, err)
+
+            def closed(client):
+                client.setblocking(False)
+                try:
+                    return client.recv(1) == b""
+                except BlockingIOError:
+                    return False
+            wait_until(lambda: all(closed(client) for client in silent),
+                       what="the program to close the silent connections")
+        finally:
+            for client in silent:
+                client.close()
+        # One timer for the closing is all that may stay.
+        self.assertLessEqual(len(os.listdir(f"/proc/{process.pid}/fd")), descriptors + 1)
+        self.assertEqual(len(self.x.windows("Vexomat")), 1)
+        self.x.run(["wmctrl", "-c", "Vexomat"])
+        status, _, err = self.finish(process)
         self.assertEqual(status, 0, err)
 
     def test_second_launch_while_the_first_does_not_answer_says_so_and_fails(self):

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Accessible.h"
@@ -52,6 +53,7 @@ struct Loop {
 	std::vector<std::unique_ptr<QSocketNotifier>> retired;
 	const std::function<bool()>* handleOne = nullptr;
 	HiddenWindows hidden;
+	bool firstFrameNoted = false;
 	bool inEventLoop = false;
 	bool stopRequested = false;
 };
@@ -118,10 +120,10 @@ void ToStandardError(QtMsgType, const QMessageLogContext&, const QString& messag
 
 // Fontconfig reads its configuration (dozens of XML files) and its font caches the
 // first time a font is asked for, which is on the main thread in the middle of the
-// first window's layout. Started once the display is known to be there, that
-// reading runs on a thread of its own while Qt loads its plugins and connects; the
-// caller joins it before anything is laid out. Without a thread to spare, fonts
-// load as before.
+// first window's layout. Started before Qt is made, that reading runs on a thread
+// of its own while Qt loads its plugins and connects; the caller joins it before
+// anything is laid out (and when there is no display after all). Without a thread
+// to spare, fonts load as before.
 std::jthread LoadFontConfiguration()
 {
 	try {
@@ -131,24 +133,92 @@ std::jthread LoadFontConfiguration()
 	}
 }
 
-bool PlatformReachable()
+// The platforms Qt is asked to try, as QT_QPA_PLATFORM lists them (xcb when it
+// names none), less Wayland when WAYLAND_DISPLAY names no display; empty when
+// none is left.
+QByteArray PlatformsAsked()
 {
 	QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
 	if (platforms.isEmpty())
 		platforms = "xcb";
+	QByteArrayList kept;
 	for (const QByteArray& entry : platforms.split(';')) {
 		const QByteArray name = entry.split(':').first().trimmed();
-		if (name == "xcb") {
-			if (X11DisplayReachable())
-				return true;
-		} else if (name.startsWith("wayland")) {
-			if (!qgetenv("WAYLAND_DISPLAY").isEmpty())
-				return true;
-		} else if (!name.isEmpty()) {
+		if (name.isEmpty() || (name.startsWith("wayland") && qgetenv("WAYLAND_DISPLAY").isEmpty()))
+			continue;
+		kept.append(entry.trimmed());
+	}
+	return kept.join(';');
+}
+
+// Qt ends the process when none of the platforms it is given opens. Given one
+// behind them that always opens, it lands there instead, and that says the
+// display could not be opened: so Qt's own connection is the only one ever made
+// to the display, and a missing one is still an error the caller can report.
+// The minimal platform opens nothing and, unlike offscreen, reads no fonts, so
+// it does not meet fontconfig's start-up running on its own thread.
+constexpr char kFallbackPlatform[] = "minimal";
+
+bool AsksForFallback(const QByteArray& platforms)
+{
+	for (const QByteArray& entry : platforms.split(';')) {
+		if (entry.split(':').first().trimmed() == kFallbackPlatform)
 			return true;
-		}
 	}
 	return false;
+}
+
+// What Qt says while it connects is held back: said once it has connected, and
+// dropped when it has not (the caller then says so in one line).
+std::vector<QString>& HeldMessages()
+{
+	static std::vector<QString> held;
+	return held;
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+	if (type != QtFatalMsg) {
+		HeldMessages().push_back(message);
+		return;
+	}
+	for (const QString& earlier : std::exchange(HeldMessages(), {}))
+		ToStandardError(QtWarningMsg, context, earlier);
+	ToStandardError(type, context, message);
+}
+
+// Makes the QApplication on the platforms asked for (the fallback behind them);
+// false, with nothing made, when it could only open the fallback.
+bool OpenApplication(Loop& loop, const char* instanceName, const QByteArray& platforms)
+{
+	// Qt is given the program's name and which platforms to try, nothing else. It
+	// takes its own arguments out of argv, so argv is made anew each time.
+	static char name[64];
+	std::snprintf(name, sizeof name, "%s", instanceName != nullptr ? instanceName : "vexomat");
+	static char platformOption[] = "-platform";
+	static QByteArray tried;
+	const bool withFallback = !AsksForFallback(platforms);
+	tried = withFallback ? platforms + ';' + kFallbackPlatform : platforms;
+	static char* argv[4];
+	static int argc;
+	argv[0] = name;
+	argv[1] = platformOption;
+	argv[2] = tried.data();
+	argv[3] = nullptr;
+	argc = 3;
+	qInstallMessageHandler(HoldMessage);
+	loop.application = new QApplication(argc, argv);
+	qInstallMessageHandler(ToStandardError);
+	const bool fellBack = withFallback && QGuiApplication::platformName() == kFallbackPlatform;
+	const std::vector<QString> held = std::exchange(HeldMessages(), {});
+	if (fellBack) {
+		delete loop.application;
+		loop.application = nullptr;
+		return false;
+	}
+	for (const QString& message : held)
+		ToStandardError(QtWarningMsg, QMessageLogContext(), message);
+	return true;
 }
 
 // The Qt display, installed at start-up.
@@ -177,21 +247,19 @@ const bool gInstalled = [] {
 
 void NoteFirstFramePainted()
 {
-	if (!TheLoop().hidden.NotePainting())
+	// Benchmarks only: when the first frame was on screen, in CLOCK_MONOTONIC
+	// microseconds, to the descriptor they name.
+	const char* fd = std::getenv("VEXOMAT_FIRST_PAINT_FD");
+	if (fd == nullptr || std::exchange(TheLoop().firstFrameNoted, true))
 		return;
 	// After the paint event: by the time this runs the frame has gone to the screen.
-	QMetaObject::invokeMethod(qApp, [] {
-		if (const char* fd = std::getenv("VEXOMAT_FIRST_PAINT_FD"); fd != nullptr) {
-			// Benchmarks only: when the first frame was on screen, in CLOCK_MONOTONIC
-			// microseconds.
-			timespec now{};
-			clock_gettime(CLOCK_MONOTONIC, &now);
-			char line[32];
-			const int length = std::snprintf(line, sizeof line, "%lld\n",
-				(long long)now.tv_sec * 1000000 + now.tv_nsec / 1000);
-			[[maybe_unused]] const ssize_t written = write(std::atoi(fd), line, std::size_t(length));
-		}
-		TheLoop().hidden.FirstFramePainted(Screen::Get());
+	QMetaObject::invokeMethod(qApp, [descriptor = std::atoi(fd)] {
+		timespec now{};
+		clock_gettime(CLOCK_MONOTONIC, &now);
+		char line[32];
+		const int length = std::snprintf(line, sizeof line, "%lld\n",
+			(long long)now.tv_sec * 1000000 + now.tv_nsec / 1000);
+		[[maybe_unused]] const ssize_t written = write(descriptor, line, std::size_t(length));
 	}, Qt::QueuedConnection);
 }
 
@@ -221,21 +289,22 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	if (loop.application != nullptr)
 		return B_OK;
 	qInstallMessageHandler(ToStandardError);
-	if (loop.wakeFd < 0 || !PlatformReachable())
+	const QByteArray platforms = PlatformsAsked();
+	if (loop.wakeFd < 0 || platforms.isEmpty())
 		return B_ERROR;
 	std::jthread fonts = LoadFontConfiguration();
-	// Qt is given the program's name and no argument.
-	static char name[64];
-	std::snprintf(name, sizeof name, "%s", instanceName != nullptr ? instanceName : "vexomat");
-	static char* argv[] = {name, nullptr};
-	static int argc = 1;
 	QCoreApplication::setApplicationName(QString::fromUtf8(appId));
 	QGuiApplication::setDesktopFileName(QString::fromUtf8(appId));
 	KitStyle::IgnoreDesktopLook();
-	loop.application = new QApplication(argc, argv);
-	KitStyle::Install();
+	const bool opened = OpenApplication(loop, instanceName, platforms);
 	if (fonts.joinable())
 		fonts.join();
+	if (!opened) {
+		// Nothing will draw: what fontconfig read goes again.
+		FcFini();
+		return B_ERROR;
+	}
+	KitStyle::Install();
 	QApplication::setQuitOnLastWindowClosed(false);
 	QApplication::setWindowIcon(IconOf(icons));
 	X11WatchDrops();

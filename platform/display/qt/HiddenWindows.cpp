@@ -27,7 +27,7 @@ concept CreatesView = requires(const C& command) {
 
 void HiddenWindows::Apply(Screen& screen, Command command)
 {
-	if (auto* create = std::get_if<CreateWindow>(&command); create != nullptr && !fPainted) {
+	if (auto* create = std::get_if<CreateWindow>(&command); create != nullptr) {
 		fKept[create->desc.id].push_back(std::move(command));
 		return;
 	}
@@ -58,12 +58,6 @@ void HiddenWindows::Apply(Screen& screen, Command command)
 			break;
 	}
 	ApplyCommand(screen, command);
-}
-
-void HiddenWindows::FirstFramePainted(Screen& screen)
-{
-	fPainted = true;
-	ReleaseAll(screen);
 }
 
 HiddenWindows::Place HiddenWindows::PlaceOf(const Command& command) const

@@ -1,11 +1,11 @@
 // Inside the display, main thread only: windows that have not been on screen yet
-// wait to be built. Until the first window has been painted, the commands that
-// build and change a window that has never been shown are kept, in order, and
-// applied when it is first shown, when that first frame is on screen, or before
+// wait to be built. The commands that build and change a window that has never
+// been shown are kept, in order, and applied when it is first shown, or before
 // any command that may look at the screen (a test's, an alert). A kept window
 // that is destroyed before any of that is dropped unbuilt. The kits and the
 // program see no difference: only when the widgets come into being changes, so
-// the first window gets on screen without paying for the hidden ones.
+// the first window gets on screen without paying for the hidden ones, and a
+// window that is never shown costs no widgets at all.
 // This header includes Qt; only files of display/ include it.
 #pragma once
 
@@ -22,10 +22,6 @@ class HiddenWindows {
 public:
 	// Applies the command now, or keeps it for later.
 	void Apply(Screen& screen, Command command);
-	// True the first time only: a window is being painted.
-	bool NotePainting() { return !std::exchange(fPaintNoted, true); }
-	// The first frame of a window is on screen: every kept window is built now.
-	void FirstFramePainted(Screen& screen);
 
 private:
 	struct Place {
@@ -37,8 +33,6 @@ private:
 	void Release(Screen& screen, uint32 window);
 	void ReleaseAll(Screen& screen);
 
-	bool fPaintNoted = false;
-	bool fPainted = false;
 	std::map<uint32, std::vector<Command>> fKept;	// by window id: created first, built first
 	std::unordered_map<uint32, uint32> fViewWindow;	// the kept views' windows
 };

@@ -66,8 +66,8 @@ void Apply(Screen& screen, const SetWorkspaces& command);
 void Apply(Screen& screen, const ActivateWindow& command);
 void Apply(Screen& screen, const SetDefaultView& command);
 
-// Display.cpp: a window is being painted; once its frame is on screen the windows
-// that wait to be built are built.
+// Display.cpp: a window is being painted; benchmarks learn when the first frame
+// is on screen.
 void NoteFirstFramePainted();
 
 }

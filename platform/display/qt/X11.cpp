@@ -40,15 +40,6 @@ bool CurrentDesktop(::Display* display, long* desktop)
 
 }
 
-bool X11DisplayReachable()
-{
-	::Display* display = XOpenDisplay(nullptr);
-	if (display == nullptr)
-		return false;
-	XCloseDisplay(display);
-	return true;
-}
-
 void X11SetWorkspaces(QWidget* window, uint32 workspaces)
 {
 	::Display* display = X11Connection();

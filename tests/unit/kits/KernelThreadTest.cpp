@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "Eventually.h"
+
 #include "Recorder.h"
 
 using namespace std::chrono_literals;
@@ -228,4 +231,40 @@ TEST(KernelThreads, WaitForThreadStartsItAndGivesItsResult)
 	EXPECT_EQ(result, 42);
 	EXPECT_EQ(self.load(), id);
 	EXPECT_EQ(find_thread(nullptr), 0);
+}
+
+namespace {
+
+// The system threads of this process.
+std::ptrdiff_t CountSystemThreads()
+{
+	return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+		std::filesystem::directory_iterator());
+}
+
+}
+
+TEST(KernelThreads, OneThatHasNeverRunHoldsNoSystemThreadUntilItIsResumed)
+{
+	static std::atomic<bool> ran{false};
+	static std::atomic<bool> release{false};
+	const std::ptrdiff_t before = CountSystemThreads();
+	const thread_id id = spawn_thread([](void*) -> int32 {
+		ran = true;
+		while (!release.load())
+			snooze(1000);
+		return 7;
+	}, "lazy", B_LOW_PRIORITY, nullptr);
+	ASSERT_GT(id, 0);
+	EXPECT_EQ(suspend_thread(id), B_OK);
+	EXPECT_LE(CountSystemThreads(), before) << "a thread that has never run holds a system thread";
+	EXPECT_FALSE(ran.load());
+
+	ASSERT_EQ(resume_thread(id), B_OK);
+	EXPECT_TRUE(vexomat::testing::Eventually([] { return ran.load(); }, "the resumed thread to run"));
+	EXPECT_GT(CountSystemThreads(), before);
+	release = true;
+	status_t result = 0;
+	ASSERT_EQ(wait_for_thread(id, &result), B_OK);
+	EXPECT_EQ(result, 7);
 }
