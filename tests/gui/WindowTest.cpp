@@ -218,8 +218,9 @@ TEST(Window, AWindowWithNothingToFocusTakesTheFocusItself)
 				QWidget* focused = focus();
 				return focused != nullptr && focused->window() == WidgetOf(window);
 			}, "the focus in the window")) << window->Frame().left;
-			if (window == form)
+			if (window == form) {
 				EXPECT_NE(focus(), WidgetOf(window)) << "the field has the focus";
+			}
 		}
 	});
 }
