@@ -198,8 +198,11 @@ class Node:
         return {pyatspi.stateToString(s) for s in state_set.getStates()}
 
     def children(self):
+        """The children there are now: one that goes (an alert closing) between
+        the count and the asking is left out."""
         acc = self.fresh()
-        return [Node(acc.getChildAtIndex(i)) for i in range(acc.childCount)]
+        found = (acc.getChildAtIndex(i) for i in range(acc.childCount))
+        return [Node(child) for child in found if child is not None]
 
     def walk(self):
         yield self
