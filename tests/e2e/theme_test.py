@@ -112,17 +112,6 @@ class Shot:
                 pixels[start:end] = bytes(end - start)
         return bytes(pixels)
 
-    def changed_from(self, other):
-        """The smallest rectangle that holds every pixel that differs from other."""
-        stride = self.width * 3
-        rows = [y for y in range(self.height)
-                if self.pixels[y * stride:(y + 1) * stride] != other.pixels[y * stride:(y + 1) * stride]]
-        if not rows:
-            return None
-        columns = [x for x in range(self.width)
-                   if any(self.pixel(x, y) != other.pixel(x, y) for y in rows)]
-        return Rect(columns[0], rows[0], columns[-1] - columns[0] + 1, rows[-1] - rows[0] + 1)
-
     def save(self, rect, path):
         header = b"P6\n%d %d\n255\n" % (self.width, self.height)
         subprocess.run(["convert", "ppm:-", "-crop", "%dx%d+%d+%d" % (rect.w, rect.h, rect.x, rect.y),
