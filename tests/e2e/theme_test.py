@@ -249,16 +249,22 @@ class Look:
             process.terminate()
             process.wait(30)
 
-    def settle(self, masks=(), since=None, where=None, steady=()):
-        """The screen once it has changed from `since` within `where` (when given)
-        and stopped changing: two grabs alike, but for what moves under the masks
-        (and the steady ones, a caret, once it has changed). A change elsewhere (a
-        caret that blinked off in the control the focus left) is not the one
-        waited for: the program may not have drawn the new focus yet."""
+    def settle(self, masks=(), since=None, where=None, blinking=(), steady=()):
+        """The screen once it has changed from `since` (when given) and stopped
+        changing: two grabs alike, but for what moves under the masks (and the
+        steady ones, a caret, once it has changed). The change awaited is one
+        within `where`, or else one anywhere but under the masks and what is
+        blinking: a caret that blinked in the control the focus left is not the
+        program drawing the new focus."""
+        def changed():
+            now = Shot(self.env)
+            if where is not None:
+                return not now.same_in(since, where)
+            return not now.same_as(since, list(masks) + list(blinking))
+
         if since is not None:
             try:
-                wait_until(lambda: not Shot(self.env).same_in(since, where),
-                           what="the screen to show the change")
+                wait_until(changed, what="the screen to show the change")
             except AssertionError:
                 pass  # Nothing shows it: what is measured on this shot says so.
 
@@ -305,12 +311,14 @@ class Look:
         start = key_of(current) if current is not None else None
         key = start
         while current is not None and len(cycle) < 30:
+            # A field's caret blinks inside its outermost pixels, which its focus
+            # ring takes up as well.
+            left = [key[2].inset(1)] if self.is_field(current) else []
             self.key(step)
             current = wait_until(lambda: self.moved(window, key), what="the focus to move on")
             key = key_of(current)
             caret = [key[2]] if self.is_field(current) else []
-            # Where focus_contrast looks for the focused look.
-            shot = self.settle(masks, since=shot, where=key[2].inset(-2), steady=caret)
+            shot = self.settle(masks, since=shot, blinking=left, steady=caret)
             cycle[key] = shot
             if key == start:
                 break
