@@ -190,8 +190,7 @@ class Running(a11y_test.Program):
         self.app = wait_until(self._find, what="%s on the accessibility bus" % argv[0])
 
     def gone(self, role, name):
-        wait_until(lambda: not any(c.role == role and c.name == name
-                                   and "showing" in c.states() for c in self.app.children()),
+        wait_until(lambda: not any((w.role, w.name) == (role, name) for w in self.windows()),
                    what="%s %r to close" % (role, name))
 
 
