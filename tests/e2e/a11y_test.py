@@ -13,6 +13,7 @@ Usage: a11y_test.py PROGRAM SMTP-SERVER PHRASES [MAIL-SETTINGS]
   PHRASES      engine/FlamePhrases.cpp (the K-12 tables the flames are checked by)
 With --dump instead of the tests, prints the program's accessible tree.
 """
+import collections
 import os
 import re
 import shutil
@@ -199,8 +200,11 @@ class Node:
         return {pyatspi.stateToString(s) for s in state_set.getStates()}
 
     def children(self):
+        """The children there are now: one that goes (an alert closing) between
+        the count and the asking is left out."""
         acc = self.fresh()
-        return [Node(acc.getChildAtIndex(i)) for i in range(acc.childCount)]
+        found = (acc.getChildAtIndex(i) for i in range(acc.childCount))
+        return [Node(child) for child in found if child is not None]
 
     def walk(self):
         yield self
@@ -259,6 +263,9 @@ class Node:
         return "<%s %r>" % (self.role, self.name)
 
 
+Shown = collections.namedtuple("Shown", "role name node")
+
+
 class Program:
     """The program under test, found on the accessibility bus by its process id."""
 
@@ -290,14 +297,22 @@ class Program:
     def window(self, role, name, timeout=TIMEOUT):
         """The top-level window (frame, dialog, alert) with that role and name."""
         def look():
-            for child in self.app.children():
-                if child.role == role and child.name == name and "showing" in child.states():
-                    return child
-            return None
+            return next((w.node for w in self.windows() if (w.role, w.name) == (role, name)),
+                        None)
         return wait_until(look, timeout, "%s %r" % (role, name))
 
     def windows(self):
-        return [c for c in self.app.children() if "showing" in c.states()]
+        """The top-level windows showing now, each read once: one that goes while
+        it is read (an alert closing) is not among them."""
+        from gi.repository import GLib
+        shown = []
+        for child in self.app.children():
+            try:
+                if "showing" in child.states():
+                    shown.append(Shown(child.role, child.name, child))
+            except GLib.GError:
+                continue
+        return shown
 
     def control(self, window, role, name):
         return wait_until(lambda: window.find(role, name), what="%s %r in %r" % (role, name, window))

@@ -89,6 +89,14 @@ class Shot:
                 i = row + x * 3
                 yield (x, y), tuple(self.pixels[i:i + 3])
 
+    def same_in(self, other, rect):
+        """Alike within rect."""
+        stride = self.width * 3
+        left, right = max(0, rect.x) * 3, min(self.width, rect.x + rect.w) * 3
+        return all(self.pixels[y * stride + left:y * stride + right]
+                   == other.pixels[y * stride + left:y * stride + right]
+                   for y in range(max(0, rect.y), min(self.height, rect.y + rect.h)))
+
     def same_as(self, other, masks=()):
         """Alike, but for what is under the masks."""
         return self.masked(masks) == other.masked(masks)
@@ -103,17 +111,6 @@ class Shot:
                 end = (y * self.width + min(self.width, rect.x + rect.w)) * 3
                 pixels[start:end] = bytes(end - start)
         return bytes(pixels)
-
-    def changed_from(self, other):
-        """The smallest rectangle that holds every pixel that differs from other."""
-        stride = self.width * 3
-        rows = [y for y in range(self.height)
-                if self.pixels[y * stride:(y + 1) * stride] != other.pixels[y * stride:(y + 1) * stride]]
-        if not rows:
-            return None
-        columns = [x for x in range(self.width)
-                   if any(self.pixel(x, y) != other.pixel(x, y) for y in rows)]
-        return Rect(columns[0], rows[0], columns[-1] - columns[0] + 1, rows[-1] - rows[0] + 1)
 
     def save(self, rect, path):
         header = b"P6\n%d %d\n255\n" % (self.width, self.height)
@@ -193,8 +190,7 @@ class Running(a11y_test.Program):
         self.app = wait_until(self._find, what="%s on the accessibility bus" % argv[0])
 
     def gone(self, role, name):
-        wait_until(lambda: not any(c.role == role and c.name == name
-                                   and "showing" in c.states() for c in self.app.children()),
+        wait_until(lambda: not any((w.role, w.name) == (role, name) for w in self.windows()),
                    what="%s %r to close" % (role, name))
 
 
@@ -236,30 +232,38 @@ class Look:
         return subprocess.run(argv, env=self.env, capture_output=True, text=True)
 
     def window_colour_of(self, argv, title):
-        """The commonest colour in the window of another program."""
+        """The commonest colour in the window of another program, once it has
+        drawn it: mapped, it shows what was there before until then."""
+        before = Shot(self.env)
         process = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         try:
             def shown():
                 ids = self.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title])
                 return ids.stdout.split()[0] if ids.stdout.split() else None
-            info = self.run(["xwininfo", "-id", wait_until(shown, what=title)]).stdout
-            x, y, w, h = (int(re.search(pattern + r":\s+(\d+)", info).group(1)) for pattern in
-                          ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
-            shot = self.settle()
-            return collections.Counter(c for _, c in shot.region(Rect(x, y, w, h))).most_common(1)[0][0]
+            rect = self.geometry(wait_until(shown, what=title))
+            shot = self.settle(since=before, where=rect)
+            return collections.Counter(c for _, c in shot.region(rect)).most_common(1)[0][0]
         finally:
             process.terminate()
             process.wait(30)
 
-    def settle(self, masks=(), since=None, steady=()):
+    def settle(self, masks=(), since=None, where=None, blinking=(), steady=()):
         """The screen once it has changed from `since` (when given) and stopped
         changing: two grabs alike, but for what moves under the masks (and the
-        steady ones, a caret, once it has changed)."""
+        steady ones, a caret, once it has changed). The change awaited is one
+        within `where`, or else one anywhere but under the masks and what is
+        blinking: a caret that blinked in the control the focus left is not the
+        program drawing the new focus."""
+        def changed():
+            now = Shot(self.env)
+            if where is not None:
+                return not now.same_in(since, where)
+            return not now.same_as(since, list(masks) + list(blinking))
+
         if since is not None:
             try:
-                wait_until(lambda: not Shot(self.env).same_as(since, masks),
-                           what="the screen to show the change")
+                wait_until(changed, what="the screen to show the change")
             except AssertionError:
                 pass  # Nothing shows it: what is measured on this shot says so.
 
@@ -268,6 +272,19 @@ class Look:
             second = Shot(self.env)
             return second if first.same_as(second, list(masks) + list(steady)) else None
         return wait_until(still, what="the screen to settle")
+
+    def windows_of(self, pid):
+        """Where the program's viewable windows are (its popups among them)."""
+        ids = self.run(["xdotool", "search", "--pid", str(pid)]).stdout.split()
+        return {rect for rect in map(self.geometry, ids) if rect is not None}
+
+    def geometry(self, window):
+        """The window's place on the screen, or None while it is not viewable."""
+        info = self.run(["xwininfo", "-id", window]).stdout
+        if "IsViewable" not in info:
+            return None
+        return Rect(*(int(re.search(pattern + r":\s+(-?\d+)", info).group(1)) for pattern in
+                      ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")))
 
     def activate(self, title):
         def raised():
@@ -293,11 +310,14 @@ class Look:
         start = key_of(current) if current is not None else None
         key = start
         while current is not None and len(cycle) < 30:
+            # A field's caret blinks inside its outermost pixels, which its focus
+            # ring takes up as well.
+            left = [key[2].inset(1)] if self.is_field(current) else []
             self.key(step)
             current = wait_until(lambda: self.moved(window, key), what="the focus to move on")
             key = key_of(current)
             caret = [key[2]] if self.is_field(current) else []
-            shot = self.settle(masks, since=shot, steady=caret)
+            shot = self.settle(masks, since=shot, blinking=left, steady=caret)
             cycle[key] = shot
             if key == start:
                 break
@@ -337,7 +357,7 @@ def look_of_program(env, out):
         look.record("Vexomat", options)
         shot, rect, _ = look.rest["Vexomat"]
         shot.save(rect, os.path.join(out, "options.png"))
-        record_menu(look, options, out)
+        record_menu(look, program, options, out)
 
         control(options, "push button", "Flame that asshole").do("Press")
         composer = program.window("frame", "VivadOvizid")
@@ -363,21 +383,25 @@ def look_of_program(env, out):
     return look
 
 
-def record_menu(look, options, out):
-    """The Virtual PhDs menu, popped up: where it shows is what changed."""
+def record_menu(look, program, options, out):
+    """The Virtual PhDs menu, popped up: the program's window that F4 maps."""
     combo = next(n for n in options.walk() if n.role == "combo box")
     target = key_of(combo)
+    before = None
     for _ in range(30):
         node = wait_until(lambda: focused(options), what="the focus in the options window")
         if key_of(node) == target:
             break
+        before = Shot(look.env)
         look.key("Tab")
         wait_until(lambda: look.moved(options, key_of(node)), what="the focus to move on")
-    closed = look.settle()
+    # With the focus drawn on the menu field, if it was moved there.
+    closed = look.settle(since=before, where=target[2].inset(-2))
+    shown = look.windows_of(program.process.pid)
     look.key("F4")
-    opened = wait_until(lambda: (lambda shot: None if shot.same_as(closed) else shot)(look.settle()),
-                        what="the menu to open")
-    menu = opened.changed_from(closed)
+    menu = wait_until(lambda: next(iter(look.windows_of(program.process.pid) - shown), None),
+                      what="the menu to open")
+    opened = look.settle(since=closed, where=menu)
     look.rest["Virtual PhDs menu"] = (opened, menu, [])
     look.texts["Virtual PhDs menu"] = [("menu", "the items", menu.inset(2))]
     opened.save(menu, os.path.join(out, "menu.png"))
