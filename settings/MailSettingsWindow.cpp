@@ -398,7 +398,7 @@ void MailSettingsWindow::SendTestMail()
 	MailPassword password(ChosenMethod() != Method::Sendmail ? Password_Ctl->Text() : "");
 	// The window outlives the thread (its destructor joins it); a window that has
 	// quit meanwhile takes no messages, so the answer is dropped.
-	fSender = std::thread([this, account, password = std::move(password)] {
+	fSender = std::thread([this, account, password] {
 		BMessage done = ResultMessage(::SendTestMail(account, password));
 		PostMessage(&done);
 	});

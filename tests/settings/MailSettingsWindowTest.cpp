@@ -572,8 +572,11 @@ TEST(MailSettingsWindow, ALastFailureFileThatIsNoPlainFileOfItsSizeIsNoFailure)
 		TempDir dir;
 		PrivateState state(dir.Path());
 		const std::string path = LastMailFailurePath();
-		ASSERT_EQ(run_shell("mkdir -p \"$(dirname '" + path + "')\" && F='" + path + "' && "
-			+ row.make), 0);
+		std::string command = "mkdir -p \"$(dirname '" + path + "')\" && F='";
+		command += path;
+		command += "' && ";
+		command += row.make;
+		ASSERT_EQ(run_shell(command), 0);
 		LastMailFailure failure;
 		EXPECT_FALSE(ReadLastMailFailure(&failure));
 		SettingsWindow window(dir.Path() + "/mail.conf");

@@ -440,8 +440,10 @@ void TextViewWidget::keyPressEvent(QKeyEvent* event)
 		return;
 	if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
 		&& (event->modifiers() & Qt::ControlModifier)) {
-		QAbstractScrollArea::focusNextPrevChild(event->key() == Qt::Key_Tab
-			&& !(event->modifiers() & Qt::ShiftModifier));
+		const bool forward = event->key() == Qt::Key_Tab
+			&& !(event->modifiers() & Qt::ShiftModifier);
+		// Past the body's own, which keeps the focus for a tab to be typed.
+		QAbstractScrollArea::focusNextPrevChild(forward);	// NOLINT(bugprone-parent-virtual-call)
 		return;
 	}
 	QTextCursor cursor = textCursor();
