@@ -121,24 +121,44 @@ std::string FieldOfLine(const std::string& header, std::size_t start)
 	return header.substr(start, colon == std::string::npos ? 0 : colon - start);
 }
 
-// Every header line of the text within kMaxLineBytes; otherwise *field names the
-// first field with a longer line (a word GMime could not fold).
-bool HeaderLinesFit(const std::string& text, std::string* field)
+// A header line that starts a field: a name of printable characters, then a colon.
+bool StartsField(const std::string& header, std::size_t start, std::size_t end)
+{
+	const std::size_t colon = header.find(':', start);
+	if (colon == std::string::npos || colon >= end || colon == start)
+		return false;
+	return std::all_of(header.begin() + std::ptrdiff_t(start), header.begin() + std::ptrdiff_t(colon),
+		[](unsigned char c) { return c > ' ' && c < 127; });
+}
+
+// What is wrong with the header of the text as GMime wrote it; empty when nothing
+// is. Every line is within kMaxLineBytes and either starts a field or continues one
+// (a word GMime could not fold may come out too long, or broken over a line that
+// continues nothing).
+std::string HeaderProblem(const std::string& text)
 {
 	const std::size_t end = text.find("\r\n\r\n");
 	const std::string header = text.substr(0, end == std::string::npos ? text.size() : end + 2);
 	std::size_t start = 0;
+	std::string field;
 	while (start < header.size()) {
 		std::size_t lineEnd = header.find("\r\n", start);
 		if (lineEnd == std::string::npos)
 			lineEnd = header.size();
+		const bool continues = header[start] == ' ' || header[start] == '\t';
+		if (!continues && !StartsField(header, start, lineEnd)) {
+			return "the " + (field.empty() ? std::string("message") : field + " field")
+				+ " holds a word that cannot be folded into header lines";
+		}
+		if (!continues)
+			field = FieldOfLine(header, start);
 		if (lineEnd - start > kMaxLineBytes) {
-			*field = FieldOfLine(header, start);
-			return false;
+			return "the " + FieldOfLine(header, start) + " field holds a word too long for "
+				"one header line (" + std::to_string(kMaxLineBytes) + " bytes)";
 		}
 		start = lineEnd + 2;
 	}
-	return true;
+	return {};
 }
 
 // Debian's convention: the mail domain of this machine, alone on the first line of
@@ -426,10 +446,8 @@ bool Serialise(GMimeMessage* message, std::string* text)
 // message still ends in CRLF and the body decodes to exactly what was given.
 status_t Check(bool addedLineEnd, std::string* text, std::string* reason)
 {
-	std::string longField;
-	if (!HeaderLinesFit(*text, &longField)) {
-		*reason = "the " + longField + " field holds a word too long for one header line ("
-			+ std::to_string(kMaxLineBytes) + " bytes)";
+	if (std::string problem = HeaderProblem(*text); !problem.empty()) {
+		*reason = std::move(problem);
 		return B_BAD_VALUE;
 	}
 	if (!addedLineEnd)
