@@ -79,6 +79,23 @@ wait_until() {
 	done
 }
 
+# Now, in milliseconds.
+now_ms() {
+	echo $(($(date +%s%N) / 1000000))
+}
+
+# Waits up to MS milliseconds for the command to succeed: for a deadline that is
+# itself what a test checks.
+within_ms() {
+	local ms=$1
+	shift
+	local deadline=$(($(now_ms) + ms))
+	until "$@" >/dev/null 2>&1; do
+		[ "$(now_ms)" -lt "$deadline" ] || return 1
+		sleep 0.02
+	done
+}
+
 # Watches for the given time that the command keeps succeeding: what must not
 # happen (a second report, a flame nobody asked for) is looked for this long. A
 # slow machine makes the check weaker, never wrong.
@@ -196,9 +213,10 @@ compose_flame() {
 # The composer's Send, and "Yes" to its confirmation with the keyboard.
 send_and_confirm() {
 	click_at "$COMPOSER" 35 127
-	wait_until 60 sh -c "[ \"\$(xdotool getactivewindow)\" != '$COMPOSER' ]" \
+	# The question is up once another window is active and holds the keyboard.
+	wait_until 60 sh -c "active=\$(xdotool getactivewindow) && [ \"\$active\" != '$COMPOSER' ] \
+		&& [ \"\$(xdotool getwindowfocus)\" = \"\$active\" ]" \
 		|| fail "no confirmation came up"
-	sleep 0.5
 	# Enter would answer the rightmost button, No; Shift+Tab reaches Yes, Space presses it.
 	press shift+Tab
 	press space
@@ -398,17 +416,11 @@ close_window() {
 # Fails unless the program ends within a second of now (a close box just clicked);
 # says how long it took.
 app_ends_within_a_second() {
-	local start ended=
-	start=$(date +%s%N)
-	while [ $(( $(date +%s%N) - start )) -lt 1000000000 ]; do
-		if ! kill -0 "$APP_PID" 2>/dev/null; then
-			ended=$(date +%s%N)
-			break
-		fi
-		sleep 0.02
-	done
-	[ -n "$ended" ] || fail "the program had not ended a second after its window was closed"
-	echo "ended $(( (ended - start) / 1000000 )) ms after the close box"
+	local start
+	start=$(now_ms)
+	within_ms 1000 sh -c "! kill -0 $APP_PID 2>/dev/null" \
+		|| fail "the program had not ended a second after its window was closed"
+	echo "ended $(( $(now_ms) - start )) ms after the close box"
 }
 
 # Waits for the program to end (within the time) and sets APP_STATUS to its exit

@@ -30,22 +30,6 @@ SERVER="smtp://127.0.0.1:$SMTP_PORT"
 unset VEXOMAT_SMTP_URL VEXOMAT_MAIL_FROM VEXOMAT_SMTP_TIMEOUT VEXOMAT_SENDMAIL
 BASE_HOME=$HOME
 
-# Milliseconds since the epoch.
-now_ms() {
-	echo $(($(date +%s%N) / 1000000))
-}
-
-# Waits up to MS milliseconds for the command to succeed.
-within_ms() {
-	local ms=$1
-	shift
-	local deadline=$(($(now_ms) + ms))
-	until "$@" >/dev/null 2>&1; do
-		[ "$(now_ms)" -lt "$deadline" ] || return 1
-		sleep 0.02
-	done
-}
-
 # A fresh home for one case, with the account's folders, and mail.conf naming
 # the server and jane (the case changes what it needs to).
 new_home() {
@@ -119,14 +103,9 @@ program_case() {
 	wait_insert_count 2 || fail "no flame was composed"
 	COMPOSER=$(wait_window "VivadOvizid") || fail "the composer did not come up"
 	type_into "$COMPOSER" 200 17 "victim@example.org"
-	click_at "$COMPOSER" 35 127
-	wait_until 60 sh -c "[ \"\$(xdotool getactivewindow)\" != '$COMPOSER' ]" \
-		|| fail "no confirmation came up"
-	sleep 0.5
-	press shift+Tab
+	send_and_confirm
 	local sent
 	sent=$(now_ms)
-	press space
 	if [ "$expect" = delivered ]; then
 		within_ms 10000 test -e "$SMTP_DIR/$delivered_before.done" \
 			|| fail "the mail was not delivered within 10 s: $(cat "$HOME/stderr.log")"
