@@ -577,6 +577,74 @@ class Accessible(unittest.TestCase):
         self.assertIn("P.S. Said aloud.", shown)
 
 
+class WindowEvents(unittest.TestCase):
+    """What a screen reader hears as the focus goes from window to window: each
+    window left before the next one is activated, once each, named, from the window
+    itself, whichever way the focus moves."""
+
+    @property
+    def desktop(self):
+        return DESKTOP
+
+    def test_each_window_is_left_before_the_next_is_activated(self):
+        pyatspi = a11y()
+        heard = []
+
+        def hear(event):
+            # The name comes with the event: the window may be gone (an alert) by
+            # the time it could be asked.
+            heard.append((event.type.split(":")[1], event.any_data, event.source is not None))
+        for kind in ("window:activate", "window:deactivate"):
+            pyatspi.Registry.registerEventListener(hear, kind)
+            self.addCleanup(pyatspi.Registry.deregisterEventListener, hear, kind)
+        program = Program(self.desktop)
+        expected = []
+
+        def step(*turns):
+            expected.extend(turns)
+            wait_until(lambda: len(heard) >= len(expected), what="%r after %r" % (turns, heard))
+
+        def key(name):
+            self.assertEqual(self.desktop.run(["xdotool", "key", name]).returncode, 0)
+
+        step(("activate", "Vexomat"))
+        options = program.window("frame", "Vexomat")
+        program.control(options, "push button", "Flame that asshole").do("Press")
+        step(("deactivate", "Vexomat"), ("activate", "VivadOvizid"))
+        composer = program.window("frame", "VivadOvizid")
+        self.assertTrue(program.control(composer, "text", "To:").set_text(""))
+        program.control(composer, "push button", "Send").do("Press")
+        alert_text = 'Hey Asshole(tm) - try entering a "To" address.'
+        step(("deactivate", "VivadOvizid"), ("activate", alert_text))
+        program.control(program.window("alert", alert_text), "push button", "Ok").do("Press")
+        step(("deactivate", alert_text), ("activate", "VivadOvizid"))
+        key("ctrl+w")
+        step(("deactivate", "VivadOvizid"), ("activate", "Vexomat"))
+
+        # A menu field's popup takes the keyboard without its window being left.
+        phds = program.control(options, "combo box", "Virtual PhDs")
+        self.assertNotIn("showing", phds.item("1").states())
+        x, y, width, height = phds.extents()
+        self.assertEqual(self.desktop.run(["xdotool", "mousemove", str(x + width // 2),
+                                           str(y + height // 2), "click", "1"]).returncode, 0)
+        wait_until(lambda: "showing" in phds.item("1").states(), what="the menu open")
+        # Chosen in it by the keyboard: the choice shows that it was open and is closed.
+        key("Down")
+        key("Return")
+        wait_until(lambda: phds.text() == "1", what="1 chosen in the menu")
+
+        program.control(options, "push button", "About Vexomat").do("Press")
+        step(("deactivate", "Vexomat"), ("activate", "About Vexomat"))
+        key("Escape")
+        step(("deactivate", "About Vexomat"), ("activate", "Vexomat"))
+        self.assertEqual(program.close(), 0)
+        step(("deactivate", "Vexomat"))
+        # Nothing more once the last window has gone.
+        time.sleep(0.5)
+        pump()
+        self.assertEqual(heard, [turn + (True,) for turn in expected])
+
+
 class MenuFields(unittest.TestCase):
     """Menu fields chosen through assistive technology: what they choose is what the
     program does, in the options window and in the settings program."""

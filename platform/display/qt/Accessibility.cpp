@@ -8,11 +8,16 @@
 //    (MenuFieldAccessible.h);
 //  - a text view's text is its text whole, however it is held (TextViewAccessible.h);
 //  - windows, alerts, pictures and boxes say what they are, and a box names the
-//    radio buttons it frames (AccessibleSelf).
+//    radio buttons it frames (AccessibleSelf);
+//  - a window's activation is told once, after the one it follows has been told
+//    it is no longer active (WindowTurns).
 #include "Accessible.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include "CheckBoxWidget.h"
 #include "MenuFieldAccessible.h"
@@ -105,13 +110,62 @@ bool IsTextChange(QAccessible::Event type)
 
 bool gOwnTextEvent = false;
 
+// Qt's bridge tells assistive technology of a window's activation from the
+// activation events QApplication sends, which reach the newly active window before
+// the one it replaces, and once more from the focus events of the windows under
+// them, read while the change is half made (the window losing the focus still
+// active, the one gaining it not yet): a screen reader heard the new window
+// activated before the old one was left, and windows left that were never active.
+// So the switch from one window of ours to another is made in two steps, as when
+// the focus goes to another program and comes back: the window losing the focus is
+// left before the next one is activated. The focus events' reports are dropped
+// (IsFocusActivation).
+class WindowTurns final : public QObject {
+public:
+	using QObject::QObject;
+
+	bool eventFilter(QObject* receiver, QEvent* event) override
+	{
+		if (event->type() == QEvent::FocusOut && event->spontaneous()
+			&& receiver->isWindowType())
+			Leave(static_cast<QWindow*>(receiver), *static_cast<QFocusEvent*>(event));
+		return false;
+	}
+
+private:
+	static void Leave(QWindow* window, const QFocusEvent& event)
+	{
+		// A menu's popup takes the focus without its window being left.
+		if (event.reason() == Qt::PopupFocusReason || QApplication::activePopupWidget() != nullptr)
+			return;
+		QWidget* active = QApplication::activeWindow();
+		if (active != nullptr && active->windowHandle() == window)
+			QApplication::setActiveWindow(nullptr);
+	}
+};
+
+bool IsFocusActivation(const QAccessibleEvent& event)
+{
+	if (event.type() != QAccessible::StateChanged)
+		return false;
+	const QAccessible::State changed
+		= static_cast<const QAccessibleStateChangeEvent&>(event).changedStates();
+	auto* widget = qobject_cast<QWidget*>(event.object());
+	return changed.active && !changed.checked
+		&& (event.object() == nullptr || event.object()->isWindowType()
+			|| (widget != nullptr && widget->isWindow()));
+}
+
 void Forward(QAccessibleEvent* event);
 
-// Events about our widgets, before Qt's bridge sends them on. A text view's are
+// Events about our widgets, before Qt's bridge sends them on. A window's activation
+// as its focus tells it is not sent (WindowTurns). A text view's are
 // said in its text's offsets: Qt counts the cuts of long lines, and tells of
 // changes that changed no character (an empty text set again).
 void Filter(QAccessibleEvent* event)
 {
+	if (IsFocusActivation(*event))
+		return;
 	auto* view = dynamic_cast<TextViewWidget*>(event->object());
 	if (view == nullptr) {
 		Forward(event);
@@ -167,6 +221,7 @@ void InstallAccessibility()
 {
 	QAccessible::installFactory(Factory);
 	QAccessible::installUpdateHandler(Filter);
+	qApp->installEventFilter(new WindowTurns(qApp));
 }
 
 }

@@ -30,7 +30,9 @@ WindowWidget* Screen::Window(uint32 id) const
 
 // A window leaves the table before it is deleted: its widgets may still report
 // input while they go (a field that loses the focus), and that input must find
-// no window instead of one half destroyed.
+// no window instead of one half destroyed. It is hidden first, so that the active
+// window is left while it is whole: left in its destructor, it would be announced
+// to assistive technology with no name, from an object already gone.
 void Screen::DestroyWindow(uint32 id)
 {
 	auto it = fWindows.find(id);
@@ -38,12 +40,15 @@ void Screen::DestroyWindow(uint32 id)
 		return;
 	const std::unique_ptr<WindowWidget> window = std::move(it->second);
 	fWindows.erase(it);
+	window->hide();
 }
 
 void Screen::DestroyAll()
 {
 	auto windows = std::move(fWindows);
 	fWindows.clear();
+	for (auto& [id, window] : windows)
+		window->hide();
 	windows.clear();
 	fViews.clear();
 }
