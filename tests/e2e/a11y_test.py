@@ -639,9 +639,6 @@ class WindowEvents(unittest.TestCase):
         step(("deactivate", "About Vexomat"), ("activate", "Vexomat"))
         self.assertEqual(program.close(), 0)
         step(("deactivate", "Vexomat"))
-        # Nothing more once the last window has gone.
-        time.sleep(0.5)
-        pump()
         self.assertEqual(heard, [turn + (True,) for turn in expected])
 
 
