@@ -150,10 +150,10 @@ bool IsFocusActivation(const QAccessibleEvent& event)
 		return false;
 	const QAccessible::State changed
 		= static_cast<const QAccessibleStateChangeEvent&>(event).changedStates();
-	auto* widget = qobject_cast<QWidget*>(event.object());
-	return changed.active && !changed.checked
-		&& (event.object() == nullptr || event.object()->isWindowType()
-			|| (widget != nullptr && widget->isWindow()));
+	QObject* object = event.object();
+	auto* widget = qobject_cast<QWidget*>(object);
+	return changed.active && !changed.checked && object != nullptr
+		&& (object->isWindowType() || (widget != nullptr && widget->isWindow()));
 }
 
 void Forward(QAccessibleEvent* event);
