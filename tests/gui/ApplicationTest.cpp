@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "KitAppFixture.h"
@@ -28,6 +34,29 @@ int CountThreads()
 	}
 	return count;
 }
+
+// The threads of Qt's own pool, by the name Qt gives them.
+int CountPoolThreads()
+{
+	int count = 0;
+	for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+		std::ifstream comm(task.path() / "comm");
+		std::string name;
+		count += std::getline(comm, name) && name == "Thread (pooled)";
+	}
+	return count;
+}
+
+// Belongs to the thread that first reaches Here() and goes when that thread ends,
+// slowly: what a loaded machine does to a thread that is ending.
+struct SlowToEnd {
+	static void Here()
+	{
+		thread_local SlowToEnd mine;
+		(void)mine;
+	}
+	~SlowToEnd() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+};
 
 // What happened to one window, kept outside the window because it is deleted.
 struct Fate {
@@ -136,6 +165,24 @@ TEST(Application, QuitEndsShownHiddenAndUnstartedWindowsJoinsTheirThreadsAndDele
 		}
 	}
 	EXPECT_EQ(CountThreads(), threadsBefore) << "a thread outlived the application";
+}
+
+// Qt paints large areas and scales images on the threads of its pool. Once the
+// application is gone they have ended, even one slow to end: one still ending at
+// the program's exit would keep Qt's record of it for good.
+TEST(Application, QtsPoolThreadsHaveEndedOnceTheApplicationIsGone)
+{
+	{
+		TestApp app;
+		app.RunScript([] {
+			OnDisplay<bool>([] {
+				QThreadPool::globalInstance()->start([] { SlowToEnd::Here(); });
+				return true;
+			});
+			ASSERT_TRUE(Eventually([] { return CountPoolThreads() > 0; }, "a thread in Qt's pool"));
+		});
+	}
+	EXPECT_EQ(CountPoolThreads(), 0) << "a thread of Qt's pool outlived the application";
 }
 
 TEST(Application, QuitAndAboutRequestsReachTheirHooksOnTheApplicationThread)

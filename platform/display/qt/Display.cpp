@@ -4,6 +4,8 @@
 // QSocketNotifier watches, so no Qt object is ever touched off the main thread.
 #include "Display.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,11 +17,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -221,6 +226,45 @@ bool OpenApplication(Loop& loop, const char* instanceName, const QByteArray& pla
 	return true;
 }
 
+// Qt paints large areas and scales images on the threads of its global pool, and
+// those threads are detached: deleting the application waits until each has
+// stopped working, not until it has ended. One still ending when the program's
+// statics go finds Qt's per-thread key already removed and keeps its per-thread
+// record for good (a leak a loaded machine showed now and then). So the display is
+// closed only once every pool thread has ended, or a second has passed. Qt names
+// them "Thread (pooled)".
+bool PoolThreadRemains()
+{
+	DIR* tasks = opendir("/proc/self/task");
+	if (tasks == nullptr)
+		return false;
+	bool found = false;
+	while (const dirent* entry = readdir(tasks)) {
+		if (entry->d_name[0] == '.')
+			continue;
+		const std::string path = std::string("/proc/self/task/") + entry->d_name + "/comm";
+		const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		if (fd < 0)
+			continue;
+		char name[32] = {};
+		const ssize_t length = read(fd, name, sizeof name - 1);
+		close(fd);
+		if (length > 0 && std::strncmp(name, "Thread (pooled)", 15) == 0) {
+			found = true;
+			break;
+		}
+	}
+	closedir(tasks);
+	return found;
+}
+
+void AwaitPoolThreadsEnded()
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+	while (PoolThreadRemains() && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // The Qt display, installed at start-up.
 class QtDisplay final : public Display {
 public:
@@ -359,6 +403,7 @@ void QtDisplay::Close()
 	loop.wakeNotifier.reset();
 	delete loop.application;
 	loop.application = nullptr;
+	AwaitPoolThreadsEnded();
 }
 
 void QtDisplay::Watch(int fd, std::function<void()> onReadable)
