@@ -64,8 +64,7 @@ TEST(OptionsDrop, TextComposesAReplyWithTheCurrentSettings)
 		SCOPED_TRACE(d.how);
 		const int before = out.Flames();
 		ASSERT_TRUE(d.drop());
-		ASSERT_TRUE(EventuallyOnDisplay([&] { return out.Flames() == before + 1; },
-			"the flame on standard output"));
+		ASSERT_TRUE(FlameArrives(out, before));
 		const std::string body = ComposerBody();
 		EXPECT_NE(body.find(d.quoted), std::string::npos) << body;
 		EXPECT_NE(body.find("Dropper Sender"), std::string::npos) << body;
@@ -160,8 +159,7 @@ TEST(OptionsDrop, BadTextIsAnsweredAndTheScreenKeepsDrawing)
 		SCOPED_TRACE(d.how);
 		const int before = out.Flames();
 		ASSERT_TRUE(DropBytes(kEmpty, "text/plain", d.bytes));
-		ASSERT_TRUE(EventuallyOnDisplay([&] { return out.Flames() == before + 1; },
-			"the flame on standard output"));
+		ASSERT_TRUE(FlameArrives(out, before));
 		const std::string body = ComposerBody();
 		EXPECT_NE(body.find(d.quoted), std::string::npos) << body;
 		if (!d.never.empty()) {
@@ -189,6 +187,7 @@ TEST(OptionsDrop, AQuarterGigabyteDropIsAnswered)
 	ASSERT_TRUE(EventuallyOnDisplay([&] { roundTrips++; return out.Flames() == 1; },
 		"the flame on standard output", 300s));
 	EXPECT_GE(roundTrips, 1);
+	ASSERT_TRUE(FlameArrives(out, 0, 300s));
 	const std::string body = ComposerBody();
 	EXPECT_NE(body.find(Quoted("The quick brown fox")), std::string::npos);
 	EXPECT_LT(body.size(), std::size_t(1) << 20) << "the 2000-byte stop ends the quoting";

@@ -196,14 +196,28 @@ private:
 	int fSaved = -1;
 };
 
+// Waits until the flame after the `before` ones is in the composer: its two lines
+// on standard output, then its text in the body. Each line comes just before its
+// text goes in (the first empties the body, the second brings the flame), so the
+// lines alone do not say the flame is there yet.
+inline ::testing::AssertionResult FlameArrives(const StdoutCapture& out, int before,
+	std::chrono::milliseconds deadline = vexomat::testing::kEventuallyDeadline)
+{
+	::testing::AssertionResult printed = EventuallyOnDisplay(
+		[&] { return out.Flames() == before + 1; }, "the flame on standard output", deadline);
+	if (!printed)
+		return printed;
+	return EventuallyOnDisplay([] { return !ComposerBody().empty(); }, "the flame in the composer",
+		deadline);
+}
+
 // Presses the flame button and waits until the flame is in the composer.
 inline bool PressFlame(const StdoutCapture& out)
 {
 	const int before = out.Flames();
 	if (!Click(IdOf(kFlame)))
 		return false;
-	return EventuallyOnDisplay([&] { return out.Flames() == before + 1; },
-		"the flame on standard output");
+	return FlameArrives(out, before);
 }
 
 // Replaces a text field's text as a user does: select all, then type.
