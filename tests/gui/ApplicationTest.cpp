@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "KitAppFixture.h"
 #include "SingleLaunch.h"
@@ -282,14 +283,25 @@ TEST(SingleLaunch, AnInstanceKilledWithSigkillLeavesNothingBehind)
 		for (;;)
 			pause();
 	}
+	// Killed however the test ends: a failed expectation must not leave it waiting.
+	struct Killer {
+		pid_t pid;
+		void Kill()
+		{
+			if (const pid_t running = std::exchange(pid, 0); running > 0) {
+				kill(running, SIGKILL);
+				waitpid(running, nullptr, 0);
+			}
+		}
+		~Killer() { Kill(); }
+	} first{child};
 	char claimed = 0;
 	ASSERT_EQ(read(ready[0], &claimed, 1), 1);
 	ASSERT_EQ(claimed, 1);
 	BPrivate::SingleLaunch second;
 	EXPECT_EQ(second.Claim(signature), BPrivate::SingleLaunch::Outcome::NotAnswering);
 
-	kill(child, SIGKILL);
-	waitpid(child, nullptr, 0);
+	first.Kill();
 	BPrivate::SingleLaunch afterKill;
 	EXPECT_EQ(afterKill.Claim(signature), BPrivate::SingleLaunch::Outcome::First);
 	close(ready[0]);
