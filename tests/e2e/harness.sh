@@ -68,32 +68,29 @@ fail() {
 	exit 1
 }
 
-# Waits (generously: the machine may be loaded) until the command succeeds.
-wait_until() {
-	local seconds=$1
-	shift
-	local deadline=$((SECONDS + seconds))
-	until "$@" >/dev/null 2>&1; do
-		[ $SECONDS -lt $deadline ] || return 1
-		sleep 0.1
-	done
-}
-
 # Now, in milliseconds.
 now_ms() {
 	echo $(($(date +%s%N) / 1000000))
 }
 
 # Waits up to MS milliseconds for the command to succeed: for a deadline that is
-# itself what a test checks.
+# itself what a test checks. It looks again every E2E_PAUSE seconds (0.02).
 within_ms() {
 	local ms=$1
 	shift
 	local deadline=$(($(now_ms) + ms))
 	until "$@" >/dev/null 2>&1; do
 		[ "$(now_ms)" -lt "$deadline" ] || return 1
-		sleep 0.02
+		sleep "${E2E_PAUSE:-0.02}"
 	done
+}
+
+# Waits (generously: the machine may be loaded) until the command succeeds,
+# looking again every tenth of a second.
+wait_until() {
+	local seconds=$1
+	shift
+	E2E_PAUSE=0.1 within_ms $((seconds * 1000)) "$@"
 }
 
 # Watches for the given time that the command keeps succeeding: what must not
