@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <iterator>
 #include <thread>
 
@@ -246,24 +247,26 @@ std::ptrdiff_t CountSystemThreads()
 
 TEST(KernelThreads, OneThatHasNeverRunHoldsNoSystemThreadUntilItIsResumed)
 {
-	static std::atomic<bool> ran{false};
-	static std::atomic<bool> release{false};
+	struct Lazy {
+		std::atomic<bool> ran{false};
+		std::promise<void> release;
+	} lazy;
 	const std::ptrdiff_t before = CountSystemThreads();
-	const thread_id id = spawn_thread([](void*) -> int32 {
-		ran = true;
-		while (!release.load())
-			snooze(1000);
+	const thread_id id = spawn_thread([](void* data) -> int32 {
+		auto* self = static_cast<Lazy*>(data);
+		self->ran = true;
+		self->release.get_future().wait();
 		return 7;
-	}, "lazy", B_LOW_PRIORITY, nullptr);
+	}, "lazy", B_LOW_PRIORITY, &lazy);
 	ASSERT_GT(id, 0);
 	EXPECT_EQ(suspend_thread(id), B_OK);
 	EXPECT_LE(CountSystemThreads(), before) << "a thread that has never run holds a system thread";
-	EXPECT_FALSE(ran.load());
+	EXPECT_FALSE(lazy.ran.load());
 
 	ASSERT_EQ(resume_thread(id), B_OK);
-	EXPECT_TRUE(vexomat::testing::Eventually([] { return ran.load(); }, "the resumed thread to run"));
+	EXPECT_TRUE(Eventually([&] { return lazy.ran.load(); }, "the resumed thread to run"));
 	EXPECT_GT(CountSystemThreads(), before);
-	release = true;
+	lazy.release.set_value();
 	status_t result = 0;
 	ASSERT_EQ(wait_for_thread(id, &result), B_OK);
 	EXPECT_EQ(result, 7);
