@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -71,12 +72,20 @@ protected:
 		ASSERT_TRUE(Eventually(looper.HasSeen(looper.SeenSoFar().size() + count), "frames"));
 	}
 
-	// Posts a marker behind everything posted so far, and waits until it is handled.
+	// Posts a marker behind everything posted so far, and waits until the marker
+	// itself is handled: frames posted before it may still be in the queue, and
+	// they must not be taken for the marker.
 	void Mark()
 	{
-		const std::size_t before = looper.SeenSoFar().size();
+		const std::size_t before = MarkersSeen();
 		looper.PostMessage(kMarker);
-		ASSERT_TRUE(Eventually(looper.HasSeen(before + 1), "the marker to be handled"));
+		ASSERT_TRUE(Eventually([&] { return MarkersSeen() > before; }, "the marker to be handled"));
+	}
+
+	std::size_t MarkersSeen()
+	{
+		const std::vector<Seen> seen = looper.SeenSoFar();
+		return std::count_if(seen.begin(), seen.end(), [](const Seen& s) { return s.what == kMarker; });
 	}
 
 	// A condition for Never: a frame was handled after the last marker.
