@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,6 +242,22 @@ TEST(Application, TerminationSignalsAskTheApplicationToQuit)
 		app.RunScript([signal] { kill(getpid(), signal); });
 		EXPECT_TRUE(fate.deleted);
 	}
+}
+
+// The display's connection is a socket; once the display has gone, writing to it
+// must fail with EPIPE and let the program say so, not end it by SIGPIPE.
+TEST(Application, AWriteToAConnectionWhoseOtherEndHasGoneFailsWithoutEndingTheProgram)
+{
+	TestApp app;
+	int ends[2];
+	ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+	close(ends[1]);
+	const char byte = 'x';
+	const ssize_t written = write(ends[0], &byte, 1);
+	const int error = errno;
+	close(ends[0]);
+	EXPECT_EQ(written, -1);
+	EXPECT_EQ(error, EPIPE);
 }
 
 TEST(Application, WithoutADisplayConstructionReportsAnErrorAndRunReturns)

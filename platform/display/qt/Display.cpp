@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -192,6 +193,27 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 	ToStandardError(type, context, message);
 }
 
+// The connection to the X server is a socket that is written to without
+// MSG_NOSIGNAL. Once the server has gone, the first write after it raises SIGPIPE,
+// whose default ends the process at once, before Qt has seen the broken
+// connection and said so. Caught, the write fails with EPIPE instead, and the
+// program ends as for any lost display: with Qt's message and a failure status. A
+// handler rather than SIG_IGN, because an ignored signal would stay ignored in the
+// programs started from here; one the caller set up for itself is left alone.
+void NoOp(int) {}
+
+void KeepBrokenConnectionsFromKilling()
+{
+	struct sigaction current{};
+	if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+		return;
+	struct sigaction action{};
+	action.sa_handler = NoOp;
+	sigemptyset(&action.sa_mask);
+	action.sa_flags = SA_RESTART;
+	sigaction(SIGPIPE, &action, nullptr);
+}
+
 // Makes the QApplication on the platforms asked for (the fallback behind them);
 // false, with nothing made, when it could only open the fallback.
 bool OpenApplication(Loop& loop, const char* instanceName, const QByteArray& platforms)
@@ -340,6 +362,7 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	QCoreApplication::setApplicationName(QString::fromUtf8(appId));
 	QGuiApplication::setDesktopFileName(QString::fromUtf8(appId));
 	KitStyle::IgnoreDesktopLook();
+	KeepBrokenConnectionsFromKilling();
 	const bool opened = OpenApplication(loop, instanceName, platforms);
 	if (fonts.joinable())
 		fonts.join();
