@@ -196,10 +196,10 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 // The connection to the X server is a socket. Once the server has gone, a write
 // to it that comes before Qt has read the end of the connection raises SIGPIPE,
 // whose default ends the process at once, before Qt has said the connection
-// broke. Caught, the write fails with EPIPE instead, and the
-// program ends as for any lost display: with Qt's message and a failure status. A
-// handler rather than SIG_IGN, because an ignored signal would stay ignored in the
-// programs started from here; one the caller set up for itself is left alone.
+// broke. Caught, the write fails with EPIPE instead, and the program ends as for
+// any lost display: with Qt's message and a failure status. A handler rather than
+// SIG_IGN, because an ignored signal would stay ignored in the programs started
+// from here; a disposition the caller set up for itself is left alone.
 void NoOp(int) {}
 
 void KeepBrokenConnectionsFromKilling()
