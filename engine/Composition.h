@@ -134,6 +134,50 @@ std::size_t Quote(Text& S, const char*& position, const char* end, const FlameNa
 	return std::size_t(p - position);
 }
 
+// The bodies of a plain flame: pass i is made unless random() % 5 + 1 < i, so
+// passes 0 and 1 always are; a repeated body uses up its pass.
+template <class Text, class Random>
+void PlainBodies(Text& S, FlameData& f, const FlameNames& names, int caps, Random& random)
+{
+	for (int i = 0; random() % kPassSpread + 1 >= i; i++) {
+		if (const char* const cp = f.GetBody(random))
+			ExpandPhrase(cp, names, S, caps, random);
+		if (S.Size() > kLengthStop)
+			break;
+	}
+}
+
+// The quote blocks of a reply, each answered by a body. The body is drawn before
+// the block is quoted, even in the pass that finds nothing left to quote.
+template <class Text, class Random>
+void ReplyBodies(Text& S, FlameData& f, const ReplyText& text, const FlameNames& names,
+	int caps, Random& random)
+{
+	const char* position = text.begin;
+	for (;;) {
+		const char* const cp = f.GetBody(random);
+		if (AtEnd(position, text.end))
+			break;
+		// The block goes straight into S and is taken out again when it is
+		// dropped: the text is copied once, where it stays.
+		const std::size_t before = S.Size();
+		const std::size_t k = Quote(S, position, text.end, names, random);
+		if (k == 0) {
+			S.Truncate(before);
+			break;
+		}
+		position += k;
+		if (cp == nullptr || k < kSmallestQuote) {
+			S.Truncate(before);
+			continue;
+		}
+		S.AppendBytes(kParagraphBreak, 2);
+		ExpandPhrase(cp, names, S, caps, random);
+		if (S.Size() > kLengthStop)
+			break;
+	}
+}
+
 }	// namespace composition
 
 // Appends one flame to S, drawing from random. text is the text to answer, or
@@ -148,41 +192,11 @@ void ComposeFlame(Text& S, const FlameRequest& request, const ReplyText* text, R
 	const int caps = request.options & kOptionCapitals;
 
 	ExpandPhrase(f.GetIntro(random), names, S, caps, random);
-	if (text == nullptr)
+	if (text == nullptr) {
 		S.AppendBytes(kParagraphBreak, 2);
-
-	const char* position = text != nullptr ? text->begin : nullptr;
-	const char* const end = text != nullptr ? text->end : nullptr;
-	for (int i = 0;; i++) {
-		if (text == nullptr && random() % kPassSpread + 1 < i)
-			break;
-
-		const char* const cp = f.GetBody(random);
-
-		if (text != nullptr) {
-			if (AtEnd(position, end))
-				break;
-			// The block goes straight into S and is taken out again when it is
-			// dropped: the text is copied once, where it stays.
-			const std::size_t before = S.Size();
-			const std::size_t k = Quote(S, position, end, names, random);
-			if (k == 0) {
-				S.Truncate(before);
-				break;
-			}
-			position += k;
-			if (cp == nullptr || k < kSmallestQuote) {
-				S.Truncate(before);
-				continue;
-			}
-			S.AppendBytes(kParagraphBreak, 2);
-		}
-
-		if (cp != nullptr)
-			ExpandPhrase(cp, names, S, caps, random);
-
-		if (S.Size() > kLengthStop)
-			break;
+		PlainBodies(S, f, names, caps, random);
+	} else {
+		ReplyBodies(S, f, *text, names, caps, random);
 	}
 
 	if (random() % kOutroChance != 0) {
