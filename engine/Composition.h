@@ -2,7 +2,8 @@
 // blocks of the text being answered, each followed by a body), an outro three times
 // in four, the trailer, the end and the footnote that the options ask for.
 // The random draws come in one fixed order, so a seeded source gives the same flame
-// every time. It does not show the text anywhere; the caller hands it on.
+// every time. The phrases come from the request's book (PhraseBook.h), the built-in
+// one unless it names another. It does not show the text anywhere; the caller hands it on.
 //
 // The composition is written once, for any random source (RandomSource.h) and any
 // text to build in. A text offers Size(), Append(char), Append(const char*) for a
@@ -19,6 +20,7 @@
 
 #include "Expansion.h"
 #include "FlameData.h"
+#include "PhraseBook.h"
 #include "RandomSource.h"
 
 // Bits of a flame request's options.
@@ -40,6 +42,7 @@ struct FlameRequest {
 	int style;
 	FlameNames names;
 	int options;
+	const PhraseBook* book = &kBuiltInBook;
 };
 
 // The text a reply answers. It ends at its first NUL byte, or at end, whichever
@@ -137,11 +140,12 @@ std::size_t Quote(Text& S, const char*& position, const char* end, const FlameNa
 // The bodies of a plain flame: pass i is made unless random() % 5 + 1 < i, so
 // passes 0 and 1 always are; a repeated body uses up its pass.
 template <class Text, class Random>
-void PlainBodies(Text& S, FlameData& f, const FlameNames& names, int caps, Random& random)
+void PlainBodies(Text& S, FlameData& f, const FlameNames& names, const PhraseBook& book,
+	int caps, Random& random)
 {
 	for (int i = 0; random() % kPassSpread + 1 >= i; i++) {
 		if (const char* const cp = f.GetBody(random))
-			ExpandPhrase(cp, names, S, caps, random);
+			ExpandPhrase(cp, names, book, S, caps, random);
 		if (S.Size() > kLengthStop)
 			break;
 	}
@@ -151,7 +155,7 @@ void PlainBodies(Text& S, FlameData& f, const FlameNames& names, int caps, Rando
 // the block is quoted, even in the pass that finds nothing left to quote.
 template <class Text, class Random>
 void ReplyBodies(Text& S, FlameData& f, const ReplyText& text, const FlameNames& names,
-	int caps, Random& random)
+	const PhraseBook& book, int caps, Random& random)
 {
 	const char* position = text.begin;
 	for (;;) {
@@ -172,7 +176,7 @@ void ReplyBodies(Text& S, FlameData& f, const ReplyText& text, const FlameNames&
 			continue;
 		}
 		S.AppendBytes(kParagraphBreak, 2);
-		ExpandPhrase(cp, names, S, caps, random);
+		ExpandPhrase(cp, names, book, S, caps, random);
 		if (S.Size() > kLengthStop)
 			break;
 	}
@@ -187,21 +191,22 @@ void ComposeFlame(Text& S, const FlameRequest& request, const ReplyText* text, R
 {
 	using namespace composition;
 
-	FlameData f(request.style);
+	const PhraseBook& book = *request.book;
+	FlameData f(request.style, book);
 	const FlameNames& names = request.names;
 	const int caps = request.options & kOptionCapitals;
 
-	ExpandPhrase(f.GetIntro(random), names, S, caps, random);
+	ExpandPhrase(f.GetIntro(random), names, book, S, caps, random);
 	if (text == nullptr) {
 		S.AppendBytes(kParagraphBreak, 2);
-		PlainBodies(S, f, names, caps, random);
+		PlainBodies(S, f, names, book, caps, random);
 	} else {
-		ReplyBodies(S, f, *text, names, caps, random);
+		ReplyBodies(S, f, *text, names, book, caps, random);
 	}
 
 	if (random() % kOutroChance != 0) {
 		S.AppendBytes(kParagraphBreak, 2);
-		ExpandPhrase(f.GetOutro(random), names, S, caps, random);
+		ExpandPhrase(f.GetOutro(random), names, book, S, caps, random);
 	}
 
 	if ((request.options & kOptionPutz) != 0)
@@ -209,7 +214,7 @@ void ComposeFlame(Text& S, const FlameRequest& request, const ReplyText* text, R
 	else
 		S.AppendBytes(kParagraphBreak, 2);
 
-	ExpandPhrase(f.GetEnd(random), names, S, caps, random);
+	ExpandPhrase(f.GetEnd(random), names, book, S, caps, random);
 
 	if ((request.options & kOptionDisbelief) != 0) {
 		const std::size_t start = S.Size();
