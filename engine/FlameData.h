@@ -32,7 +32,7 @@ public:
 		:
 		Mode(mode),
 		index(0),
-		fStyle(book.styles[mode == kStyleEducated ? 0 : mode == kStyleK12 ? 1 : 2])
+		fStyle(book.styles[Mode == kStyleEducated ? 0 : Mode == kStyleK12 ? 1 : 2])
 	{
 	}
 
