@@ -67,8 +67,10 @@ status_t HandOver(const MailFields& fields, const MailSettings& settings)
 	return SendByMailProgram(handed, fields.parentWindow, settings.timeout);
 }
 
-// A composed message by the server or sendmail.
-status_t Deliver(const OutgoingMail& mail, MailSettings& settings)
+// Refuses, before any message is built, a send that has no way to go: SendBy
+// asks for a server that is not given, or nothing is set up and this computer has
+// neither sendmail nor a mail program (ChosenWay would have taken one).
+status_t CheckWayOfSending(const MailSettings& settings)
 {
 	if (settings.way == SendingWay::Server && settings.smtpUrl.empty()) {
 		ReportMailFailure("not sent: " + MailSettingsFile::DefaultPath() + " says SendBy="
@@ -82,6 +84,12 @@ status_t Deliver(const OutgoingMail& mail, MailSettings& settings)
 			"default mail program in your desktop's settings");
 		return B_ERROR;
 	}
+	return B_OK;
+}
+
+// A composed message by the server or sendmail.
+status_t Deliver(const OutgoingMail& mail, MailSettings& settings)
+{
 	if (settings.smtpUrl.empty())
 		return SendBySendmail(mail, settings);
 	FindMailCredentials(&settings, MailCancelled);
@@ -98,6 +106,8 @@ status_t SendMail(const MailFields& fields)
 	}
 	if (ChosenWay(settings) == SendingWay::MailProgram)
 		return HandOver(fields, settings);
+	if (const status_t way = CheckWayOfSending(settings); way != B_OK)
+		return way;
 	OutgoingMail mail;
 	if (const status_t composed = ComposeMailWith(settings, fields, &mail, &reason);
 			composed != B_OK) {
@@ -158,6 +168,10 @@ status_t SendTest(const MailAccount& account, const MailPassword& password,
 		result->status = HandOver(fields, settings);
 		if (result->status != B_OK)
 			result->reason = OneLineReason(captured.Text());
+		return result->status;
+	}
+	if (result->status = CheckWayOfSending(settings); result->status != B_OK) {
+		result->reason = OneLineReason(captured.Text());
 		return result->status;
 	}
 	OutgoingMail mail;
