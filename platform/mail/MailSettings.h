@@ -21,7 +21,7 @@ struct MailAccount {
 	std::string sendmail;	// Sendmail: the sendmail program's absolute path
 	std::string caFile;	// CAFile: PEM file of CAs trusted for this server, beside the system's
 	std::string pinnedKey;	// PinnedKey: sha256//BASE64 of the server's public key
-	std::string sendBy;	// SendBy: "server", "sendmail" or "mail program"; empty: as Server says
+	std::string sendBy{};	// SendBy: "server", "sendmail" or "mail program"; empty: as Server says
 
 	bool operator==(const MailAccount&) const = default;
 };

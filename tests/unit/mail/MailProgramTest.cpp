@@ -59,9 +59,6 @@ public:
 		std::filesystem::create_directories(sDesktop->home);
 		sDesktop->env.Set("XDG_DATA_HOME", sDesktop->data);
 		sDesktop->env.Set("XDG_CONFIG_HOME", sDesktop->config);
-		// No program of the machine's own answers for mailto:.
-		sDesktop->env.Set("XDG_DATA_DIRS", sDesktop->dir.Path() + "/no-system-data");
-		sDesktop->env.Set("XDG_CONFIG_DIRS", sDesktop->dir.Path() + "/no-system-config");
 		for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
 				"GNOME_DESKTOP_SESSION_ID", "BROWSER", "VEXOMAT_SMTP_URL", "VEXOMAT_MAIL_FROM",
 				"VEXOMAT_SMTP_TIMEOUT", "VEXOMAT_SENDMAIL"})
