@@ -3,8 +3,8 @@
 // of the XDG folders), and the hand-over of a message to it.
 // The hand-over goes through the desktop portal's Email interface (version 2 or
 // later) with the composer's window as the parent of whatever the portal shows;
-// without that portal, xdg-open is given a mailto: link we build (MailtoUrl.h), as
-// one argument, without a shell. Returning B_OK means the mail program took the
+// without that portal (or when it refuses an address that mail takes), xdg-open is
+// given a mailto: link we build (MailtoUrl.h), as one argument, without a shell. Returning B_OK means the mail program took the
 // message; the person sends it from there. It does not send mail itself.
 #pragma once
 

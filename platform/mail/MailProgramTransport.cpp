@@ -1,5 +1,7 @@
 // The hand-over to the person's mail program (MailProgram.h): the portal's
-// ComposeEmail when the session bus has the portal, else xdg-open with the link.
+// ComposeEmail when the session bus has the portal, else xdg-open with the link;
+// xdg-open too when the portal refuses the fields themselves (it calls some valid
+// addresses, such as a&b@example.org, no e-mail address) and has done nothing.
 // Both run on the sending thread: the portal in a main context of its own on a
 // connection of its own, xdg-open as a child without a shell. xdg-utils' generic
 // xdg-open runs the mail program in the foreground, so an xdg-open still running
@@ -42,8 +44,10 @@ using ConnectionPtr = GPtr<GDBusConnection>;
 using VariantPtr = Owned<GVariant, g_variant_unref>;
 using ContextPtr = Owned<GMainContext, g_main_context_unref>;
 
-// What the portal answered: not there (or too old), or the Request's response.
-enum class PortalAnswer { Absent, Taken, Refused, Closed, NoAnswer, Cancelled };
+// What the portal answered: not there (or too old), the fields refused before
+// anything was done (the portal takes fewer addresses than mail does), or the
+// Request's response.
+enum class PortalAnswer { Absent, Invalid, Taken, Refused, Closed, NoAnswer, Cancelled };
 
 struct Request {
 	bool answered = false;
@@ -189,6 +193,9 @@ PortalAnswer ComposeThroughPortal(GDBusConnection* connection, GMainContext* con
 	if (reply) {
 		answer = AwaitResponse(context, request, timeoutMs);
 	} else if (error) {
+		const GText name(g_dbus_error_get_remote_error(error.get()));
+		if (name && g_str_equal(name.get(), "org.freedesktop.portal.Error.InvalidArgument"))
+			answer = PortalAnswer::Invalid;
 		g_dbus_error_strip_remote_error(error.get());
 		*refusal = error->message;
 	}
@@ -330,6 +337,13 @@ status_t SendByMailProgram(const MailtoFields& fields, const std::string& parent
 			ReportMailFailure("not handed to your mail program: the desktop portal gave no "
 				"answer within " + std::to_string(timeout) + " seconds");
 			return B_TIMED_OUT;
+		case PortalAnswer::Invalid:
+			if (HasMailProgram())
+				break;
+			ReportMailFailure("not handed to your mail program: the desktop portal refused "
+				"it (" + refusal + "), and the desktop has no default program for mailto: "
+				"links to give it to directly");
+			return B_BAD_VALUE;
 		case PortalAnswer::Absent:
 			break;
 	}

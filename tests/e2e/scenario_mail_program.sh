@@ -4,7 +4,8 @@
 # Send and Yes, a link whose fields, read as a mail program reads them, are the
 # composer's To, Cc and Bcc (bare addresses), Subject and body: by xdg-open of the
 # link the program builds, and through the real desktop portal (xdg-desktop-portal
-# with its GTK backend). A body one byte past what a link takes is handed to
+# with its GTK backend), and by xdg-open where the portal refuses an address that
+# mail takes. A body one byte past what a link takes is handed to
 # neither, and says so. With neither a portal nor a mail program, one alert and one
 # notification, whose reason names both ways to fix it.
 if [ -z "${VEXOMAT_E2E_SESSION_BUS:-}" ]; then
@@ -193,11 +194,18 @@ fill_composer "$BODY" "$TO" "$SUBJECT" "Jane <jane@example.org>" "hidden@example
 send_is_handed_over >/dev/null
 grep -q "Handling ComposeEmail" "$E2E_WORK/portal.log" || fail "the portal was not asked"
 
+step "an address the portal refuses goes by xdg-open instead"
+fill_composer "$BODY" "jane@example.org" "$SUBJECT" "a&b=c?d#e%f+g@example.org" "" \
+	"to:jane@example.org" "cc:a&b=c?d#e%f+g@example.org"
+link=$(send_is_handed_over)
+grep -q '%40' "$link" || fail "the link is not the program's own: $(head -c 200 "$link")"
+[ "$(grep -c "Handling ComposeEmail" "$E2E_WORK/portal.log")" = 2 ] || fail "the portal was not asked"
+
 step "through the portal: a link of $LIMIT bytes goes"
 limit_body "$LIMIT"
 fill_composer "$E2E_WORK/limit.txt" "jane@example.org" "Re: Your mail" "" "" "to:jane@example.org"
 send_is_handed_over >/dev/null
-[ "$(grep -c "Handling ComposeEmail" "$E2E_WORK/portal.log")" = 2 ] || fail "the portal was not asked again"
+[ "$(grep -c "Handling ComposeEmail" "$E2E_WORK/portal.log")" = 3 ] || fail "the portal was not asked again"
 screenshot "$E2E_WORK/composer.png" "$COMPOSER"
 
 step "closing the windows"
