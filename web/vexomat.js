@@ -18,6 +18,9 @@
 	const body = page("body");
 	const send = page("send");
 	const note = page("note");
+	const flameOut = page("flame-out");
+	// A touch screen raises its keyboard over a text area that takes the focus.
+	const touch = matchMedia("(pointer: coarse)");
 	const encoder = new TextEncoder();
 	const decoder = new TextDecoder();
 	const engine = loadEngine();
@@ -156,12 +159,22 @@
 		};
 	}
 
+	// Shows the flame from its start, in view, with the focus where a visitor
+	// goes next: into it to edit it, or on Copy where a keyboard would hide it.
+	function reveal() {
+		body.setSelectionRange(0, 0);
+		body.scrollTop = 0;
+		(touch.matches ? page("copy") : body).focus({preventScroll: true});
+		flameOut.scrollIntoView({block: "nearest"});
+	}
+
 	function show(request) {
 		return engine.then((library) => {
 			body.value = compose(library, request);
 			history.replaceState(null, "", fragmentOf(request));
 			note.textContent = "";
 			updateMailLink();
+			reveal();
 		}).catch((error) => {
 			note.textContent = error.message;
 		});

@@ -13,6 +13,7 @@ Usage: page_test.py PAGE FLAME AXE [unittest arguments]
 import concurrent.futures
 import functools
 import http.server
+import itertools
 import json
 import os
 import pathlib
@@ -96,6 +97,7 @@ class PageTest(unittest.TestCase):
     def setUp(self):
         self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
         self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
 
     # What the page shows and holds.
 
@@ -149,6 +151,8 @@ class PageTest(unittest.TestCase):
             "return [...document.getElementById('titles').options].map((o) => o.text)"),
             [str(n) for n in range(7)])
         self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "fieldset legend").text, "Flame Style")
+        self.assertEqual([self.driver.find_element(By.CSS_SELECTOR, selector).text for selector in ("h1", "h1 + p")],
+                         ["Vexomat", "Composes a rude joke e-mail in this page, which sends nothing anywhere."])
         self.assertEqual([self.driver.find_element(By.ID, control).text for control in ("flame", "copy", "send")],
                          ["Flame that asshole", "Copy", "Send"])
 
@@ -438,6 +442,41 @@ class PageTest(unittest.TestCase):
                     lambda: self.driver.find_element(By.ID, control).send_keys(Keys.ENTER))
                 seed = int(self.address_fields()["seed"][0])
                 self.assertEqual(shown, command_line(seed, ["--style", "k12"]))
+
+    def in_view(self, element_id):
+        """Whether the element is wholly inside the viewport."""
+        return self.driver.execute_script(
+            "const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+            "return r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth;",
+            element_id)
+
+    def test_after_a_press_the_flame_is_in_view_with_the_focus(self):
+        # A phone's touch screen would raise its keyboard over the body, so the
+        # focus goes to Copy there.
+        screens = [("wide", 1280, 800, False, "body"), ("phone", 360, 740, True, "copy")]
+        for (screen, width, height, touch, focused), scheme in itertools.product(screens, ("light", "dark")):
+            with self.subTest(screen=screen, scheme=scheme):
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": touch})
+                self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": touch})
+                self.open()
+                self.assertEqual(self.driver.execute_script("return scrollY"), 0)
+                self.assertTrue(self.in_view("about"), "the line that says what the page does")
+                self.assertTrue(self.in_view("flame"), "the button in the first view")
+                self.driver.execute_script("document.getElementById('text').value = arguments[0]",
+                                           "A long text to answer.\n\n" * 40)
+                for _ in range(2):
+                    self.press_flame()
+                    self.assertTrue(self.in_view("body"))
+                    self.assertTrue(self.in_view("copy"))
+                    self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), focused)
+                    # The flame is shown from its start.
+                    self.assertEqual(self.driver.execute_script(
+                        "const b = document.getElementById('body');"
+                        "return [b.scrollTop, b.selectionStart, b.selectionEnd]"), [0, 0, 0])
+                    self.driver.execute_script("scrollTo(0, 0); document.getElementById('from').focus()")
 
     def test_a_phone_width_needs_no_horizontal_scrolling(self):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
