@@ -172,6 +172,7 @@
 		return engine.then((library) => {
 			body.value = compose(library, request);
 			history.replaceState(null, "", fragmentOf(request));
+			page("address-note").hidden = request.text === "";
 			note.textContent = "";
 			updateMailLink();
 			reveal();

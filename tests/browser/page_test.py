@@ -35,6 +35,9 @@ PAGE = FLAME = AXE = None
 TIMEOUT = 60
 LARGEST_PAGE = 256 * 1024
 
+REPLY_ADDRESS_NOTE = ("This reply's address brings back its options and seed but not the text answered: "
+                      "opened again, it gives that seed's plain flame.")
+
 # In the order a visitor tabs through them; the style group is one stop.
 TAB_ORDER = ["from", "target", "titles", "educated", "putz", "disbelief", "caps", "text",
              "flame", "body", "copy", "send"]
@@ -256,16 +259,27 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(shown, command_line(seed, arguments, reply=held))
                 for word in ("Tabs", "Everyone", "café", "tab", "mail", "quoted"):
                     self.assertNotIn(word, urllib.parse.unquote(address))
+                self.assertEqual(self.address_note(), REPLY_ADDRESS_NOTE)
 
                 # The same address opened again in this page answers the text again.
                 self.driver.execute_script("location.hash = ''")
                 self.assertEqual(self.flame_after(lambda: self.driver.get(self.url + address)), shown)
+
+        # A plain flame's address keeps its word: no note.
+        self.driver.execute_script("document.getElementById('text').value = ''")
+        self.press_flame()
+        self.assertEqual(self.address_note(), "")
 
         # A new page holds no text: the address alone gives the plain flame.
         self.open(address)
         self.assertEqual(self.wait(lambda: self.value("body"), "the plain flame"),
                          command_line(seed, arguments))
         self.assertEqual(self.value("text"), "")
+        self.assertEqual(self.address_note(), "")
+
+    def address_note(self):
+        """The note beside a reply on what its address brings back; empty when hidden."""
+        return self.driver.find_element(By.ID, "address-note").text
 
     def drop(self, where, items):
         spot = self.driver.execute_script(
