@@ -25,6 +25,8 @@
 	const decoder = new TextDecoder();
 	const engine = loadEngine();
 	let mailLinkFits = true;
+	const answeredIn = new Map();	// history entry number -> the text its flame answered
+	let entries = 0;
 
 	function loadEngine() {
 		const base64 = page("flame-engine").textContent.trim();
@@ -168,10 +170,36 @@
 		flameOut.scrollIntoView({block: "nearest"});
 	}
 
-	function show(request) {
+	// The state of a history entry is a number; the text its flame answered stays
+	// in this page's memory, so that Back and Forward compose the earlier flames
+	// again without the text ever being written into the history.
+	function newEntry(text) {
+		entries += 1;
+		answeredIn.set(entries, text);
+		return {entry: entries};
+	}
+
+	function isKnownEntry() {
+		return history.state !== null && answeredIn.has(history.state.entry);
+	}
+
+	function entryFor(text) {
+		if (!isKnownEntry())
+			return newEntry(text);
+		answeredIn.set(history.state.entry, text);
+		return history.state;
+	}
+
+	// Composes and shows a flame; a new one is a history entry of its own, one
+	// opened from the address stays in the entry that named it.
+	function show(request, isNew) {
 		return engine.then((library) => {
 			body.value = compose(library, request);
-			history.replaceState(null, "", fragmentOf(request));
+			const address = fragmentOf(request);
+			if (isNew && address !== location.hash)
+				history.pushState(newEntry(request.text), "", address);
+			else
+				history.replaceState(entryFor(request.text), "", address);
 			page("address-note").hidden = request.text === "";
 			note.textContent = "";
 			updateMailLink();
@@ -182,12 +210,20 @@
 	}
 
 	function openAddress() {
+		if (isKnownEntry())
+			answered.value = answeredIn.get(history.state.entry);
 		const request = requestOf(location.hash);
 		if (request instanceof Error) {
 			note.textContent = request.message;
 		} else if (request !== null) {
 			setControls(request);
-			show(request);
+			show(request, false);
+		} else {
+			// Back to before the first flame.
+			body.value = "";
+			page("address-note").hidden = true;
+			note.textContent = "";
+			updateMailLink();
 		}
 	}
 
@@ -222,11 +258,11 @@
 
 	form.addEventListener("submit", (event) => {
 		event.preventDefault();
-		show(readControls());
+		show(readControls(), true);
 	});
 	answered.addEventListener("input", (event) => {
 		if (event.inputType === "insertFromPaste" || event.inputType === "insertFromDrop")
-			show(readControls());
+			show(readControls(), true);
 	});
 	// A text dropped on a text field goes into that field; dropped anywhere else
 	// it is answered. Whatever else is dropped (files, a link) is ignored rather
@@ -245,7 +281,7 @@
 		const link = event.dataTransfer.types.includes("text/uri-list");
 		if (dropped !== "" && !link && !isTextField(event.target)) {
 			answered.value = dropped;
-			show(readControls());
+			show(readControls(), true);
 		}
 	});
 	body.addEventListener("input", updateMailLink);
@@ -258,6 +294,9 @@
 		}
 	});
 	page("copy").addEventListener("click", copyBody);
+	// Back and Forward show the flame where reveal() put it, not where the page
+	// stood when the entry was left.
+	history.scrollRestoration = "manual";
 	window.addEventListener("hashchange", openAddress);
 	openAddress();
 })();

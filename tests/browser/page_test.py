@@ -281,6 +281,37 @@ class PageTest(unittest.TestCase):
         """The note beside a reply on what its address brings back; empty when hidden."""
         return self.driver.find_element(By.ID, "address-note").text
 
+    def test_back_and_forward_show_the_earlier_flames(self):
+        text = "A text answered by the second flame,\nwhich Back brings into the text area again.\n"
+        steps = [  # (what the visitor changes, vexomat-flame arguments, text answered)
+            (lambda: None, [], None),
+            (lambda: (self.driver.find_element(By.ID, "k12").click(), self.driver.execute_script(
+                "document.getElementById('text').value = arguments[0]", text)), ["--style", "k12"], text),
+            (lambda: (self.driver.find_element(By.ID, "caps").click(), self.driver.execute_script(
+                "document.getElementById('text').value = ''")), ["--style", "k12", "--caps"], None),
+        ]
+        self.open()
+        shown = []
+        for change, arguments, reply in steps:
+            change()
+            flame = self.press_flame()
+            shown.append((self.hash(), flame, reply or ""))
+            self.assertEqual(flame, command_line(int(self.address_fields()["seed"][0]), arguments, reply))
+
+        for move, index in ((self.driver.back, 1), (self.driver.back, 0), (self.driver.forward, 1)):
+            with self.subTest(move=move.__name__, to=index):
+                before = self.value("body")
+                move()
+                self.wait(lambda: self.value("body") != before, "the flame of the entry moved to")
+                self.assertEqual((self.hash(), self.value("body"), self.value("text")), shown[index])
+                self.assertTrue(self.in_view("body"))
+
+        # Back past the first flame stays on the page, with no flame.
+        self.driver.back()
+        self.driver.back()
+        self.wait(lambda: self.value("body") == "", "the body to be empty before the first flame")
+        self.assertEqual(self.driver.current_url, self.url)
+
     def drop(self, where, items):
         spot = self.driver.execute_script(
             "const e = document.querySelector(arguments[0]); e.scrollIntoView();"
