@@ -227,10 +227,14 @@
 		}
 	}
 
+	// Every character of the body is at least one of the link's, so a body longer
+	// than a link may be is never encoded: a keystroke costs the same in any body.
 	function updateMailLink() {
 		const head = "mailto:?subject=" + encodeURIComponent(subject);
-		const link = head + "&body=" + encodeURIComponent(body.value.replace(/\n/g, "\r\n"));
-		mailLinkFits = link.length <= longestMailLink;
+		const text = body.value;
+		const link = text.length <= longestMailLink
+			? head + "&body=" + encodeURIComponent(text.replace(/\n/g, "\r\n")) : null;
+		mailLinkFits = link !== null && link.length <= longestMailLink;
 		send.href = mailLinkFits ? link : head;
 	}
 
