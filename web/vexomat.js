@@ -122,43 +122,58 @@
 		return "#" + parts.join("&");
 	}
 
-	// The flame an address fragment names: null when it names none, an Error when
-	// it names one wrongly.
+	// A whole number as the command line reads one, leading zeros allowed; null
+	// when the text is not one or it is past high.
+	function wholeNumber(text, high) {
+		if (!/^[0-9]+$/.test(text))
+			return null;
+		const digits = text.replace(/^0+(?=[0-9])/, "");
+		return digits.length <= 10 && Number(digits) <= high ? Number(digits) : null;
+	}
+
+	// The flame an address fragment names: null when the fragment is empty, an
+	// Error when it names one wrongly, and a request whose seed is null when it has
+	// options and no seed. A key given twice takes its last value, as an option
+	// given twice on the command line does, and each of its values must be valid.
 	function requestOf(fragment) {
 		const fields = new URLSearchParams(fragment.replace(/^#/, ""));
-		if (!fields.has("seed"))
+		if (fields.toString() === "")
 			return null;
-		const seed = fields.get("seed");
-		if (!/^[0-9]{1,10}$/.test(seed) || Number(seed) > 4294967295)
-			return new Error("The address's seed is not a whole number from 0 to 4294967295.");
-		const style = fields.get("style") ?? defaults.style;
-		if (!styles.includes(style))
-			return new Error("The address's style is not educated, k12 or cold-fusion.");
-		const titles = fields.get("titles") ?? String(defaults.titles);
-		if (!/^[0-6]$/.test(titles))
-			return new Error("The address's titles is not a number from 0 to 6.");
-		// A name field holds one line, and the library's names end at a NUL.
-		for (const name of ["from", "target"]) {
-			if (/[\r\n\0]/.test(fields.get(name) ?? ""))
-				return new Error("The address's " + name + " holds a line break or a NUL, which a name cannot.");
-		}
-		let bits = 0;
-		for (const [name, bit] of modifiers) {
-			const value = fields.get(name) ?? "0";
-			if (value !== "0" && value !== "1")
-				return new Error("The address's " + name + " is not 0 or 1.");
-			if (value === "1")
-				bits |= bit;
-		}
-		return {
-			seed: Number(seed),
-			style: style,
-			titles: Number(titles),
-			from: fields.get("from") ?? defaults.from,
-			target: fields.get("target") ?? defaults.target,
-			modifiers: bits,
-			text: answered.value,
+		const field = (name, fallback, valid, problem) => {
+			const values = fields.getAll(name);
+			if (!values.every(valid))
+				throw new Error("The address's " + name + " " + problem + ".");
+			return values.length > 0 ? values[values.length - 1] : fallback;
 		};
+		try {
+			const seed = field("seed", null, (value) => wholeNumber(value, 4294967295) !== null,
+				"is not a whole number from 0 to 4294967295");
+			const style = field("style", defaults.style, (value) => styles.includes(value),
+				"is not educated, k12 or cold-fusion");
+			const titles = field("titles", String(defaults.titles), (value) => wholeNumber(value, 6) !== null,
+				"is not a number from 0 to 6");
+			// A name field holds one line, and the library's names end at a NUL.
+			const name = (key) => field(key, defaults[key], (value) => !/[\r\n\0]/.test(value),
+				"holds a line break or a NUL, which a name cannot");
+			const from = name("from");
+			const target = name("target");
+			let bits = 0;
+			for (const [key, bit] of modifiers) {
+				if (field(key, "0", (value) => value === "0" || value === "1", "is not 0 or 1") === "1")
+					bits |= bit;
+			}
+			return {
+				seed: seed === null ? null : wholeNumber(seed, 4294967295),
+				style: style,
+				titles: wholeNumber(titles, 6),
+				from: from,
+				target: target,
+				modifiers: bits,
+				text: answered.value,
+			};
+		} catch (error) {
+			return error;
+		}
 	}
 
 	// Shows the flame from its start, in view, with the focus where a visitor
@@ -215,6 +230,10 @@
 		const request = requestOf(location.hash);
 		if (request instanceof Error) {
 			note.textContent = request.message;
+		} else if (request !== null && request.seed === null) {
+			setControls(request);
+			note.textContent = "This address has options but no seed, so it names no flame: "
+				+ "press \"Flame that asshole\" for one with them.";
 		} else if (request !== null) {
 			setControls(request);
 			show(request, false);

@@ -379,6 +379,42 @@ class PageTest(unittest.TestCase):
                 self.assertIn(word, self.note())
                 self.assertEqual(self.value("body"), "")
 
+    def test_a_fragment_follows_the_command_lines_rules(self):
+        no_seed = ('This address has options but no seed, so it names no flame: '
+                   'press "Flame that asshole" for one with them.')
+        cases = [  # (fragment, vexomat-flame arguments after --seed, or the note shown)
+            ("seed=1&seed=2", ["1", "--seed", "2"]),
+            ("seed=5&style=k12&style=cold-fusion&titles=1&titles=3",
+             ["5", "--style", "k12", "--style", "cold-fusion", "--titles", "1", "--titles", "3"]),
+            ("seed=6&from=Ann&target=Bob&from=Cy&target=Di", ["6", "--from", "Cy", "--target", "Di"]),
+            ("seed=7&caps=1&caps=0&putz=0&putz=1", ["7", "--putz"]),
+            ("seed=00000000001", ["00000000001"]),
+            ("seed=000", ["000"]),
+            ("seed=0000000000004294967295&titles=006", ["0000000000004294967295", "--titles", "006"]),
+            ("seed=" + "0" * 100000 + "9", ["0" * 100000 + "9"]),
+            ("seed=04294967296", "The address's seed is not a whole number from 0 to 4294967295."),
+            # Every value counts, as every --seed does.
+            ("seed=abc&seed=5", "The address's seed is not a whole number from 0 to 4294967295."),
+            ("seed=3&titles=007", "The address's titles is not a number from 0 to 6."),
+            ("style=k12&titles=2", no_seed),
+            ("from=Al", no_seed),
+            ("style=loud", "The address's style is not educated, k12 or cold-fusion."),
+        ]
+        for address, shows in cases:
+            with self.subTest(address=address[:40]):
+                self.open("#" + address)
+                if isinstance(shows, list):
+                    flame = self.wait(lambda: self.value("body"), "the flame the address names")
+                    self.assertEqual(flame, command_line(shows[0], shows[1:]))
+                    self.assertEqual(self.note(), "")
+                else:
+                    self.wait(lambda: self.note(), "the page to say what is wrong")
+                    self.assertEqual((self.note(), self.value("body")), (shows, ""))
+        # Without a seed the options are still taken, ready for the button.
+        self.open("#style=k12&titles=2")
+        self.assertEqual((self.driver.find_element(By.ID, "k12").is_selected(), self.value("titles")),
+                         (True, "2"))
+
     def test_send_hands_the_flame_to_a_mail_link_or_offers_copy(self):
         self.open("#seed=5")
         shown = self.wait(lambda: self.value("body"), "a flame")
