@@ -283,6 +283,14 @@
 		event.preventDefault();
 		show(readControls(), true);
 	});
+	// Ctrl+Enter (Cmd+Enter on a Mac) composes from the text to answer, where
+	// Enter alone starts a new line, and from the names as Enter does.
+	form.addEventListener("keydown", (event) => {
+		if (event.key === "Enter" && (event.ctrlKey || event.metaKey) && isTextField(event.target)) {
+			event.preventDefault();
+			form.requestSubmit();
+		}
+	});
 	answered.addEventListener("input", (event) => {
 		if (event.inputType === "insertFromPaste" || event.inputType === "insertFromDrop")
 			show(readControls(), true);

@@ -502,6 +502,11 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(result, [])
 
     def test_tab_reaches_every_control_in_order_and_enter_composes(self):
+        # A tab of its own: its history counts the flames, and a tab keeps at most 50.
+        first = self.driver.current_window_handle
+        self.driver.switch_to.new_window("tab")
+        self.addCleanup(self.driver.switch_to.window, first)
+        self.addCleanup(self.driver.close)
         self.open()
         reached = []
         for _ in TAB_ORDER:
@@ -512,17 +517,27 @@ class PageTest(unittest.TestCase):
                                 f"{reached[-1]} shows its focus")
         self.assertEqual(reached, TAB_ORDER)
 
-        # Arrows move through the styles; Enter on the button, or in a name field,
-        # composes with what was chosen.
+        # Arrows move through the styles; Enter on the button or in a name field,
+        # and Ctrl+Enter or Cmd+Enter in any text field, compose once with what was
+        # chosen. In the text to answer, Enter alone is a new line.
         self.driver.find_element(By.ID, "educated").send_keys(Keys.ARROW_DOWN)
         self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "k12")
         self.assertTrue(self.driver.find_element(By.ID, "k12").is_selected())
-        for control in ("flame", "from"):
-            with self.subTest(control=control):
-                shown = self.flame_after(
-                    lambda: self.driver.find_element(By.ID, control).send_keys(Keys.ENTER))
+        text = "Typed into the text to answer,"
+        presses = [("flame", [Keys.ENTER], None), ("from", [Keys.ENTER], None),
+                   ("from", [Keys.CONTROL, Keys.ENTER], None), ("target", [Keys.COMMAND, Keys.ENTER], None),
+                   ("text", [text, Keys.ENTER, "and composed by Ctrl+Enter.", Keys.CONTROL, Keys.ENTER],
+                    text + "\nand composed by Ctrl+Enter."),
+                   ("text", [Keys.COMMAND, Keys.ENTER], text + "\nand composed by Ctrl+Enter.")]
+        history = "return history.length"
+        for control, keys, reply in presses:
+            with self.subTest(control=control, keys=keys):
+                entries = self.driver.execute_script(history)
+                shown = self.flame_after(lambda: self.driver.find_element(By.ID, control).send_keys(*keys))
+                self.assertEqual(self.value("text"), reply or "")
                 seed = int(self.address_fields()["seed"][0])
-                self.assertEqual(shown, command_line(seed, ["--style", "k12"]))
+                self.assertEqual(shown, command_line(seed, ["--style", "k12"], reply))
+                self.assertEqual(self.driver.execute_script(history), entries + 1)
 
     def in_view(self, element_id):
         """Whether the element is wholly inside the viewport."""
