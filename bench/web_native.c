@@ -31,7 +31,7 @@ int main(int argc, char **argv)
 	clock_gettime(CLOCK_MONOTONIC, &start);
 	size_t bytes = 0;
 	for (long seed = 1; seed <= count; seed++) {
-		if (vexomat_web_compose((uint32_t)seed, 0, 0, "Yours truly", "Mr. Bozo", 0, NULL, 0) != 0)
+		if (vexomat_web_compose((uint32_t)seed, NULL, 0, 0, "Yours truly", "Mr. Bozo", 0, NULL, 0) != 0)
 			return 1;
 		bytes += vexomat_web_flame_length();
 	}

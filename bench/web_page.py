@@ -79,7 +79,7 @@ const flames = () => {
 	let bytes = 0;
 	const start = performance.now();
 	for (let seed = 1; seed <= count; seed++) {
-		if (lib.vexomat_web_compose(seed, 0, 0, from, target, 0, 0, 0) !== 0)
+		if (lib.vexomat_web_compose(seed, 0, 0, 0, from, target, 0, 0, 0) !== 0)
 			throw new Error("no flame");
 		bytes += lib.vexomat_web_flame_length();
 	}

@@ -11,6 +11,9 @@
 	// Mail programs and browsers cut or refuse longer mailto: links.
 	const longestMailLink = 2000;
 	const outOfMemory = 5;	// VEXOMAT_FLAME_ERROR_NO_MEMORY
+	// The most bytes a book may have: one byte more tells the reader a file is
+	// too large, however large, without the page reading the rest of it.
+	const mostBookBytes = 1 << 20;
 
 	const page = (id) => document.getElementById(id);
 	const form = page("options");
@@ -25,8 +28,16 @@
 	const decoder = new TextDecoder();
 	const engine = loadEngine();
 	let mailLinkFits = true;
-	const answeredIn = new Map();	// history entry number -> the text its flame answered
+	const answeredIn = new Map();	// history entry number -> its flame's text answered and book
 	let entries = 0;
+	const chooser = page("book");
+	// The books the page holds, by the name an address gives them: the compiled
+	// one, and each written one as its file's bytes, read when first chosen.
+	const builtInBook = {key: "classic", handle: 0, fromFile: false};
+	const shelf = new Map([[builtInBook.key, builtInBook]]);
+	for (const held of document.querySelectorAll("script.book"))
+		shelf.set(held.dataset.name, {key: held.dataset.name, handle: null, fromFile: false, held: held});
+	let fileBook = null;	// the book last loaded from a file
 
 	function loadEngine() {
 		const base64 = page("flame-engine").textContent.trim();
@@ -34,7 +45,20 @@
 		const bytes = new Uint8Array(text.length);
 		for (let n = 0; n < text.length; n++)
 			bytes[n] = text.charCodeAt(n);
-		const imports = {env: {emscripten_notify_memory_growth() {}}};
+		// The module is linked for a WASI host, which the page is not: what the
+		// library would ask of one (a file by its path, a console, an environment)
+		// the page never has it do, and an abort ends the call that made it.
+		const unsupported = () => 52;	// ENOSYS
+		const imports = {
+			env: {emscripten_notify_memory_growth() {}},
+			wasi_snapshot_preview1: {
+				fd_close: unsupported, fd_write: unsupported, fd_seek: unsupported,
+				environ_sizes_get: unsupported, environ_get: unsupported,
+				proc_exit(code) {
+					throw new Error("The flame engine stopped (" + code + ").");
+				},
+			},
+		};
 		return WebAssembly.instantiate(bytes, imports).then(({instance}) => {
 			instance.exports._initialize();
 			return instance.exports;
@@ -60,7 +84,8 @@
 			if (places.includes(0))
 				throw new Error(noMemory);
 			const reply = request.text !== "";
-			const status = library.vexomat_web_compose(request.seed, styles.indexOf(request.style),
+			const status = library.vexomat_web_compose(request.seed, handleOf(library, request.book),
+				styles.indexOf(request.style),
 				request.titles, places[0], places[1], request.modifiers,
 				reply ? places[2] : 0, reply ? blocks[2].length : 0);
 			if (status === outOfMemory)
@@ -72,6 +97,50 @@
 		} finally {
 			places.filter((at) => at !== 0).forEach((at) => library.free(at));
 		}
+	}
+
+	function cString(library, at) {
+		const memory = new Uint8Array(library.memory.buffer);
+		let end = at;
+		while (memory[end] !== 0)
+			end++;
+		return decoder.decode(memory.subarray(at, end));
+	}
+
+	// Reads a book from its bytes: its handle (0 when it has errors) and its
+	// problems, one a line, each "FILE:LINE:COLUMN: what".
+	function readBook(library, bytes, file) {
+		const places = [place(library, bytes), place(library, encoder.encode(file + "\0")),
+			library.malloc(8)];
+		try {
+			if (places.includes(0))
+				throw new Error("There is not enough memory to read the book " + file + ".");
+			library.vexomat_flame_book_parse(places[0], bytes.length, places[1], places[2], places[2] + 4);
+			const results = new Uint32Array(library.memory.buffer, places[2], 2);
+			const [handle, problems] = [results[0], results[1]];
+			const said = problems !== 0 ? cString(library, problems) : "";
+			library.vexomat_flame_free(problems);
+			return {handle: handle, problems: said};
+		} finally {
+			places.filter((at) => at !== 0).forEach((at) => library.free(at));
+		}
+	}
+
+	// The library's handle of a book the page holds, read on first use.
+	function handleOf(library, book) {
+		if (book.handle === null) {
+			const held = book.held.textContent.trim();
+			const bytes = Uint8Array.from(atob(held), (c) => c.charCodeAt(0));
+			const reading = readBook(library, bytes, book.key + ".toml");
+			if (reading.handle === 0)
+				throw new Error("The book " + book.key + " cannot be read: " + reading.problems);
+			book.handle = reading.handle;
+		}
+		return book.handle;
+	}
+
+	function chosenBook() {
+		return chooser.value === "file" ? fileBook : shelf.get(chooser.value);
 	}
 
 	function freshSeed() {
@@ -86,6 +155,7 @@
 		}
 		return {
 			seed: freshSeed(),
+			book: chosenBook(),
 			style: form.elements.style.value,
 			titles: Number(page("titles").value),
 			from: page("from").value,
@@ -96,6 +166,7 @@
 	}
 
 	function setControls(request) {
+		chooser.value = request.book.fromFile ? "file" : request.book.key;
 		page(request.style).checked = true;
 		page("titles").value = String(request.titles);
 		page("from").value = request.from;
@@ -107,6 +178,8 @@
 	// The address fragment of a flame; options at their defaults are left out.
 	function fragmentOf(request) {
 		const parts = ["seed=" + request.seed];
+		if (!request.book.fromFile && request.book !== builtInBook)
+			parts.push("book=" + request.book.key);
 		if (request.style !== defaults.style)
 			parts.push("style=" + request.style);
 		if (request.titles !== defaults.titles)
@@ -148,6 +221,8 @@
 		try {
 			const seed = field("seed", null, (value) => wholeNumber(value, 4294967295) !== null,
 				"is not a whole number from 0 to 4294967295");
+			const book = field("book", null, (value) => shelf.has(value),
+				"is not " + [...shelf.keys()].join(" or "));
 			const style = field("style", defaults.style, (value) => styles.includes(value),
 				"is not educated, k12 or cold-fusion");
 			const titles = field("titles", String(defaults.titles), (value) => wholeNumber(value, 6) !== null,
@@ -164,6 +239,7 @@
 			}
 			return {
 				seed: seed === null ? null : wholeNumber(seed, 4294967295),
+				book: book === null ? null : shelf.get(book),
 				style: style,
 				titles: wholeNumber(titles, 6),
 				from: from,
@@ -185,23 +261,24 @@
 		flameOut.scrollIntoView({block: "nearest"});
 	}
 
-	// The state of a history entry is a number; the text its flame answered stays
-	// in this page's memory, so that Back and Forward compose the earlier flames
-	// again without the text ever being written into the history.
-	function newEntry(text) {
+	// The state of a history entry is a number; the text its flame answered, and
+	// a book loaded from a file, stay in this page's memory, so that Back and
+	// Forward compose the earlier flames again without the text ever being
+	// written into the history.
+	function newEntry(request) {
 		entries += 1;
-		answeredIn.set(entries, text);
+		answeredIn.set(entries, {text: request.text, book: request.book});
 		return {entry: entries};
 	}
 
-	function isKnownEntry() {
-		return history.state !== null && answeredIn.has(history.state.entry);
+	function knownEntry() {
+		return history.state !== null ? answeredIn.get(history.state.entry) : undefined;
 	}
 
-	function entryFor(text) {
-		if (!isKnownEntry())
-			return newEntry(text);
-		answeredIn.set(history.state.entry, text);
+	function entryFor(request) {
+		if (knownEntry() === undefined)
+			return newEntry(request);
+		answeredIn.set(history.state.entry, {text: request.text, book: request.book});
 		return history.state;
 	}
 
@@ -212,10 +289,11 @@
 			body.value = compose(library, request);
 			const address = fragmentOf(request);
 			if (isNew && address !== location.hash)
-				history.pushState(newEntry(request.text), "", address);
+				history.pushState(newEntry(request), "", address);
 			else
-				history.replaceState(entryFor(request.text), "", address);
+				history.replaceState(entryFor(request), "", address);
 			page("address-note").hidden = request.text === "";
+			page("book-note").hidden = !request.book.fromFile;
 			note.textContent = "";
 			updateMailLink();
 			reveal();
@@ -225,9 +303,13 @@
 	}
 
 	function openAddress() {
-		if (isKnownEntry())
-			answered.value = answeredIn.get(history.state.entry);
+		const known = knownEntry();
+		if (known !== undefined)
+			answered.value = known.text;
 		const request = requestOf(location.hash);
+		// An address names no book loaded from a file; its own entry still has it.
+		if (request !== null && !(request instanceof Error) && request.book === null)
+			request.book = known !== undefined && known.book.fromFile ? known.book : builtInBook;
 		if (request instanceof Error) {
 			note.textContent = request.message;
 		} else if (request !== null && request.seed === null) {
@@ -235,15 +317,53 @@
 			note.textContent = "This address has options but no seed, so it names no flame: "
 				+ "press \"Flame that asshole\" for one with them.";
 		} else if (request !== null) {
+			if (request.book.fromFile)
+				showFileBook(request.book);
 			setControls(request);
 			show(request, false);
 		} else {
 			// Back to before the first flame.
 			body.value = "";
 			page("address-note").hidden = true;
+			page("book-note").hidden = true;
 			note.textContent = "";
 			updateMailLink();
 		}
+	}
+
+	// The chooser's entry for the book last loaded from a file.
+	function showFileBook(book) {
+		fileBook = book;
+		let option = chooser.querySelector("option[value='file']");
+		if (option === null) {
+			option = document.createElement("option");
+			option.value = "file";
+			chooser.append(option);
+		}
+		option.textContent = book.name + " (" + book.file + ")";
+	}
+
+	// Reads a book file the visitor chose, in the page: its problems are shown,
+	// and when it has no errors it becomes the book chosen.
+	function loadBook(file) {
+		const problems = page("book-problems");
+		return Promise.all([engine, file.slice(0, mostBookBytes + 1).arrayBuffer()])
+			.then(([library, buffer]) => {
+				const reading = readBook(library, new Uint8Array(buffer), file.name);
+				problems.textContent = reading.problems;
+				problems.hidden = reading.problems === "";
+				if (reading.handle === 0) {
+					note.textContent = "The book " + file.name + " has errors and was not loaded.";
+					return;
+				}
+				const name = cString(library, library.vexomat_flame_book_name(reading.handle));
+				showFileBook({key: null, handle: reading.handle, fromFile: true, name: name, file: file.name});
+				chooser.value = "file";
+				note.textContent = "The book " + file.name + " is loaded"
+					+ (reading.problems !== "" ? ", with warnings." : ".");
+			}).catch((error) => {
+				note.textContent = error.message;
+			});
 	}
 
 	// Every character of the body is at least one of the link's, so a body longer
@@ -325,6 +445,15 @@
 		}
 	});
 	page("copy").addEventListener("click", copyBody);
+	const bookFile = page("book-file");
+	page("load-book").addEventListener("click", () => bookFile.click());
+	bookFile.addEventListener("change", () => {
+		const file = bookFile.files[0];
+		// The same file may be chosen again once it is changed.
+		bookFile.value = "";
+		if (file !== undefined)
+			loadBook(file);
+	});
 	// Back and Forward show the flame where reveal() put it, not where the page
 	// stood when the entry was left.
 	history.scrollRestoration = "manual";

@@ -33,13 +33,38 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 
 PAGE = FLAME = AXE = None
 TIMEOUT = 60
-LARGEST_PAGE = 256 * 1024
+LARGEST_PAGE = 512 * 1024
+
+# A book of the visitor's own: Greek, a title of its own, a placeholder-free K-12,
+# a name that is markup, and one warning (an intro with a newline).
+SMALL_BOOK = """[book]
+name = "Small <b>ook</b>"
+language = "el"
+title = 'Δρ. '
+insults = ["ηλίθιε", "Oaf\\t"]
+[educated]
+intros = ["Γεια %T", "Hi\\nthere"]
+bodies = ["Όχι. ", "%I%I%I ", "No\\u0041 ", "%T, %F. "]
+outros = ["Αντίο."]
+ends = ["%F\\n"]
+[k12]
+intros = ["a"]
+bodies = ["b ", "c ", "d "]
+outros = ["c"]
+ends = ["d"]
+[cold-fusion]
+intros = ["e"]
+bodies = [\"\"\"f
+g \"\"\", "%I "]
+outros = ['h']
+ends = ["i%T"]
+"""
 
 REPLY_ADDRESS_NOTE = ("This reply's address brings back its options and seed but not the text answered: "
                       "opened again, it gives that seed's plain flame.")
 
 # In the order a visitor tabs through them; the style group is one stop.
-TAB_ORDER = ["from", "target", "titles", "educated", "putz", "disbelief", "caps", "text",
+TAB_ORDER = ["from", "target", "titles", "book", "load-book", "educated", "putz", "disbelief", "caps", "text",
              "flame", "body", "copy", "send"]
 
 
@@ -93,9 +118,12 @@ class PageTest(unittest.TestCase):
         cls.browser = Browser()
         cls.driver = cls.browser.driver
 
+        cls.books = tempfile.mkdtemp(prefix="vexomat-books-")
+
     @classmethod
     def tearDownClass(cls):
         cls.browser.close()
+        shutil.rmtree(cls.books, ignore_errors=True)
 
     def setUp(self):
         self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
@@ -141,12 +169,12 @@ class PageTest(unittest.TestCase):
     def test_controls_have_the_options_windows_labels_and_defaults(self):
         self.open()
         controls = self.driver.execute_script("""
-            return [...document.querySelectorAll('input, select, textarea')].map((e) =>
+            return [...document.querySelectorAll('input:not([type=file]), select, textarea')].map((e) =>
                 [e.id, e.labels[0].textContent.trim(), e.type === 'radio' || e.type === 'checkbox'
                     ? e.checked : e.value]);""")
         self.assertEqual(controls, [
             ["from", "Your name", "Yours truly"], ["target", "Recipient's name", "Mr. Bozo"],
-            ["titles", "Virtual PhDs", "0"], ["educated", "Educated", True], ["k12", "K-12", False],
+            ["titles", "Virtual PhDs", "0"], ["book", "Phrase book", "classic"], ["educated", "Educated", True], ["k12", "K-12", False],
             ["cold-fusion", "Cold Fusion", False], ["putz", "Putz! trailer", False],
             ["disbelief", "Disbelief footnote", False], ["caps", "AOL compatability", False],
             ["text", "Text to answer", ""], ["body", "Message body", ""]])
@@ -156,8 +184,9 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "fieldset legend").text, "Flame Style")
         self.assertEqual([self.driver.find_element(By.CSS_SELECTOR, selector).text for selector in ("h1", "h1 + p")],
                          ["Vexomat", "Composes a rude joke e-mail in this page, which sends nothing anywhere."])
-        self.assertEqual([self.driver.find_element(By.ID, control).text for control in ("flame", "copy", "send")],
-                         ["Flame that asshole", "Copy", "Send"])
+        self.assertEqual([self.driver.find_element(By.ID, control).text
+                          for control in ("flame", "copy", "send", "load-book")],
+                         ["Flame that asshole", "Copy", "Send", "Load a book…"])
 
     def test_an_address_composes_what_the_command_line_prints(self):
         cases = [  # (seed, address fields, vexomat-flame arguments)
@@ -415,6 +444,108 @@ class PageTest(unittest.TestCase):
         self.assertEqual((self.driver.find_element(By.ID, "k12").is_selected(), self.value("titles")),
                          (True, "2"))
 
+    def test_a_book_by_name_gives_the_command_lines_flames(self):
+        cases = [  # (seed, address fields, vexomat-flame arguments)
+            (3, [("book", "office")], ["--book", "office"]),
+            (4294967295, [("book", "office"), ("style", "k12"), ("titles", "2"), ("caps", "1"), ("putz", "1")],
+             ["--book", "office", "--style", "k12", "--titles", "2", "--caps", "--putz"]),
+            (77, [("book", "office"), ("style", "cold-fusion"), ("disbelief", "1"), ("target", "Zoë")],
+             ["--book", "office", "--style", "cold-fusion", "--disbelief", "--target", "Zoë"]),
+            (12, [("book", "classic")], ["--book", "classic"]),
+        ]
+        for seed, fields, arguments in cases:
+            with self.subTest(seed=seed, fields=fields):
+                self.open(fragment(seed, fields))
+                shown = self.wait(lambda: self.value("body"), "the flame the address names")
+                self.assertEqual(shown, command_line(seed, arguments))
+                self.assertEqual(self.value("book"), dict(fields)["book"])
+
+        # Chosen in the page, the book is in the address, for a reply too.
+        self.open()
+        self.assertEqual(self.driver.execute_script(
+            "return [...document.getElementById('book').options].map((o) => [o.value, o.text])"),
+            [["classic", "Classic"], ["office", "Office"]])
+        Select(self.driver.find_element(By.ID, "book")).select_by_visible_text("Office")
+        for reply in (None, "A text answered from the Office book,\nquoted block by block.\n"):
+            with self.subTest(reply=reply):
+                self.driver.execute_script("document.getElementById('text').value = arguments[0]", reply or "")
+                shown = self.press_flame()
+                fields = self.address_fields()
+                self.assertEqual(fields["book"], ["office"])
+                self.assertEqual(shown, command_line(int(fields["seed"][0]), ["--book", "office"], reply))
+
+        self.open("#seed=1&book=mine")
+        self.wait(lambda: self.note(), "the page to say what is wrong")
+        self.assertEqual((self.note(), self.value("body")), ("The address's book is not classic or office.", ""))
+
+    def load_book(self, path):
+        """Loads a book file through the page's file chooser, as a visitor picks one."""
+        self.driver.execute_script("document.getElementById('note').textContent = ''")
+        document = self.driver.execute_cdp_cmd("DOM.getDocument", {})
+        node = self.driver.execute_cdp_cmd("DOM.querySelector", {
+            "nodeId": document["root"]["nodeId"], "selector": "#book-file"})
+        self.driver.execute_cdp_cmd("DOM.setFileInputFiles", {"files": [str(path)], "nodeId": node["nodeId"]})
+        return self.wait(lambda: self.note(), "the page to say what became of the book")
+
+    def test_a_book_file_loaded_gives_the_command_lines_flames(self):
+        book = pathlib.Path(self.books, "mine.toml")
+        book.write_bytes(SMALL_BOOK.encode())
+        self.open("#seed=8")
+        self.wait(lambda: self.value("body"), "a flame")
+        self.assertEqual(self.load_book(book), "The book mine.toml is loaded, with warnings.")
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#book option:checked").text,
+                         "Small <b>ook</b> (mine.toml)")
+        for style, reply in (("educated", None), ("k12", None), ("cold-fusion", "Quoted, and answered\nfrom my own book.\n")):
+            with self.subTest(style=style, reply=reply):
+                self.driver.find_element(By.ID, style).click()
+                self.driver.execute_script("document.getElementById('text').value = arguments[0]", reply or "")
+                shown = self.press_flame()
+                fields = self.address_fields()
+                self.assertNotIn("book", fields)
+                self.assertEqual(self.driver.find_element(By.ID, "book-note").is_displayed(), True)
+                self.assertEqual(shown, command_line(int(fields["seed"][0]), ["--book", str(book), "--style", style],
+                                                     reply))
+        # Back to the flame before the book: the Classic one, with no note.
+        self.driver.execute_script("history.go(-3)")
+        self.wait(lambda: self.hash() == "#seed=8", "the flame before the book")
+        self.wait(lambda: self.value("book") == "classic", "the Classic book chosen again")
+        self.assertEqual(self.value("body"), command_line(8, []))
+        self.assertFalse(self.driver.find_element(By.ID, "book-note").is_displayed())
+
+    def test_a_bad_book_file_shows_its_problems(self):
+        cases = [  # (file bytes, what the page says)
+            (b"[book\n", "errors"),
+            (SMALL_BOOK.replace("Γεια %T", "Hi %X").encode(), "errors"),
+            (SMALL_BOOK.replace('[k12]\nintros = ["a"]', '[k12]\nintros = []').encode(), "errors"),
+            (SMALL_BOOK.encode().replace("ηλίθιε".encode(), b"\xff\xfe"), "errors"),
+            (SMALL_BOOK.replace('title = ', 'title = 1 #').encode(), "errors"),
+            (SMALL_BOOK.replace("[cold-fusion]", "[cold-fusion]\nend = 1").encode(), "warnings"),
+            (SMALL_BOOK.replace('"b "', '"b"').encode(), "warnings"),
+        ]
+        self.open()
+        for bytes_, result in cases:
+            with self.subTest(book=bytes_[:60]):
+                book = pathlib.Path(self.books, "bad.toml")
+                book.write_bytes(bytes_)
+                said = self.load_book(book)
+                checked = subprocess.run([FLAME, "--check-book", book.name], cwd=self.books,
+                                         capture_output=True, text=True)
+                self.assertNotEqual(checked.stderr, "")
+                self.assertEqual(self.driver.find_element(By.ID, "book-problems").text + "\n", checked.stderr)
+                if result == "errors":
+                    self.assertEqual((said, checked.returncode, self.value("book")),
+                                     ("The book bad.toml has errors and was not loaded.", 2, "classic"))
+                else:
+                    self.assertEqual((said, checked.returncode, self.value("book")),
+                                     ("The book bad.toml is loaded, with warnings.", 0, "file"))
+                    Select(self.driver.find_element(By.ID, "book")).select_by_value("classic")
+
+        # A file past a book's bound is refused without being read whole.
+        book = pathlib.Path(self.books, "huge.toml")
+        book.write_bytes(b"#" * (64 << 20))
+        self.assertEqual(self.load_book(book), "The book huge.toml has errors and was not loaded.")
+        self.assertIn("at most 1048576", self.driver.find_element(By.ID, "book-problems").text)
+
     def test_send_hands_the_flame_to_a_mail_link_or_offers_copy(self):
         self.open("#seed=5")
         shown = self.wait(lambda: self.value("body"), "a flame")
@@ -590,4 +721,5 @@ if __name__ == "__main__":
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     PAGE, FLAME, AXE = sys.argv[1:4]
+    FLAME = os.path.abspath(FLAME)
     unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)
