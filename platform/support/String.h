@@ -1,10 +1,11 @@
 // BString: an owned, growable byte string.
 // The flame engine builds every message in one of these: it relies on appending
-// characters, texts, runs of bytes and other strings, on upper-casing a to z in
-// place from some offset on (every other byte, UTF-8 included, stays as it is), on
-// cutting it back to a length, on setting room aside for a long text, on the length
-// in bytes, and on String() always being NUL-terminated. It is not a text class: it
-// knows nothing of encodings.
+// characters, texts, runs of bytes and other strings, on upper-casing from some
+// offset on (every letter with a simple upper-case mapping, UpperCase.h; a to z as
+// ever, and bytes that are no UTF-8 as they are), on cutting it back to a length,
+// on setting room aside for a long text, on the length in bytes, and on String()
+// always being NUL-terminated. It is not a text class: upper-casing is all it
+// knows of UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -56,8 +57,8 @@ private:
 	std::string fBytes;
 };
 
-// BString's upper-casing, for other byte buffers: a to z become A to Z, every other
-// byte stays as it is.
+// The ASCII part of BString's upper-casing, for other byte buffers: a to z become
+// A to Z, every other byte stays as it is.
 inline void UpperCaseAscii(char* bytes, std::size_t count)
 {
 	// Eight bytes at a time: in each byte whose low seven bits lie in a to z and

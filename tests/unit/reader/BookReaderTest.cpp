@@ -90,6 +90,9 @@ TEST(BookReader, BadBooksAreRefusedWithEachProblemWhereItStands)
 		{"not TOML", Replace(good, "name = \"Test\"", "name = \"Test"),
 			{"b.toml:2:13: not TOML: Error while parsing string: unescaped control characters "
 				"other than TAB (U+0009) are explicitly prohibited"}},
+		// A letter where white space may stand, which once led the parser astray.
+		{"a letter between values", Replace(good, "\"Oha.\", ", "\"Oha.\", δ "),
+			{"b.toml:17:30: not TOML: Error while parsing value: could not determine value type"}},
 		{"no [book]", Replace(good, "[book]", "[boo]"),
 			{"b.toml:1:1: the file has no [book] table, which names the book",
 			 "b.toml:1:1: warning: this reader knows no boo; it is left out"}},
