@@ -495,22 +495,34 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.load_book(book), "The book mine.toml is loaded, with warnings.")
         self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#book option:checked").text,
                          "Small <b>ook</b> (mine.toml)")
-        for style, reply in (("educated", None), ("k12", None), ("cold-fusion", "Quoted, and answered\nfrom my own book.\n")):
-            with self.subTest(style=style, reply=reply):
+        shown_with_book = []
+        # The Greek in capitals too, as the command line writes them.
+        for style, caps, reply in (("educated", True, None), ("k12", False, None),
+                                   ("cold-fusion", False, "Quoted, and answered\nfrom my own book.\n")):
+            with self.subTest(style=style, caps=caps, reply=reply):
                 self.driver.find_element(By.ID, style).click()
+                if self.driver.find_element(By.ID, "caps").is_selected() != caps:
+                    self.driver.find_element(By.ID, "caps").click()
                 self.driver.execute_script("document.getElementById('text').value = arguments[0]", reply or "")
                 shown = self.press_flame()
                 fields = self.address_fields()
                 self.assertNotIn("book", fields)
                 self.assertEqual(self.driver.find_element(By.ID, "book-note").is_displayed(), True)
-                self.assertEqual(shown, command_line(int(fields["seed"][0]), ["--book", str(book), "--style", style],
-                                                     reply))
+                self.assertEqual(shown, command_line(int(fields["seed"][0]), ["--book", str(book), "--style", style]
+                                                     + ["--caps"] * caps, reply))
+                shown_with_book.append((self.hash(), shown))
         # Back to the flame before the book: the Classic one, with no note.
         self.driver.execute_script("history.go(-3)")
         self.wait(lambda: self.hash() == "#seed=8", "the flame before the book")
         self.wait(lambda: self.value("book") == "classic", "the Classic book chosen again")
         self.assertEqual(self.value("body"), command_line(8, []))
         self.assertFalse(self.driver.find_element(By.ID, "book-note").is_displayed())
+        # And Forward to the first flame from the file: its entry still has the book.
+        before = self.value("body")
+        self.driver.forward()
+        self.wait(lambda: self.value("body") != before, "the flame from the file again")
+        self.assertEqual((self.hash(), self.value("body")), shown_with_book[0])
+        self.assertEqual(self.value("book"), "file")
 
     def test_a_bad_book_file_shows_its_problems(self):
         cases = [  # (file bytes, what the page says)
