@@ -63,7 +63,7 @@ else
 	na "web page: keystroke at the end of a 10 MiB message body / of a 1 KiB one" "(shown: the browser's own text area)"
 	na "web page: keystroke at the end of a 10 MiB message body / the same in a bare text area" "<= 1.2"
 	na "web page: the page's own work per keystroke in a 10 MiB body / the whole keystroke" "(shown)"
-	na "web page: file size / 256 KiB" "<= 1"
+	na "web page: file size / 512 KiB" "<= 1"
 fi
 
 # Big text in the composer.

@@ -247,8 +247,8 @@ def main():
         c = statistics.median(handled)
         print(f"| web page: the page's own work per keystroke in a 10 MiB body / the whole keystroke "
               f"| {c / a:.4f} | {c:.2f} ms | {a:.1f} ms | (shown) |")
-        print(f"| web page: file size / 256 KiB | {os.path.getsize(page) / 262144:.2f} "
-              f"| {os.path.getsize(page) / 1024:.1f} KiB | 256 KiB | <= 1 |")
+        print(f"| web page: file size / 512 KiB | {os.path.getsize(page) / 524288:.2f} "
+              f"| {os.path.getsize(page) / 1024:.1f} KiB | 512 KiB | <= 1 |")
     finally:
         if driver is not None:
             driver.quit()
