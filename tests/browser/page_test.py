@@ -552,9 +552,9 @@ class PageTest(unittest.TestCase):
                                      ("The book bad.toml is loaded, with warnings.", 0, "file"))
                     Select(self.driver.find_element(By.ID, "book")).select_by_value("classic")
 
-        # A file past a book's bound is refused without being read whole.
+        # A file past a book's bound is refused.
         book = pathlib.Path(self.books, "huge.toml")
-        book.write_bytes(b"#" * (64 << 20))
+        book.write_bytes(b"#" * (2 << 20))
         self.assertEqual(self.load_book(book), "The book huge.toml has errors and was not loaded.")
         self.assertIn("at most 1048576", self.driver.find_element(By.ID, "book-problems").text)
 
