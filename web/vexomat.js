@@ -115,7 +115,10 @@
 		try {
 			if (places.includes(0))
 				throw new Error("There is not enough memory to read the book " + file + ".");
-			library.vexomat_flame_book_parse(places[0], bytes.length, places[1], places[2], places[2] + 4);
+			const status = library.vexomat_flame_book_parse(places[0], bytes.length, places[1],
+				places[2], places[2] + 4);
+			if (status === outOfMemory)
+				throw new Error("There is not enough memory to read the book " + file + ".");
 			const results = new Uint32Array(library.memory.buffer, places[2], 2);
 			const [handle, problems] = [results[0], results[1]];
 			const said = problems !== 0 ? cString(library, problems) : "";
