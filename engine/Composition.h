@@ -225,7 +225,7 @@ void ComposeFlame(Text& S, const FlameRequest& request, const ReplyText* text, R
 }
 
 // The program's composition: on rand(), with the number of titles from the global
-// vPHD (Expansion.h). flame_text is the NUL-terminated text to answer, or null for
-// a plain flame.
+// vPHD (Expansion.h), from book. flame_text is the NUL-terminated text to answer, or
+// null for a plain flame.
 void ComposeFlame(BString& S, int style, const char* target, const char* from,
-	int options, const char* flame_text);
+	int options, const char* flame_text, const PhraseBook& book = kBuiltInBook);

@@ -12,7 +12,9 @@
 // further GetBody() returns null (a repeat), exactly as any other repeated draw.
 #pragma once
 
-#include <bitset>
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 #include "PhraseBook.h"
 #include "RandomSource.h"
@@ -30,7 +32,7 @@ public:
 		:
 		Mode(mode),
 		index(0),
-		fStyle(book.styles[mode == kStyleEducated ? 0 : mode == kStyleK12 ? 1 : 2])
+		fStyle(book.styles[Mode == kStyleEducated ? 0 : Mode == kStyleK12 ? 1 : 2])
 	{
 	}
 
@@ -92,22 +94,50 @@ private:
 
 	int Mode;
 	int index;
-	// Only the first index entries are ever read; handedOut marks the same rows,
-	// so that a repeat is found at once however many there are.
-	int ids[kMostRows];
-	std::bitset<kMostRows> handedOut;
+	// A plain flame hands out six bodies at most, which a look along ids finds
+	// quickest; a long reply with more than kShortList marks them in fMarks as
+	// well, so that a repeat is found at once however many there are.
+	static constexpr int kShortList = 32;
+
+	bool HandedOut(int row)
+	{
+		if (index < kShortList) {
+			for (int n = 0; n < index; n++) {
+				if (ids[n] == row)
+					return true;
+			}
+			return false;
+		}
+		if (index == kShortList && !fMarked) {
+			std::fill(std::begin(fMarks), std::end(fMarks), 0);
+			for (int n = 0; n < index; n++)
+				Mark(ids[n]);
+			fMarked = true;
+		}
+		return (fMarks[row / 64] >> (row % 64) & 1) != 0;
+	}
+
+	void Mark(int row) { fMarks[row / 64] |= std::uint64_t(1) << (row % 64); }
+
 	const PhraseStyle& fStyle;
+	// Only the first index entries are ever read.
+	int ids[kMostRows];
+	// One bit a row, cleared and read only once fMarked, when index has reached
+	// kShortList: a flame that needs no more than the list sets nothing aside.
+	std::uint64_t fMarks[(kMostRows + 63) / 64];
+	bool fMarked = false;
 };
 
 template <class Random> const char* FlameData::GetBody(Random& random)
 {
 	const PhraseTable table = fStyle.bodies;
 	const int row = random() % table.length;
-	if (handedOut[std::size_t(row)])
+	if (HandedOut(row))
 		return nullptr;
 	// A table never has more rows than the list has room for, so once every row
 	// was handed out each further draw is a repeat: nothing is written past the end.
-	handedOut[std::size_t(row)] = true;
+	if (fMarked)
+		Mark(row);
 	ids[index++] = row;
 	return table.rows[row];
 }

@@ -51,10 +51,8 @@ public:
 		if (offset >= fSize)
 			return;
 		const std::size_t count = fSize - offset;
-		if (IsAscii(fData + offset, count)) {
-			UpperCaseAscii(fData + offset, count);
+		if (UpperCaseAscii(fData + offset, count))
 			return;
-		}
 		const std::size_t upper = UpperCaseUtf8(fData + offset, count, nullptr);
 		char* const copy = static_cast<char*>(std::malloc(count));
 		if (copy == nullptr || (upper > count && !Grow(upper - count))) {

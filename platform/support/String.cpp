@@ -55,10 +55,8 @@ BString& BString::ToUpperFrom(std::size_t offset)
 		return *this;
 	const char* const from = fBytes.data() + offset;
 	const std::size_t count = fBytes.size() - offset;
-	if (IsAscii(from, count)) {
-		UpperCaseAscii(fBytes.data() + offset, count);
+	if (UpperCaseAscii(fBytes.data() + offset, count))
 		return *this;
-	}
 	std::string upper(UpperCaseUtf8(from, count, nullptr), '\0');
 	UpperCaseUtf8(from, count, upper.data());
 	fBytes.replace(offset, count, upper);

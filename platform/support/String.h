@@ -58,8 +58,9 @@ private:
 };
 
 // The ASCII part of BString's upper-casing, for other byte buffers: a to z become
-// A to Z, every other byte stays as it is.
-inline void UpperCaseAscii(char* bytes, std::size_t count)
+// A to Z, every other byte stays as it is. True when every byte was ASCII, so
+// that there is nothing more to upper-case (UpperCase.h).
+inline bool UpperCaseAscii(char* bytes, std::size_t count)
 {
 	// Eight bytes at a time: in each byte whose low seven bits lie in a to z and
 	// whose top bit is clear, set bit 7 of the mask; that bit shifted down to bit 5
@@ -69,9 +70,11 @@ inline void UpperCaseAscii(char* bytes, std::size_t count)
 	constexpr std::uint64_t kTops = 0x80 * kOnes;
 	char* p = bytes;
 	char* const end = bytes + count;
+	std::uint64_t tops = 0;
 	for (; end - p >= 8; p += 8) {
 		std::uint64_t word;
 		std::memcpy(&word, p, 8);
+		tops |= word;
 		const std::uint64_t low = word & ~kTops;
 		const std::uint64_t atLeastA = low + (0x80 - 'a') * kOnes;
 		const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;
@@ -81,6 +84,8 @@ inline void UpperCaseAscii(char* bytes, std::size_t count)
 	}
 	for (; p != end; p++) {
 		const unsigned char c = static_cast<unsigned char>(*p);
+		tops |= c;
 		*p = char(unsigned(c - 'a') < 26u ? c - ('a' - 'A') : c);
 	}
+	return (tops & kTops) == 0;
 }

@@ -72,11 +72,6 @@ char32_t Capital(char32_t c)
 
 }	// namespace
 
-bool IsAscii(const char* bytes, std::size_t count)
-{
-	return std::none_of(bytes, bytes + count, [](char b) { return (b & 0x80) != 0; });
-}
-
 std::size_t UpperCaseUtf8(const char* bytes, std::size_t count, char* out)
 {
 	const auto* p = reinterpret_cast<const unsigned char*>(bytes);

@@ -9,10 +9,7 @@
 
 #include <cstddef>
 
-// True when no byte of the count at bytes is above ASCII: then UpperCaseAscii in
-// place is all there is to do.
-bool IsAscii(const char* bytes, std::size_t count);
-
 // Writes the upper-cased count bytes at bytes to out and returns how many bytes it
-// wrote; with a null out it only counts them. out never overlaps bytes.
+// wrote; with a null out it only counts them. out never overlaps bytes. Text that
+// UpperCaseAscii (String.h) found all ASCII needs nothing more.
 std::size_t UpperCaseUtf8(const char* bytes, std::size_t count, char* out);
