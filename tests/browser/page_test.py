@@ -429,9 +429,12 @@ class PageTest(unittest.TestCase):
             ("from=Al", no_seed),
             ("style=loud", "The address's style is not educated, k12 or cold-fusion."),
         ]
+        self.open()
         for address, shows in cases:
             with self.subTest(address=address[:40]):
-                self.open("#" + address)
+                self.driver.execute_script(
+                    "document.getElementById('body').value = ''; document.getElementById('note').textContent = '';"
+                    "location.hash = arguments[0]", address)
                 if isinstance(shows, list):
                     flame = self.wait(lambda: self.value("body"), "the flame the address names")
                     self.assertEqual(flame, command_line(shows[0], shows[1:]))
