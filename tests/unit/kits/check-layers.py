@@ -42,7 +42,7 @@ PARTS = {
     "library": ({"support", "engine", "reader"}, False),
     "tools": ({"support", "engine", "reader"}, False),
     "app": (PROGRAM | {"reader"}, False),
-    "settings": (WINDOW_KITS, False),
+    "settings": (WINDOW_KITS | {"engine", "reader"}, False),
     "resources": ({"support"}, False),
     # The one way to wait, and its variant with a round trip through the display.
     "tests/support": (TEST_INPUT, False),
@@ -56,7 +56,8 @@ PARTS = {
     # The kits' windows as the Qt display shows them: this suite looks at widgets.
     "tests/gui": (INTERFACE | {"display/protocol", "display/qt"}, True),
     "tests/app": (PROGRAM | TEST_INPUT | {"app", "tests/unit/mail"}, False),
-    "tests/settings": (WINDOW_KITS | TEST_INPUT | {"settings", "tests/unit/mail"}, False),
+    "tests/settings": (WINDOW_KITS | TEST_INPUT | {"engine", "reader", "settings", "tests/unit/mail"},
+                       False),
     "tests/fuzz": (PROGRAM | TEST_INPUT | {"app", "reader"}, False),
     # A second X client that offers drags: a Qt program of its own.
     "tests/e2e": (set(), True),
