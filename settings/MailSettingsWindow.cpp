@@ -6,6 +6,7 @@
 
 #include <Alert.h>
 #include <Application.h>
+#include <BookChoice.h>
 #include <Button.h>
 #include <CertificateProblem.h>
 #include <FailureNotice.h>
@@ -162,7 +163,7 @@ std::string FailureHeading(std::time_t when)
 
 MailSettingsWindow::MailSettingsWindow(const std::string& path)
 	:
-	BWindow(BRect(200, 150, 620, 545), "Vexomat Mail Settings", B_TITLED_WINDOW,
+	BWindow(BRect(200, 150, 620, 600), "Vexomat Mail Settings", B_TITLED_WINDOW,
 		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
 	fPath(path)
 {
@@ -174,6 +175,8 @@ MailSettingsWindow::MailSettingsWindow(const std::string& path)
 	AddChild(back);
 	AddAccountViews(back);
 	AddFailureViews(back);
+	fBooks = std::make_unique<PhraseBookViews>(back, 400, BookChoicePath());
+	Book_Ctl = fBooks->Book_Ctl;
 	// Quitting is closing the one window, which asks about unsaved changes first.
 	AddShortcut('q', B_COMMAND_KEY, new BMessage(B_QUIT_REQUESTED));
 
@@ -280,6 +283,9 @@ void MailSettingsWindow::MessageReceived(BMessage* message)
 			break;
 		case kMsgLoadProblems:
 			ShowLoadProblems();
+			break;
+		case PhraseBookViews::kMsgBookChosen:
+			fBooks->Chosen();
 			break;
 		default:
 			BWindow::MessageReceived(message);

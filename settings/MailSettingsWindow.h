@@ -9,15 +9,19 @@
 // answer comes) and can be closed meanwhile, which cancels the send. Below the
 // buttons it shows the last send that failed, from this window or the composer
 // (LastMailFailure.h), and for a certificate that nothing trusts it offers to trust
-// that server's key right there.
+// that server's key right there. Below all that, the phrase book the desktop program
+// composes from is chosen (PhraseBookViews.h).
 // It does not send flames, and it never shows, logs or writes the password.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <thread>
 
 #include <MailSettings.h>
 #include <Window.h>
+
+#include "PhraseBookViews.h"
 
 class BButton;
 class BMenuField;
@@ -58,6 +62,7 @@ public:
 	BStringView* FailureTime_Ctl;
 	BTextView* Failure_Ctl;
 	BButton* Trust_Ctl;
+	BMenuField* Book_Ctl;
 
 private:
 	void AddAccountViews(BView* back);
@@ -95,4 +100,5 @@ private:
 	// The test mail's thread; it ends soon after a cancel, and is joined here
 	// before the window goes.
 	std::thread fSender;
+	std::unique_ptr<PhraseBookViews> fBooks;
 };

@@ -35,31 +35,38 @@ PARTS = {
     "platform/display/qt": ({"support", "display/protocol"}, True),
     "platform/display/testing": ({"support", "display/protocol", "display/qt"}, True),
     "engine": ({"support"}, False),
-    "library": ({"support", "engine"}, False),
-    "tools": ({"support", "engine"}, False),
-    "app": (PROGRAM, False),
-    "settings": (WINDOW_KITS, False),
+    # The book reader, beside the engine: books it reads are the engine's books.
+    "reader": ({"support", "engine"}, False),
+    # The generator of the built-in book's file, from the compiled tables.
+    "books": ({"support", "engine"}, False),
+    "library": ({"support", "engine", "reader"}, False),
+    "tools": ({"support", "engine", "reader"}, False),
+    "app": (PROGRAM | {"reader"}, False),
+    "settings": (WINDOW_KITS | {"engine", "reader"}, False),
     "resources": ({"support"}, False),
     # The one way to wait, and its variant with a round trip through the display.
     "tests/support": (TEST_INPUT, False),
     "tests/unit/engine": ({"support", "engine"}, False),
-    "tests/unit/tools": ({"support", "engine", "tools"}, False),
+    "tests/unit/tools": ({"support", "engine", "reader", "tools"}, False),
     "tests/unit/library": ({"library", "tests/unit/engine"}, False),
+    "tests/unit/reader": ({"support", "engine", "reader", "tests/unit/engine"}, False),
     "tests/unit/kits": (APPLICATION, False),
     "tests/unit/resources": ({"support", "resources", "bitmap", "translation"}, False),
     "tests/unit/mail": ({"support", "mail"}, False),
     # The kits' windows as the Qt display shows them: this suite looks at widgets.
     "tests/gui": (INTERFACE | {"display/protocol", "display/qt"}, True),
     "tests/app": (PROGRAM | TEST_INPUT | {"app", "tests/unit/mail"}, False),
-    "tests/settings": (WINDOW_KITS | TEST_INPUT | {"settings", "tests/unit/mail"}, False),
-    "tests/fuzz": (PROGRAM | TEST_INPUT | {"app"}, False),
+    "tests/settings": (WINDOW_KITS | TEST_INPUT | {"engine", "reader", "settings", "tests/unit/mail"},
+                       False),
+    "tests/fuzz": (PROGRAM | TEST_INPUT | {"app", "reader"}, False),
     # A second X client that offers drags: a Qt program of its own.
     "tests/e2e": (set(), True),
     # The flame library as its users build against it, and the committed art.
     "tests/packaging": ({"library"}, False),
-    "web": ({"support", "engine", "library"}, False),
-    # The native side of the web page's benchmark calls the page's own exports.
-    "bench": ({"support", "engine", "web"}, False),
+    "web": ({"support", "engine", "reader", "library"}, False),
+    # The native side of the web page's benchmark calls the page's own exports,
+    # and the flame library's random source as the page's benchmark does.
+    "bench": ({"support", "engine", "reader", "web", "library"}, False),
     "bench/kits": (WINDOW_KITS, False),
     "bench/gui": (PROGRAM | TEST_INPUT | {"app", "tests/support"}, False),
     # The plain Qt program start-up is measured against, and its X watcher.
