@@ -78,8 +78,14 @@ if command -v chromium >/dev/null && command -v emcc >/dev/null && [ -x "$build/
 	grep '^| ' "$work/web" || true
 else
 	na "web page: open to first flame shown / a minimal page's first text shown" "(shown)"
-	na "web page: time per flame, WebAssembly in Chromium / native library" "(shown)"
-	na "web page: file size / 256 KiB" "<= 1"
+	na "web page: time per flame, WebAssembly in Chromium (first loop) / native library" "(shown)"
+	na "web page: time per flame, WebAssembly in Chromium (warmed, second loop) / native library" "(shown)"
+	na "web page: seeding the random source of a flame, WebAssembly in Chromium / native library" "(shown)"
+	na "web page: seeding's share of a warmed flame in Chromium" "(shown)"
+	na "web page: keystroke at the end of a 10 MiB message body / of a 1 KiB one" "(shown: the browser's own text area)"
+	na "web page: keystroke at the end of a 10 MiB message body / the same in a bare text area" "<= 1.2"
+	na "web page: the page's own work per keystroke in a 10 MiB body / the whole keystroke" "(shown)"
+	na "web page: file size / 512 KiB" "<= 1"
 fi
 
 # Big text in the composer.

@@ -64,8 +64,9 @@ PARTS = {
     # The flame library as its users build against it, and the committed art.
     "tests/packaging": ({"library"}, False),
     "web": ({"support", "engine", "reader", "library"}, False),
-    # The native side of the web page's benchmark calls the page's own exports.
-    "bench": ({"support", "engine", "reader", "web"}, False),
+    # The native side of the web page's benchmark calls the page's own exports,
+    # and the flame library's random source as the page's benchmark does.
+    "bench": ({"support", "engine", "reader", "web", "library"}, False),
     "bench/kits": (WINDOW_KITS, False),
     "bench/gui": (PROGRAM | TEST_INPUT | {"app", "tests/support"}, False),
     # The plain Qt program start-up is measured against, and its X watcher.
