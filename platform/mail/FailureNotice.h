@@ -8,7 +8,7 @@
 
 #include <string>
 
-// Called by the failure report with each failure's reason (one line).
+// Called by the failure report with each failure's reason, one clean line.
 void NoticeMailFailure(const std::string& reason);
 
 // A send that went through: no failure stays on record.

@@ -1,6 +1,8 @@
-// A reason of a mail failure as a person reads it: one line of at most about a
-// thousand bytes, however many problems there were or however long what a server
+// A reason of a mail failure as a person reads it: one clean line of at most about
+// a thousand bytes, however many problems there were or however long what a server
 // or a file said. A list of problems keeps its first ones and says how many more.
+// Clean means fit for a terminal, a log and a desktop notification alike: valid
+// UTF-8 without control characters, whoever wrote the bytes (a server, a file).
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,8 @@ constexpr std::size_t kMaxReasonBytes = 1000;
 std::string JoinedReasons(const std::vector<std::string>& problems,
 	const std::string& separator = "; ");
 
-// text on one line (line breaks become blanks), cut to kMaxReasonBytes at a
-// character's boundary, with "..." where it was cut.
+// text as one clean line: line breaks and tabs become blanks, every other control
+// character (C0, DEL, C1) and every byte that is not part of valid UTF-8 becomes
+// U+FFFD, and the line is cut to kMaxReasonBytes at a character's boundary, with
+// "..." where it was cut. A line that is clean already comes back as it is.
 std::string OneLineReason(const std::string& text);

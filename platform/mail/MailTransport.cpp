@@ -124,8 +124,11 @@ bool MailCancelled()
 
 void ReportMailFailure(const std::string& what)
 {
-	const std::string line = "vexomat: mail: " + OneLineReason(what) + "\n";
+	// Cleaned here, once: standard error, the log, the last failure and the
+	// notification all get this very line.
+	const std::string reason = OneLineReason(what);
+	const std::string line = "vexomat: mail: " + reason + "\n";
 	std::fputs(line.c_str(), stderr);
 	AppendToLog(line);
-	NoticeMailFailure(what);
+	NoticeMailFailure(reason);
 }

@@ -26,8 +26,8 @@ bool IsLoopbackHost(std::string host);
 void CancelAllMail();
 bool MailCancelled();
 
-// The one report of a failed send: writes "vexomat: mail: <what>" (on one line, cut
-// to about a thousand bytes, MailReason.h) and a newline to standard error, and
+// The one report of a failed send: writes "vexomat: mail: <what>" (as one clean line
+// of about a thousand bytes at most, MailReason.h) and a newline to standard error, and
 // appends the same line after a time stamp to the mail log (MailLogPath, mode
 // 0600), where someone who started the program from a menu can read it. The log
 // is never waited on (a FIFO or a link there is skipped) and it and mail.log.old

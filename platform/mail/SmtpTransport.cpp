@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -186,6 +187,73 @@ void GlobalInit()
 
 using Clock = std::chrono::steady_clock;
 
+// The server's replies as libcurl reads them (it hands each line to its debug
+// callback), so that a refusal can be given in the server's own words: the last
+// reply before QUIT, with every line of a multi-line reply. Kept within a bound
+// however much a server says; cleaning it is the failure report's job.
+class ServerReplies {
+public:
+	static int Take(CURL*, curl_infotype type, char* data, std::size_t size, void* self)
+	{
+		auto* replies = static_cast<ServerReplies*>(self);
+		const std::string_view text(data, size);
+		if (type == CURLINFO_HEADER_OUT && text.substr(0, 4) == "QUIT")
+			replies->fQuitting = true;
+		else if (type == CURLINFO_HEADER_IN && !replies->fQuitting)
+			replies->TakeText(text);
+		return 0;
+	}
+
+	// "550 5.7.1 <jane@example.org>: Relay access denied" when the last reply was
+	// a refusal (a 4xx or 5xx code); its lines' texts joined by blanks. Else empty.
+	std::string LastRefusal() const
+	{
+		if (fCode.empty() || (fCode[0] != '4' && fCode[0] != '5'))
+			return {};
+		return fCode + " " + fText;
+	}
+
+private:
+	static constexpr std::size_t kMostReplyBytes = 4 * 1024;
+
+	void TakeText(std::string_view text)
+	{
+		for (std::size_t end = text.find('\n'); end != std::string_view::npos;
+				end = text.find('\n')) {
+			fLine.append(text.substr(0, end));
+			TakeLine();
+			fLine.clear();
+			text.remove_prefix(end + 1);
+		}
+		if (fLine.size() + text.size() <= kMostReplyBytes)
+			fLine.append(text);
+	}
+
+	// "250-first", "250 last": the blank after the code ends a reply, a "-" goes on.
+	void TakeLine()
+	{
+		if (!fLine.empty() && fLine.back() == '\r')
+			fLine.pop_back();
+		const bool coded = fLine.size() >= 3 && std::all_of(fLine.begin(), fLine.begin() + 3,
+			[](unsigned char c) { return std::isdigit(c); });
+		const std::string code = coded ? fLine.substr(0, 3) : std::string();
+		const std::string text = fLine.substr(coded ? std::min<std::size_t>(4, fLine.size()) : 0);
+		if (fWhole) {
+			fCode = code;
+			fText = text;
+		} else if (fText.size() + text.size() < kMostReplyBytes) {
+			fText += (fText.empty() ? "" : " ") + text;
+		}
+		fWhole = !coded || fLine.size() == 3 || fLine[3] != '-';
+	}
+
+	std::string fLine;	// a line not yet ended
+	std::string fCode;	// of the reply being read, or of the last whole one
+	std::string fText;
+	bool fWhole = true;	// fCode and fText are a whole reply
+	bool fQuitting = false;	// what comes after QUIT says nothing about the mail
+};
+
 // The server as a reason names it: scheme://host[:port], never a login.
 struct ServerName {
 	std::unique_ptr<CURLU, UrlDeleter> url;
@@ -231,6 +299,7 @@ struct Transfer {
 	std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
 	std::unique_ptr<curl_slist, ListDeleter> recipients;
 	Upload upload;
+	ServerReplies replies;
 	char errorText[CURL_ERROR_SIZE] = {};
 };
 
@@ -254,7 +323,11 @@ void SetTransferOptions(const OutgoingMail& mail, const MailSettings& settings,
 	curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
 	curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
 	curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-	curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
+	// Verbose only so that the server's replies reach ServerReplies: with a debug
+	// callback of its own libcurl prints nothing.
+	curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+	curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, ServerReplies::Take);
+	curl_easy_setopt(e, CURLOPT_DEBUGDATA, &transfer->replies);
 	curl_easy_setopt(e, CURLOPT_ERRORBUFFER, transfer->errorText);
 	// Off loopback a plain smtp:// server must offer STARTTLS or nothing is sent.
 	curl_easy_setopt(e, CURLOPT_USE_SSL, long(server.loopback ? CURLUSESSL_TRY : CURLUSESSL_ALL));
@@ -342,6 +415,9 @@ std::string FailureDetail(CURLcode result, const Transfer& transfer,
 		detail += MissingLogin(settings.credentials, server.shown);
 	if (!settings.credentials.note.empty())
 		detail += " (" + settings.credentials.note + ")";
+	// The server's own words often say what to do (relay, quota, a block list).
+	if (const std::string refusal = transfer.replies.LastRefusal(); !refusal.empty())
+		detail += "; the server said: " + refusal;
 	return detail;
 }
 
