@@ -1,5 +1,6 @@
 #include "MailSettingsWindow.h"
 
+#include <algorithm>
 #include <ctime>
 #include <iterator>
 #include <vector>
@@ -134,12 +135,28 @@ MailSettingsWindow::MailSettingsWindow(const std::string& path)
 	AddShortcut('q', B_COMMAND_KEY, new BMessage(B_QUIT_REQUESTED));
 
 	std::vector<MailSettingError> errors;
-	MailSettingsFile::Load(fPath, &fSaved, &errors);
+	bool nothingRead = false;
+	MailSettingsFile::Load(fPath, &fSaved, &errors, &nothingRead);
 	ShowAccount(fSaved);
 	ShowLastFailure();
 	if (!errors.empty()) {
-		fLoadProblems = JoinedReasons(errors);
-		SetStatus("Some settings in the file are wrong; see the alert.");
+		const bool unread = std::any_of(errors.begin(), errors.end(),
+			[](const MailSettingError& error) { return error.unread; });
+		// The fields claim to show the file only where they do.
+		if (nothingRead) {
+			SetStatus("The settings file cannot be read; see the alert.");
+			fLoadProblems = "The settings file cannot be read, so none of its settings are "
+				"shown:";
+		} else if (unread) {
+			SetStatus("Some lines in the file cannot be read; see the alert.");
+			fLoadProblems = "Some lines of the file cannot be read, and what they say is not "
+				"shown; the other settings are shown as they are written:";
+		} else {
+			SetStatus("Some settings in the file are wrong; see the alert.");
+			fLoadProblems = "Some settings in the file are wrong; they are shown as they are "
+				"written:";
+		}
+		fLoadProblems += "\n\n" + JoinedReasons(errors);
 		PostMessage(kMsgLoadProblems);
 	}
 }
@@ -349,6 +366,8 @@ bool MailSettingsWindow::AccountFromFields(MailAccount* account, std::string* pr
 
 bool MailSettingsWindow::Save(const MailAccount& account)
 {
+	if (!SaveOverRepeats(account))
+		return false;
 	std::vector<MailSettingError> errors;
 	if (!MailSettingsFile::Save(fPath, account, &errors)) {
 		Tell("The settings were not saved:\n\n" + JoinedReasons(errors), B_STOP_ALERT);
@@ -379,6 +398,31 @@ bool MailSettingsWindow::Save(const MailAccount& account)
 	// The keyring has it now; the window keeps no copy.
 	Password_Ctl->SetText("");
 	return true;
+}
+
+bool MailSettingsWindow::SaveOverRepeats(const MailAccount& account)
+{
+	const auto repeats = MailSettingsFile::Repeats(fPath);
+	if (repeats.empty())
+		return true;
+	std::string text = "The settings file sets some things more than once. Save keeps one of "
+		"each, on the first of its lines, with the value in use (this window's, where it "
+		"shows one), and removes the others:\n";
+	for (const auto& [key, lines] : repeats) {
+		std::string where;
+		for (std::size_t i = 0; i < lines.size(); i++) {
+			where += (i == 0 ? "" : i + 1 == lines.size() ? " and " : ", ")
+				+ std::to_string(lines[i]);
+		}
+		if (key.empty()) {
+			text += "\n[Mail] (lines " + where + "): one group, with every key of the others";
+			continue;
+		}
+		const std::string value = account.ValueOf(key);
+		text += "\n" + key + " (lines " + where + "): " + (value.empty()
+			? std::string("none; every line of it goes") : "\"" + value + "\"");
+	}
+	return Tell(text, B_WARNING_ALERT, "Save", "Cancel") == 0;
 }
 
 void MailSettingsWindow::SendTestMail()
@@ -480,8 +524,7 @@ void MailSettingsWindow::ShowLastFailure()
 
 void MailSettingsWindow::ShowLoadProblems()
 {
-	Tell("Some settings in the file are wrong; they are shown as they are written:\n\n"
-		+ fLoadProblems, B_WARNING_ALERT);
+	Tell(fLoadProblems, B_WARNING_ALERT);
 }
 
 void MailSettingsWindow::SetStatus(const std::string& text)

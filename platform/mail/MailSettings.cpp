@@ -288,8 +288,11 @@ void ReadMailGroup(GKeyFile* file, const std::string& path, MailAccount* account
 		const GText value(g_key_file_get_string(file, kGroup, key->name, &raw));
 		const GErrorPtr error(raw);
 		if (!value) {
+			const bool encoding = g_error_matches(error.get(), G_KEY_FILE_ERROR,
+				G_KEY_FILE_ERROR_UNKNOWN_ENCODING);
 			errors->push_back({key->name, Place(path, key->name) + " cannot be read: "
-				+ error->message});
+				+ (encoding ? std::string("its value is not UTF-8; write it in UTF-8")
+					: error->message)});
 			continue;
 		}
 		account->*(key->field) = value.get();
@@ -366,6 +369,13 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string* 
 
 }	// namespace
 
+std::string MailAccount::ValueOf(const std::string& key) const
+{
+	const Key* found = std::find_if(std::begin(kKeys), std::end(kKeys),
+		[&](const Key& k) { return key == k.name; });
+	return found != std::end(kKeys) ? this->*(found->field) : std::string();
+}
+
 std::string MailSettingsFile::DefaultPath()
 {
 	std::string config = Variable("XDG_CONFIG_HOME");
@@ -375,21 +385,34 @@ std::string MailSettingsFile::DefaultPath()
 }
 
 bool MailSettingsFile::Load(const std::string& path, MailAccount* account,
-	std::vector<MailSettingError>* errors)
+	std::vector<MailSettingError>* errors, bool* nothingRead)
 {
 	*account = MailAccount();
 	std::vector<MailSettingError> found;
 	std::string text;
-	if (const FileRead read = ReadSettingsText(path, &text, errors); read != FileRead::Read)
+	if (nothingRead != nullptr)
+		*nothingRead = false;
+	if (const FileRead read = ReadSettingsText(path, &text, errors); read != FileRead::Read) {
+		if (nothingRead != nullptr)
+			*nothingRead = read == FileRead::Refused;
 		return read == FileRead::Missing;
+	}
+	const MailSettingsText lines(text);
+	for (std::string& what : lines.Unreadable(path))
+		found.push_back({"", std::move(what), true});
+	// The key file is given only lines it can read, so that the rest is read.
+	const std::string readable = lines.Readable();
 	GKeyFilePtr file(g_key_file_new());
 	GError* raw = nullptr;
-	if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, &raw)) {
+	if (!g_key_file_load_from_data(file.get(), readable.data(), readable.size(), G_KEY_FILE_NONE,
+			&raw)) {
 		const GErrorPtr error(raw);
-		errors->push_back({"", path + ": cannot be read: " + error->message});
+		errors->push_back({"", path + ": cannot be read: " + error->message, true});
+		if (nothingRead != nullptr)
+			*nothingRead = true;
 		return false;
 	}
-	for (auto& [key, what] : MailSettingsText(text).Duplicates(path))
+	for (auto& [key, what] : lines.Duplicates(path))
 		found.push_back({key, what});
 	ReadMailGroup(file.get(), path, account, &found);
 	Check(*account, path, &found);
@@ -400,6 +423,16 @@ bool MailSettingsFile::Load(const std::string& path, MailAccount* account,
 	}
 	errors->insert(errors->end(), found.begin(), found.end());
 	return found.empty();
+}
+
+std::vector<std::pair<std::string, std::vector<std::size_t>>> MailSettingsFile::Repeats(
+	const std::string& path)
+{
+	std::string text;
+	std::vector<MailSettingError> errors;
+	if (ReadSettingsText(path, &text, &errors) != FileRead::Read)
+		return {};
+	return MailSettingsText(text).Repeats();
 }
 
 bool MailSettingsFile::Check(const MailAccount& account, const std::string& path,
@@ -422,12 +455,12 @@ bool MailSettingsFile::Save(const std::string& path, const MailAccount& account,
 	std::string old;
 	if (ReadSettingsText(path, &old, errors) == FileRead::Refused)
 		return false;
-	GKeyFilePtr file(g_key_file_new());
-	GError* raw = nullptr;
-	if (!old.empty()
-		&& !g_key_file_load_from_data(file.get(), old.data(), old.size(), G_KEY_FILE_NONE, &raw)) {
-		const GErrorPtr error(raw);
-		errors->push_back({"", path + ": cannot be read to update it: " + error->message});
+	const MailSettingsText lines(old);
+	// A line that cannot be read is the person's to mend: a save would have to drop
+	// it or keep the file unreadable.
+	if (const std::vector<std::string> unreadable = lines.Unreadable(path); !unreadable.empty()) {
+		for (const std::string& what : unreadable)
+			errors->push_back({"", what + "; mend it before saving", true});
 		return false;
 	}
 	std::vector<std::pair<std::string, std::string>> keys;
@@ -438,7 +471,7 @@ bool MailSettingsFile::Save(const std::string& path, const MailAccount& account,
 	// [Mail] gets exactly the account, so nothing else (a password someone typed in)
 	// stays; every other line stays where it was.
 	std::string what;
-	if (!ReplaceFile(path, MailSettingsText(old).WithMailKeys(keys), &what)) {
+	if (!ReplaceFile(path, lines.WithMailKeys(keys), &what)) {
 		errors->push_back({"", path + ": " + what});
 		return false;
 	}

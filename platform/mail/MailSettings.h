@@ -9,7 +9,9 @@
 
 #include <string.h>
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The keys of [Mail], as written in the file. An empty value counts as absent.
@@ -22,6 +24,9 @@ struct MailAccount {
 	std::string caFile;	// CAFile: PEM file of CAs trusted for this server, beside the system's
 	std::string pinnedKey;	// PinnedKey: sha256//BASE64 of the server's public key
 
+	// The value of the key named so ("Timeout"); empty for a name that is no key.
+	std::string ValueOf(const std::string& key) const;
+
 	bool operator==(const MailAccount&) const = default;
 };
 
@@ -31,6 +36,7 @@ struct MailAccount {
 struct MailSettingError {
 	std::string key;
 	std::string what;
+	bool unread = false;	// what it names (a line, the file) could not be read at all
 };
 
 // Loads, checks and saves the settings file. It is not what a send uses; that is
@@ -43,12 +49,21 @@ public:
 
 	// Reads the file into *account. A missing file is an empty account, no error.
 	// It is never waited on and never read beyond 1 MiB: a FIFO, a device or a
-	// larger file is an error of its own. Every key is read; each bad, unknown or
+	// larger file is an error of its own, and *nothingRead (when given) says that
+	// none of it could be read. Every key is read; each line the key file cannot
+	// read (named by its number, with how to write it), each bad, unknown or
 	// repeated key (and a second [Mail]) adds an error naming it, and its line where
 	// it repeats, and leaves the others read; past ten errors one more says how many
-	// were left out. Returns true when there was no error.
+	// were left out. Lines that start with ";" are comments, as those with "#".
+	// Returns true when there was no error.
 	static bool Load(const std::string& path, MailAccount* account,
-		std::vector<MailSettingError>* errors);
+		std::vector<MailSettingError>* errors, bool* nothingRead = nullptr);
+
+	// Each key that the file's [Mail] sets more than once ("" for [Mail] itself),
+	// with its lines: Save keeps one of each, with the account's value, on the
+	// first of its lines.
+	static std::vector<std::pair<std::string, std::vector<std::size_t>>> Repeats(
+		const std::string& path);
 
 	// The checks a send makes of these values (except that From is only checked
 	// here for line breaks and an "@"; the sender's full parse is at send time).
@@ -63,7 +78,7 @@ public:
 	// Every line of an existing file outside [Mail] stays as it was, and so do the
 	// comments in [Mail]: a key keeps its line, one the account does not set goes,
 	// a new one follows the group's last key (MailSettingsText.h). Refuses an
-	// account that does not pass Check.
+	// account that does not pass Check, and a file with a line it cannot read.
 	static bool Save(const std::string& path, const MailAccount& account,
 		std::vector<MailSettingError>* errors);
 };

@@ -1,6 +1,7 @@
 #include "MailSettingsText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace {
@@ -18,33 +19,151 @@ std::string TrimmedEnd(std::string text)
 
 MailSettingsText::MailSettingsText(const std::string& text)
 {
+	bool inGroup = false;
 	std::size_t start = 0;
 	while (start < text.size()) {
 		std::size_t end = text.find('\n', start);
 		if (end == std::string::npos)
 			end = text.size();
-		fLines.push_back(Parse(text.substr(start, end - start)));
+		Line line = Parse(text.substr(start, end - start));
+		inGroup = inGroup || line.kind == Kind::Group;
+		if (line.kind == Kind::Key && !inGroup) {
+			line = {line.text, Kind::Unreadable, "comes before any group; settings go below "
+				"the line [Mail]"};
+		}
+		fLines.push_back(std::move(line));
 		start = end + 1;
 	}
 }
 
+namespace {
+
+bool IsBlank(char c)
+{
+	return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::size_t FirstNonBlank(const std::string& text)
+{
+	std::size_t first = 0;
+	while (first < text.size() && IsBlank(text[first]))
+		first++;
+	return first;
+}
+
+bool IsControl(char c)
+{
+	return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+// A line as a reason quotes it: at most 60 bytes, control characters as "?".
+std::string Quoted(const std::string& text)
+{
+	std::string shown = text.substr(0, 60);
+	for (char& c : shown) {
+		if (IsControl(c))
+			c = '?';
+	}
+	return "\"" + shown + (text.size() > 60 ? "...\"" : "\"");
+}
+
+// A key name as the key file takes it: no "=", "[" or "]", except one locale after
+// it in brackets ("Name[de_DE]").
+bool IsKeyName(const std::string& name)
+{
+	const std::size_t open = name.find_first_of("[]=");
+	if (name.empty() || open == 0)
+		return false;
+	if (open == std::string::npos)
+		return true;
+	if (name[open] != '[' || name.back() != ']' || open + 2 >= name.size())
+		return false;
+	return std::all_of(name.begin() + std::ptrdiff_t(open) + 1, name.end() - 1, [](char c) {
+		return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'
+			|| c == '@';
+	});
+}
+
+}	// namespace
+
 // As GLib's key file reads a line: blanks in front do not count, "#" starts a
-// comment, "[" a group, and a key ends at its "=" (blanks before it trimmed).
+// comment (and so does ";" here, which people write), "[" a group, and a key ends
+// at its "=" (blanks around it trimmed). What it would refuse is Unreadable, with
+// what is wrong and how to write it.
 MailSettingsText::Line MailSettingsText::Parse(const std::string& text)
 {
-	const std::size_t first = text.find_first_not_of(" \t\r");
-	if (first == std::string::npos || text[first] == '#')
+	const std::size_t first = FirstNonBlank(text);
+	if (first == text.size() || text[first] == '#' || text[first] == ';')
 		return {text, Kind::Blank, {}};
 	if (text[first] == '[') {
-		const std::size_t close = text.find(']', first);
-		const std::string name = close == std::string::npos ? std::string()
-			: text.substr(first + 1, close - first - 1);
+		std::size_t end = text.size();
+		while (end > first && IsBlank(text[end - 1]))
+			end--;
+		const std::string name = end - first >= 2 ? text.substr(first + 1, end - first - 2) : "";
+		if (text[end - 1] != ']' || name.empty() || name.find_first_of("[]") != std::string::npos
+			|| std::any_of(name.begin(), name.end(), IsControl)) {
+			return {text, Kind::Unreadable, "is not a group; write a group's name in brackets, "
+				"alone on its line: [Mail]"};
+		}
 		return {text, Kind::Group, name};
 	}
 	const std::size_t equals = text.find('=', first);
-	if (equals == std::string::npos)
-		return {text, Kind::Other, {}};
-	return {text, Kind::Key, TrimmedEnd(text.substr(first, equals - first))};
+	if (equals == std::string::npos || equals == first) {
+		return {text, Kind::Unreadable, "is not a setting; write Key=value, a group as [Mail], "
+			"or a comment that starts with # or ;"};
+	}
+	const std::string name = TrimmedEnd(text.substr(first, equals - first));
+	if (!IsKeyName(name)) {
+		return {text, Kind::Unreadable, "has no key name before its \"=\" (a key has no [ or ] "
+			"in it); write Key=value"};
+	}
+	return {text, Kind::Key, name};
+}
+
+std::vector<std::string> MailSettingsText::Unreadable(const std::string& path) const
+{
+	std::vector<std::string> found;
+	for (std::size_t i = 0; i < fLines.size(); i++) {
+		if (fLines[i].kind == Kind::Unreadable) {
+			found.push_back(path + " line " + std::to_string(i + 1) + ": "
+				+ Quoted(TrimmedEnd(fLines[i].text)) + " " + fLines[i].name);
+		}
+	}
+	return found;
+}
+
+std::string MailSettingsText::Readable() const
+{
+	std::string text;
+	for (const Line& line : fLines) {
+		const std::size_t first = FirstNonBlank(line.text);
+		const bool semicolon = first < line.text.size() && line.text[first] == ';';
+		text += (line.kind == Kind::Unreadable || semicolon ? std::string("#") : line.text) + "\n";
+	}
+	return text;
+}
+
+std::vector<std::pair<std::string, std::vector<std::size_t>>> MailSettingsText::Repeats() const
+{
+	std::vector<std::pair<std::string, std::vector<std::size_t>>> lines;
+	const auto add = [&](const std::string& name, std::size_t line) {
+		auto found = std::find_if(lines.begin(), lines.end(),
+			[&](const auto& entry) { return entry.first == name; });
+		if (found == lines.end())
+			lines.push_back({name, {line}});
+		else
+			found->second.push_back(line);
+	};
+	bool inMail = false;
+	for (std::size_t i = 0; i < fLines.size(); i++) {
+		const Line& line = fLines[i];
+		if (line.kind == Kind::Group)
+			inMail = line.name == kMailGroup;
+		if ((line.kind == Kind::Group && inMail) || (line.kind == Kind::Key && inMail))
+			add(line.kind == Kind::Group ? std::string() : line.name, i + 1);
+	}
+	std::erase_if(lines, [](const auto& entry) { return entry.second.size() < 2; });
+	return lines;
 }
 
 std::vector<std::pair<std::string, std::string>> MailSettingsText::Duplicates(
@@ -95,7 +214,7 @@ std::string MailSettingsText::WithMailKeys(
 				insertAt = out.size();
 			continue;
 		}
-		if (place == Place::Other || line.kind == Kind::Blank) {
+		if (place == Place::Other || line.kind == Kind::Blank || line.kind == Kind::Unreadable) {
 			out.push_back(line.text);
 			continue;
 		}

@@ -341,6 +341,91 @@ TEST(MailSettingsWindow, ShowsBadValuesAsWrittenWithTheirReasons)
 	EXPECT_EQ(read_file(path), before);
 }
 
+TEST(MailSettingsWindow, AFileItCannotReadWholeIsSaidSoLineByLine)
+{
+	const struct {
+		const char* name;
+		const char* file;	// "": mail.conf is a FIFO
+		const char* alert;	// how the alert starts; "": none comes up
+		const char* line;	// what it says of the line
+		const char* address;	// the field, as the file gives it
+		const char* status;
+	} cases[] = {
+		{"comments with ;", "; mine\n[Mail]\n  ; who I am\nFrom=jane@example.org\n", "", "",
+			"jane@example.org", ""},
+		{"a line that is no setting", "[Mail]\nFrom=jane@example.org\nServer smtp://x\n",
+			"Some lines of the file cannot be read, and what they say is not shown; the other "
+			"settings are shown as they are written:", "line 3: \"Server smtp://x\" is not a "
+			"setting; write Key=value", "jane@example.org",
+			"Some lines in the file cannot be read; see the alert."},
+		{"no plain file", "", "The settings file cannot be read, so none of its settings are "
+			"shown:", "is a FIFO, not a plain file", "",
+			"The settings file cannot be read; see the alert."},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		TempDir dir;
+		const std::string path = dir.Path() + "/mail.conf";
+		if (*c.file == '\0')
+			ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+		else
+			write_file(path, c.file, 0600);
+		SettingsWindow window(path);
+		EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::Address_Ctl)), c.address);
+		if (*c.alert == '\0') {
+			EXPECT_FALSE(HasAlert(window.Id()));
+			continue;
+		}
+		const std::string text = window.WaitAlert();
+		EXPECT_EQ(text.rfind(c.alert, 0), 0u) << text;
+		EXPECT_EQ(Contains(text, c.line), "");
+		window.Answer(0);
+		EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::Status_Ctl)), c.status);
+		// Saving would lose the line or keep the file unreadable: it is refused, naming it.
+		window.Press(&MailSettingsWindow::Save_Ctl);
+		EXPECT_EQ(Contains(window.WaitAlert(), c.line), "");
+		window.Answer(0);
+		if (*c.file != '\0')
+			EXPECT_EQ(read_file(path), c.file);
+	}
+}
+
+TEST(MailSettingsWindow, SaveOverAKeySetTwiceSaysWhichValueItKeepsAndKeepsIt)
+{
+	TempDir dir;
+	const std::string path = dir.Path() + "/mail.conf";
+	const std::string file = "[Mail]\nServer=smtp://a.example.org:25\nFrom=jane@example.org\n"
+		"Server=smtp://b.example.org:25\nTimeout=10\n# slower\nTimeout=20\n[Mail]\nTimeout=30\n";
+	write_file(path, file, 0600);
+	SettingsWindow window(path);
+	EXPECT_EQ(Contains(window.WaitAlert(), "line 4: Server is set a second time"), "");
+	window.Answer(0);
+	// The window shows the last one, as the key file reads it; the person changes it.
+	EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::Server_Ctl)), "b.example.org:25");
+	window.Type(&MailSettingsWindow::Server_Ctl, "c.example.org:25");
+
+	window.Press(&MailSettingsWindow::Save_Ctl);
+	std::string text = window.WaitAlert();
+	EXPECT_EQ(Contains(text, "Server (lines 2 and 4): \"smtp://c.example.org:25\"\n"), "");
+	EXPECT_EQ(Contains(text, "Timeout (lines 5, 7 and 9): \"30\""), "");
+	EXPECT_EQ(Contains(text, "[Mail] (lines 1 and 8): one group"), "");
+	EXPECT_EQ(AlertButtons(window.Id()), (std::vector<std::string>{"Save", "Cancel"}));
+	window.Answer(1);
+	EXPECT_EQ(read_file(path), file);
+
+	window.Press(&MailSettingsWindow::Save_Ctl);
+	text = window.WaitAlert();
+	window.Answer(0);
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return read_file(path) != file; }, "the file saved"));
+	EXPECT_EQ(read_file(path), "[Mail]\nServer=smtp://c.example.org:25\nFrom=jane@example.org\n"
+		"Timeout=30\n# slower\n");
+	MailAccount account;
+	std::vector<MailSettingError> errors;
+	EXPECT_TRUE(MailSettingsFile::Load(path, &account, &errors));
+	EXPECT_EQ(account.server, "smtp://c.example.org:25");
+	EXPECT_EQ(account.timeout, "30");
+}
+
 TEST(MailSettingsWindow, SaveWritesAPrivateFileAndKeepsTheKeysTheWindowDoesNotShow)
 {
 	TempDir dir;
