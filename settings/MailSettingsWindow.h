@@ -31,7 +31,7 @@ struct MailTestResult;
 class MailSettingsWindow : public BWindow {
 public:
 	// The ways of sending, in the order of the menu.
-	enum class Method : int32 { StartTls = 0, Tls = 1, Sendmail = 2 };
+	enum class Method : int32 { StartTls = 0, Tls = 1, Sendmail = 2, MailProgram = 3 };
 
 	// Shows the account in the file at path (and its problems, once the window is
 	// on screen).
@@ -67,8 +67,10 @@ private:
 	// show. False with *problem when the fields cannot make one.
 	bool AccountFromFields(MailAccount* account, std::string* problem) const;
 	Method ChosenMethod() const;
-	// The server, the user name and the password mean nothing for sendmail.
+	// The server, the user name and the password mean something only for a server.
 	void EnableServerFields(Method method);
+	// "Your mail program" names the one the desktop opens for e-mail links now.
+	void ShowMailProgramName();
 	// Writes the file and stores a typed password; false after telling why.
 	bool Save(const MailAccount& account);
 	// A file that sets a key twice is saved with one of it: says which value stays

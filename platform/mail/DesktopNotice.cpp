@@ -12,7 +12,6 @@
 // dropped. One notification of this program shows at a time: the next replaces it.
 #include <gio/gio.h>
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include <thread>
 
 #include "GLibOwners.h"
+#include "SessionBus.h"
 
 namespace {
 
@@ -53,24 +53,6 @@ struct Notifier {
 	// may take the focus (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID).
 	std::string activationToken;
 };
-
-// The session bus as its clients find it, without starting one: the variable, else
-// the bus socket in the runtime folder. Empty when there is none.
-std::string SessionBusAddress()
-{
-	const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-	if (address != nullptr && *address != '\0')
-		return address;
-	const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-	if (runtime == nullptr || *runtime != '/')
-		return {};
-	const std::string socket = std::string(runtime) + "/bus";
-	struct stat info{};
-	if (stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
-		return {};
-	const GText escaped(g_dbus_address_escape_value(socket.c_str()));
-	return std::string("unix:path=") + escaped.get();
-}
 
 // vexomat-mail-settings beside the running program, else as PATH finds it.
 std::string SettingsProgram()

@@ -460,7 +460,53 @@ status_t Check(bool addedLineEnd, std::string* text, std::string* reason)
 	return B_OK;
 }
 
+// One address field's bare addresses, as typed (a domain is not made ASCII: the
+// mail program shows it to the person).
+bool BareAddresses(const char* name, const std::string& text, std::vector<std::string>* out,
+	std::string* reason)
+{
+	if (text.empty())
+		return true;
+	if (!AddressFieldInBounds(name, text, reason))
+		return false;
+	const ParserOptions options = StrictAddressOptions();
+	const GPtr<InternetAddressList> list(internet_address_list_parse(options.get(), text.c_str()));
+	std::vector<InternetAddressMailbox*> mailboxes;
+	if (list)
+		CollectMailboxes(list.get(), &mailboxes);
+	for (InternetAddressMailbox* mailbox : mailboxes) {
+		const char* address = internet_address_mailbox_get_addr(mailbox);
+		if (address == nullptr || !IsFullAddress(address)) {
+			mailboxes.clear();
+			break;
+		}
+		out->emplace_back(address);
+	}
+	if (mailboxes.empty()) {
+		*reason = std::string("the ") + name + " field is not a list of valid addresses";
+		return false;
+	}
+	return true;
+}
+
 }	// namespace
+
+status_t MailProgramFields(const MailFields& fields, MailtoFields* out, std::string* reason)
+{
+	MailtoFields result;
+	if (!BareAddresses("To", fields.to, &result.to, reason)
+		|| !BareAddresses("Cc", fields.cc, &result.cc, reason)
+		|| !BareAddresses("Bcc", fields.bcc, &result.bcc, reason))
+		return B_BAD_VALUE;
+	if (result.to.empty() && result.cc.empty() && result.bcc.empty()) {
+		*reason = "the message has no recipient";
+		return B_BAD_VALUE;
+	}
+	result.subject = fields.hasSubject ? fields.subject : std::string();
+	result.body = fields.body;
+	*out = std::move(result);
+	return B_OK;
+}
 
 status_t ComposeMailWith(const MailSettings& settings, const MailFields& fields,
 	OutgoingMail* mail, std::string* reason)

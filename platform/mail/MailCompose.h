@@ -17,6 +17,7 @@
 #include "AddressReader.h"
 #include "MailService.h"
 #include "MailSettings.h"
+#include "MailtoUrl.h"
 #include "OutgoingMail.h"
 
 // An address list of a thousand long addresses fits.
@@ -37,3 +38,9 @@ status_t ComposeMailWith(const MailSettings& settings, const MailFields& fields,
 // The account's From, or the default sender: the login at the mail domain.
 bool MailSenderText(const MailSettings& settings, std::string* text, std::string* reason);
 
+
+// The fields as the person's mail program takes them (MailtoUrl.h): each To, Cc and
+// Bcc address read as a send reads it and handed over bare (names and groups
+// dropped), the subject and the body as they are. Refuses what a send refuses of
+// the address fields, and a message with no recipient.
+status_t MailProgramFields(const MailFields& fields, MailtoFields* out, std::string* reason);

@@ -48,8 +48,10 @@ public:
 		uint32 encoding = B_ISO1_CONVERSION, bool clobber = false);
 
 	// Builds the message and delivers it on the calling thread, by SMTP when a
-	// server is set and by sendmail otherwise. Returns B_OK only when the
-	// message was accepted. The flags are accepted for compatibility: every send is
+	// server is set and by sendmail otherwise, or hands it to the person's own mail
+	// program (SendBy, or nothing set up and a mail program on the desktop).
+	// Returns B_OK only when the message was accepted (by the mail program, for
+	// a hand-over). The flags are accepted for compatibility: every send is
 	// immediate and the object stays as it is. Any failure also writes one line
 	// naming it to standard error and to the mail log (MailTransport.h).
 	status_t Send(bool send_now = false, bool remove_when_sent = false);
@@ -65,6 +67,7 @@ public:
 private:
 	status_t Refuse(status_t error, std::string reason);
 	status_t Build(OutgoingMail* mail, std::string* reason) const;
+	struct MailFields Fields() const;
 
 	std::string fTo;
 	std::string fCc;

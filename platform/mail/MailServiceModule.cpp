@@ -13,6 +13,7 @@
 
 #include "MailCompose.h"
 #include "MailKeyring.h"
+#include "MailProgram.h"
 #include "MailReason.h"
 #include "MailService.h"
 #include "MailSettings.h"
@@ -37,34 +38,81 @@ std::string* CaptureOfThisThread()
 	return found != sCaptures.end() ? found->second : nullptr;
 }
 
-// No Server, and the sendmail program nobody chose is not there: nothing was set up.
-bool NoAccount(const MailSettings& settings)
+// The sendmail program nobody chose is not there.
+bool NoSendmail(const MailSettings& settings)
 {
-	return settings.smtpUrl.empty() && settings.sendmail == MailSettings::kDefaultSendmail
+	return settings.sendmail == MailSettings::kDefaultSendmail
 		&& access(settings.sendmail.c_str(), X_OK) != 0;
 }
 
-status_t Deliver(const OutgoingMail& mail, MailSettings& settings)
+// The way this send goes. With nothing set up, or no way that works, the person's
+// own mail program when the desktop has one.
+SendingWay ChosenWay(const MailSettings& settings)
 {
-	if (NoAccount(settings)) {
-		ReportMailFailure("not sent: no mail account is set up, and this computer has no "
-			"sendmail program (" + settings.sendmail + "); set up your account in Vexomat "
-			"Mail Settings");
+	if (settings.way != SendingWay::Sendmail)
+		return settings.way;
+	if ((settings.nothingSetUp || NoSendmail(settings)) && HasMailProgram())
+		return SendingWay::MailProgram;
+	return SendingWay::Sendmail;
+}
+
+status_t HandOver(const MailFields& fields, const MailSettings& settings)
+{
+	MailtoFields handed;
+	std::string reason;
+	if (const status_t read = MailProgramFields(fields, &handed, &reason); read != B_OK) {
+		ReportMailFailure("not sent: " + reason);
+		return read;
+	}
+	return SendByMailProgram(handed, fields.parentWindow, settings.timeout);
+}
+
+// Refuses, before any message is built, a send that has no way to go: SendBy
+// asks for a server that is not given, or nothing is set up and this computer has
+// neither sendmail nor a mail program (ChosenWay would have taken one).
+status_t CheckWayOfSending(const MailSettings& settings)
+{
+	if (settings.way == SendingWay::Server && settings.smtpUrl.empty()) {
+		ReportMailFailure("not sent: " + MailSettingsFile::DefaultPath() + " says SendBy="
+			+ kSendByServer + " but names no Server; give the server in Vexomat Mail Settings");
+		return B_BAD_VALUE;
+	}
+	if (settings.smtpUrl.empty() && NoSendmail(settings)) {
+		ReportMailFailure("not sent: no mail account is set up, this computer has no sendmail "
+			"program (" + settings.sendmail + "), and the desktop has no default mail program "
+			"for mailto: links; set up your account in Vexomat Mail Settings, or choose a "
+			"default mail program in your desktop's settings");
 		return B_ERROR;
 	}
+	return B_OK;
+}
+
+// A composed message by the server or sendmail.
+status_t Deliver(const OutgoingMail& mail, MailSettings& settings)
+{
 	if (settings.smtpUrl.empty())
 		return SendBySendmail(mail, settings);
 	FindMailCredentials(&settings, MailCancelled);
 	return SendBySmtp(mail, settings);
 }
 
-status_t SendMail(const OutgoingMail& mail)
+status_t SendMail(const MailFields& fields)
 {
 	MailSettings settings;
 	std::string reason;
 	if (!MailSettings::Resolve(&settings, &reason)) {
 		ReportMailFailure("not sent: " + reason);
 		return B_BAD_VALUE;
+	}
+	if (ChosenWay(settings) == SendingWay::MailProgram)
+		return HandOver(fields, settings);
+	if (const status_t way = CheckWayOfSending(settings); way != B_OK)
+		return way;
+	OutgoingMail mail;
+	if (const status_t composed = ComposeMailWith(settings, fields, &mail, &reason);
+			composed != B_OK) {
+		ReportMailFailure("not sent: " + reason);
+		return composed;
 	}
 	return Deliver(mail, settings);
 }
@@ -91,20 +139,19 @@ private:
 	std::string fText;
 };
 
-// The test mail to the account's own sender, composed with the account's settings.
-status_t ComposeTestMail(const MailAccount& account, MailSettings* settings,
-	OutgoingMail* mail, std::string* reason)
+// The test mail to the account's own sender.
+status_t TestMailFields(const MailAccount& account, MailSettings* settings,
+	MailFields* fields, std::string* reason)
 {
 	if (!MailSettings::FromAccount(account, MailSettingsFile::DefaultPath(), settings, reason))
 		return B_BAD_VALUE;
-	MailFields fields;
-	if (!MailSenderText(*settings, &fields.to, reason))
+	if (!MailSenderText(*settings, &fields->to, reason))
 		return B_BAD_VALUE;
-	fields.subject = "Vexomat test mail";
-	fields.hasSubject = true;
-	fields.body = "This is a test mail from Vexomat's mail settings.\n"
+	fields->subject = "Vexomat test mail";
+	fields->hasSubject = true;
+	fields->body = "This is a test mail from Vexomat's mail settings.\n"
 		"Your flames can go out this way.\n";
-	return ComposeMailWith(*settings, fields, mail, reason);
+	return B_OK;
 }
 
 status_t SendTest(const MailAccount& account, const MailPassword& password,
@@ -113,8 +160,22 @@ status_t SendTest(const MailAccount& account, const MailPassword& password,
 	const ThreadCapture captured;
 	*result = MailTestResult();
 	MailSettings settings;
+	MailFields fields;
+	result->status = TestMailFields(account, &settings, &fields, &result->reason);
+	if (result->status != B_OK)
+		return result->status;
+	if (ChosenWay(settings) == SendingWay::MailProgram) {
+		result->status = HandOver(fields, settings);
+		if (result->status != B_OK)
+			result->reason = OneLineReason(captured.Text());
+		return result->status;
+	}
+	if (result->status = CheckWayOfSending(settings); result->status != B_OK) {
+		result->reason = OneLineReason(captured.Text());
+		return result->status;
+	}
 	OutgoingMail mail;
-	result->status = ComposeTestMail(account, &settings, &mail, &result->reason);
+	result->status = ComposeMailWith(settings, fields, &mail, &result->reason);
 	if (result->status != B_OK)
 		return result->status;
 	settings.credentials.password = password;
@@ -152,7 +213,7 @@ void ReportMailFailure(const std::string& what)
 }
 
 extern "C" __attribute__((visibility("default"))) const MailService*
-vexomat_mail_service_v2(const MailServiceHost* host)
+vexomat_mail_service_v3(const MailServiceHost* host)
 {
 	// Called once, by the loader, which keeps g_mime_init's seeding of the C
 	// library's rand from reaching the flame engine's random state.

@@ -191,6 +191,15 @@ std::string CheckPinnedKey(const std::string& value)
 	return {};
 }
 
+std::string CheckSendBy(const std::string& value)
+{
+	if (value.empty() || value == kSendByServer || value == kSendBySendmail
+		|| value == kSendByMailProgram)
+		return {};
+	return Shown(value) + " is not a way of sending; write " + kSendByServer + ", "
+		+ kSendBySendmail + " or " + kSendByMailProgram;
+}
+
 struct Key {
 	const char* name;
 	std::string MailAccount::*field;
@@ -205,6 +214,7 @@ const Key kKeys[] = {
 	{"Sendmail", &MailAccount::sendmail, CheckSendmail},
 	{"CAFile", &MailAccount::caFile, CheckCaFile},
 	{"PinnedKey", &MailAccount::pinnedKey, CheckPinnedKey},
+	{"SendBy", &MailAccount::sendBy, CheckSendBy},
 };
 
 std::string KnownKeys()
@@ -251,6 +261,15 @@ MailSettings SettingsOfChecked(const MailAccount& account, const std::string& pa
 	result.caFile = ExpandHome(account.caFile);
 	result.pinnedKey = account.pinnedKey;
 	result.credentials.user = account.user;
+	if (account.sendBy == kSendByMailProgram)
+		result.way = SendingWay::MailProgram;
+	else if (account.sendBy == kSendBySendmail)
+		result.way = SendingWay::Sendmail;
+	else if (account.sendBy == kSendByServer || !account.server.empty())
+		result.way = SendingWay::Server;
+	if (result.way != SendingWay::Server)
+		result.smtpUrl.clear();
+	result.nothingSetUp = account == MailAccount();
 	return result;
 }
 
@@ -536,6 +555,7 @@ bool MailSettings::Resolve(MailSettings* settings, std::string* reason)
 			result.credentials.user.clear();
 		}
 		result.smtpUrl = url;
+		result.way = SendingWay::Server;
 	}
 	if (!from.empty()) {
 		result.from = from;
@@ -545,6 +565,8 @@ bool MailSettings::Resolve(MailSettings* settings, std::string* reason)
 		ParseTimeout(timeout, &result.timeout);
 	if (!sendmail.empty())
 		result.sendmail = sendmail;
+	if (!url.empty() || !from.empty() || !timeout.empty() || !sendmail.empty())
+		result.nothingSetUp = false;
 	*settings = std::move(result);
 	return true;
 }

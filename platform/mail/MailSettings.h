@@ -23,6 +23,7 @@ struct MailAccount {
 	std::string sendmail;	// Sendmail: the sendmail program's absolute path
 	std::string caFile;	// CAFile: PEM file of CAs trusted for this server, beside the system's
 	std::string pinnedKey;	// PinnedKey: sha256//BASE64 of the server's public key
+	std::string sendBy{};	// SendBy: "server", "sendmail" or "mail program"; empty: as Server says
 
 	// The value of the key named so ("Timeout"); empty for a name that is no key.
 	std::string ValueOf(const std::string& key) const;
@@ -116,6 +117,15 @@ struct MailCredentials {
 	std::string note;	// why ~/.netrc or the keyring gave nothing, for a failure reason
 };
 
+// How a message leaves: by the server, by sendmail, or handed to the person's own
+// mail program (MailProgram.h), which sends it from their account.
+enum class SendingWay { Server, Sendmail, MailProgram };
+
+// SendBy's values, as written in the file.
+constexpr const char* kSendByServer = "server";
+constexpr const char* kSendBySendmail = "sendmail";
+constexpr const char* kSendByMailProgram = "mail program";
+
 struct MailSettings {
 	static constexpr int kDefaultTimeout = 30;	// seconds
 	static constexpr int kLongestTimeout = 24 * 60 * 60;
@@ -129,6 +139,12 @@ struct MailSettings {
 	std::string caFile;	// CAFile, "~/" expanded; empty: the system's CAs only
 	std::string pinnedKey;	// PinnedKey; set: exactly that key is trusted
 	MailCredentials credentials;	// filled by the mail service just before a send
+	// SendBy, else Server when a server is given (VEXOMAT_SMTP_URL wins over both),
+	// else sendmail.
+	SendingWay way = SendingWay::Sendmail;
+	// Nothing is set up: the file is missing or empty and no variable is set, so the
+	// way of sending is the program's to choose.
+	bool nothingSetUp = true;
 
 	// Needs TLS even on loopback: a CA or a key was given for the server.
 	bool RequiresTls() const { return !caFile.empty() || !pinnedKey.empty(); }

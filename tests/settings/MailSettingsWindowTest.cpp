@@ -110,7 +110,7 @@ public:
 	void ChooseMethod(const std::string& label)
 	{
 		ASSERT_TRUE(ChooseMenuItem(View(&MailSettingsWindow::Method_Ctl), label));
-		const bool server = label != "This machine's sendmail";
+		const bool server = label.rfind("SMTP", 0) == 0;
 		ASSERT_TRUE(EventuallyOnDisplay([&] {
 			return Locked([](MailSettingsWindow* w) { return w->Server_Ctl->IsEnabled(); })
 				== server;
@@ -292,7 +292,11 @@ TEST(MailSettingsWindow, ShowsTheFilesAccountInTheFields)
 		{"Server=smtps://mail.example.org\nFrom=\"Doe, Jane\" <jane@example.org>\n",
 			"Doe, Jane", "jane@example.org", "SMTP over TLS", "mail.example.org", true},
 		{"From=jane@example.org\n", "", "jane@example.org", "This machine's sendmail", "", false},
-		{"", "", "", "This machine's sendmail", "", false},
+		// Nothing set up: a send opens the desktop's mail program.
+		{"", "", "", "Your mail program: Fake Mail", "", false},
+		{"SendBy=sendmail\n", "", "", "This machine's sendmail", "", false},
+		{"Server=smtp://mail.example.org:587\nSendBy=mail program\n", "", "",
+			"Your mail program: Fake Mail", "mail.example.org:587", false},
 	};
 	for (const auto& row : cases) {
 		SCOPED_TRACE(row.file);
@@ -312,7 +316,7 @@ TEST(MailSettingsWindow, ShowsTheFilesAccountInTheFields)
 		});
 		EXPECT_EQ(MenuItemLabels(window.View(&MailSettingsWindow::Method_Ctl)),
 			(std::vector<std::string>{"SMTP with STARTTLS", "SMTP over TLS",
-				"This machine's sendmail"}));
+				"This machine's sendmail", "Your mail program: Fake Mail"}));
 		EXPECT_FALSE(HasAlert(window.Id()));
 	}
 }
@@ -452,6 +456,50 @@ TEST(MailSettingsWindow, SaveWritesAPrivateFileAndKeepsTheKeysTheWindowDoesNotSh
 	EXPECT_TRUE(EventuallyOnDisplay([&] { return WidgetText(status).rfind("Saved", 0) == 0; },
 		"the status to say Saved"))
 		<< WidgetText(status);
+}
+
+// SendBy goes into the file only where the account without it would be sent
+// another way; a server stays there while the mail program is chosen.
+TEST(MailSettingsWindow, SaveWritesTheWayOfSendingWhereTheFileNeedsIt)
+{
+	const struct {
+		const char* file;	// null: none
+		const char* method;
+		std::vector<std::string> lines;	// of [Mail] after Save, in order
+	} cases[] = {
+		{"[Mail]\nFrom=jane@example.org\n", "Your mail program: Fake Mail",
+			{"From=jane@example.org", "SendBy=mail program"}},
+		{nullptr, "This machine's sendmail", {"SendBy=sendmail"}},
+		{nullptr, "Your mail program: Fake Mail", {}},
+		{"[Mail]\nServer=smtp://mail.example.org:587\n", "Your mail program: Fake Mail",
+			{"Server=smtp://mail.example.org:587", "SendBy=mail program"}},
+		{"[Mail]\nServer=smtp://mail.example.org:587\nSendBy=mail program\n",
+			"SMTP with STARTTLS", {"Server=smtp://mail.example.org:587"}},
+	};
+	for (const auto& row : cases) {
+		SCOPED_TRACE(std::string(row.file != nullptr ? row.file : "no file") + " → " + row.method);
+		TempDir dir;
+		const std::string path = dir.Path() + "/mail.conf";
+		if (row.file != nullptr)
+			write_file(path, row.file, 0600);
+		SettingsWindow window(path);
+		window.ChooseMethod(row.method);
+		window.Press(&MailSettingsWindow::Save_Ctl);
+		const uint32 status = window.View(&MailSettingsWindow::Status_Ctl);
+		ASSERT_TRUE(EventuallyOnDisplay([&] { return WidgetText(status).rfind("Saved", 0) == 0; },
+			"the status to say Saved")) << WidgetText(status);
+		std::string want = "[Mail]\n";
+		for (const std::string& line : row.lines)
+			want += line + "\n";
+		EXPECT_EQ(read_file(path), want);
+		// Saved as shown: closing asks nothing.
+		const auto port = window.Port();
+		ASSERT_TRUE(CloseBox(window.Id()));
+		ASSERT_TRUE(EventuallyOnDisplay([&] { return port->IsGone() || HasAlert(window.Id()); },
+			"the window to close"));
+		ASSERT_FALSE(HasAlert(window.Id())) << AlertText(window.Id());
+		window.Closed();
+	}
 }
 
 TEST(MailSettingsWindow, FieldsThatMakeNoAccountAreRefusedWithAReason)

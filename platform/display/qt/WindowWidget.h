@@ -47,6 +47,9 @@ protected:
 	void dropEvent(QDropEvent* event) override;
 
 private:
+	// This window, activated, is the parent of other programs' dialogs.
+	void NoteParentWindow();
+
 	const uint32 fId;
 	const bool fResizable;
 	const std::shared_ptr<InputSink> fInput;

@@ -82,6 +82,10 @@ void use_private_home(ScopedEnv& env, const std::string& home)
 	env.Set("XDG_RUNTIME_DIR", home + "/no-runtime");
 	env.Set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
 	env.Set("VEXOMAT_MAILNAME_FILE", std::nullopt);
+	// No mail program of the machine's own takes a send that finds no other way.
+	env.Set("XDG_DATA_HOME", std::nullopt);
+	env.Set("XDG_DATA_DIRS", home + "/no-system-data");
+	env.Set("XDG_CONFIG_DIRS", home + "/no-system-config");
 }
 
 SmtpServer::SmtpServer(ServerOptions options)

@@ -41,7 +41,8 @@ private:
 
 // A user of its own for the mail code: HOME (so ~/.netrc) is home, the settings
 // file and the mail log are under it, and there is no D-Bus session, so no keyring
-// of the machine's user is asked. No VEXOMAT_MAILNAME_FILE.
+// of the machine's user is asked, and no desktop folders beyond home's, so no mail
+// program of the machine's. No VEXOMAT_MAILNAME_FILE.
 void use_private_home(ScopedEnv& env, const std::string& home);
 
 struct ReceivedMail {
