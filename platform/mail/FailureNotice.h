@@ -14,7 +14,8 @@ void NoticeMailFailure(const std::string& reason);
 // A send that went through: no failure stays on record.
 void NoticeMailDelivered();
 
-// The mail service's poster, handed over when the service loads; null: none.
+// The mail service's poster (MailService::postNotice), handed over when the
+// service loads; null: none.
 using FailureNoticePoster = void (*)(const char* reason);
 void SetFailureNoticePoster(FailureNoticePoster post);
 

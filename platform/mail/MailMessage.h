@@ -53,7 +53,7 @@ public:
 	// Returns B_OK only when the message was accepted (by the mail program, for
 	// a hand-over). The flags are accepted for compatibility: every send is
 	// immediate and the object stays as it is. Any failure also writes one line
-	// naming it to standard error and to the mail log (MailTransport.h).
+	// naming it to standard error and to the mail log (MailFailureReport.h).
 	status_t Send(bool send_now = false, bool remove_when_sent = false);
 
 	// Builds what Send would transmit, without sending it: the envelope and the

@@ -2,8 +2,8 @@
 
 #include "FailureNotice.h"
 #include "MailReason.h"
+#include "MailFailureReport.h"
 #include "MailService.h"
-#include "MailTransport.h"
 
 MailTestResult SendTestMail(const MailAccount& account, const MailPassword& password)
 {

@@ -17,7 +17,7 @@
 #include <BoundedFile.h>
 #include <CertificateProblem.h>
 #include <MailReason.h>
-#include <MailTransport.h>
+#include <MailFailureReport.h>
 
 #include "MailTestSupport.h"
 

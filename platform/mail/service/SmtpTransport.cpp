@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "MailHost.h"
 #include "MailTransport.h"
 #include "SmtpAccount.h"
 
@@ -91,7 +92,7 @@ std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* 
 int CheckProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
 	const auto* deadline = static_cast<const std::chrono::steady_clock::time_point*>(data);
-	return MailCancelled() || std::chrono::steady_clock::now() >= *deadline ? 1 : 0;
+	return SendCancelled() || std::chrono::steady_clock::now() >= *deadline ? 1 : 0;
 }
 
 // libcurl waits for the server's answer to the end of the message inside a loop
@@ -162,7 +163,7 @@ private:
 	{
 		std::unique_lock<std::mutex> lock(fMutex);
 		while (!fDone && !fCut) {
-			if (MailCancelled() || std::chrono::steady_clock::now() >= fDeadline) {
+			if (SendCancelled() || std::chrono::steady_clock::now() >= fDeadline) {
 				CutLocked();
 				return;
 			}
@@ -265,14 +266,14 @@ bool ParseServer(const std::string& text, ServerName* server)
 {
 	server->url.reset(curl_url());
 	if (!server->url || curl_url_set(server->url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
-		ReportMailFailure("the server URL is not a valid URL");
+		ReportSendFailure("the server URL is not a valid URL");
 		return false;
 	}
 	const CurlText scheme = UrlPart(server->url.get(), CURLUPART_SCHEME);
 	const CurlText host = UrlPart(server->url.get(), CURLUPART_HOST);
 	const std::string schemeText = scheme ? scheme.get() : "";
 	if ((schemeText != "smtp" && schemeText != "smtps") || !host) {
-		ReportMailFailure("the server URL must be an smtp:// or smtps:// URL");
+		ReportSendFailure("the server URL must be an smtp:// or smtps:// URL");
 		return false;
 	}
 	server->shown = schemeText + "://" + host.get();
@@ -360,7 +361,7 @@ Outcome RunTransfer(Transfer* transfer, CURLcode* result)
 	curl_multi_add_handle(multi, transfer->easy.get());
 	Outcome outcome = Outcome::Broken;
 	for (;;) {
-		if (MailCancelled()) {
+		if (SendCancelled()) {
 			outcome = Outcome::Cancelled;
 			break;
 		}
@@ -426,19 +427,19 @@ status_t Verdict(Outcome outcome, CURLcode result, const Transfer& transfer,
 {
 	if (outcome == Outcome::Done && result == CURLE_OK)
 		return B_OK;
-	if (outcome == Outcome::Cancelled || MailCancelled()) {
-		ReportMailFailure("sending to " + server.shown + " was cancelled");
+	if (outcome == Outcome::Cancelled || SendCancelled()) {
+		ReportSendFailure("sending to " + server.shown + " was cancelled");
 		return B_CANCELED;
 	}
 	const bool late = Clock::now() >= transfer.deadline;
 	if (result == CURLE_ABORTED_BY_CALLBACK || late) {
-		ReportMailFailure("sending to " + server.shown + " took longer than "
+		ReportSendFailure("sending to " + server.shown + " took longer than "
 			+ std::to_string(settings.timeout) + " s");
 		return B_TIMED_OUT;
 	}
 	if (outcome == Outcome::Broken)
 		result = CURLE_FAILED_INIT;
-	ReportMailFailure("sending to " + server.shown + " failed: "
+	ReportSendFailure("sending to " + server.shown + " failed: "
 		+ FailureDetail(result, transfer, settings, server));
 	return result == CURLE_OPERATION_TIMEDOUT ? B_TIMED_OUT : B_ERROR;
 }
@@ -455,12 +456,12 @@ status_t SendBySmtp(const OutgoingMail& mail, const MailSettings& settings)
 		return B_BAD_VALUE;
 	Transfer transfer(mail, settings);
 	if (!transfer.easy || !transfer.multi || !AddRecipients(mail, &transfer)) {
-		ReportMailFailure("cannot set up an SMTP transfer");
+		ReportSendFailure("cannot set up an SMTP transfer");
 		return B_NO_MEMORY;
 	}
 	SetTransferOptions(mail, settings, server, &transfer);
 	if (std::string why; !SetSmtpAccountOptions(transfer.easy.get(), settings, &why)) {
-		ReportMailFailure("not sent to " + server.shown + ": " + why);
+		ReportSendFailure("not sent to " + server.shown + ": " + why);
 		return B_BAD_VALUE;
 	}
 	CURLcode result = CURLE_OK;

@@ -1,4 +1,4 @@
-#include "MailTransport.h"
+#include "MailFailureReport.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,9 @@
 #include <ctime>
 #include <mutex>
 
-#include <HomeDirectory.h>
-
 #include "FailureNotice.h"
 #include "MailReason.h"
+#include "MailStatePath.h"
 
 namespace {
 
@@ -105,11 +104,7 @@ void AppendToLog(const std::string& line)
 
 std::string MailLogPath()
 {
-	const char* state = std::getenv("XDG_STATE_HOME");
-	if (state != nullptr && *state == '/')
-		return std::string(state) + "/vexomat/mail.log";
-	const std::string base = home_directory();
-	return base.empty() ? std::string() : base + "/.local/state/vexomat/mail.log";
+	return MailStatePath("mail.log");
 }
 
 void CancelAllMail()
@@ -130,5 +125,7 @@ void ReportMailFailure(const std::string& what)
 	const std::string line = "vexomat: mail: " + reason + "\n";
 	std::fputs(line.c_str(), stderr);
 	AppendToLog(line);
-	NoticeMailFailure(reason);
+	// A send cancelled because the program quits is neither kept nor posted.
+	if (!MailCancelled())
+		NoticeMailFailure(reason);
 }
