@@ -1,7 +1,7 @@
 // The person's own mail program, the third way of sending: the desktop's default
 // program for mailto: links, as GIO finds it (mimeapps.list and the .desktop files
 // of the XDG folders). Handing a message to it is the service's
-// (SendByMailProgram, MailTransport.h): through the desktop portal's Email
+// (SendByMailProgram, service/MailTransport.h): through the desktop portal's Email
 // interface (version 2 or later) with the composer's window as the parent of
 // whatever the portal shows, else xdg-open of a mailto: link we build (MailtoUrl.h),
 // as one argument, without a shell. The mail program takes the message; the

@@ -1,3 +1,11 @@
+// The account, a folder of the mail kit (tour: MailMessage.h): what a person sets up
+// once. MailSettings (here) is the settings file and the variables over it;
+// MailSettingsText the file as lines, to name a line and keep comments on save;
+// MailKeyring the password in the desktop's Secret Service, Netrc the fallback in
+// ~/.netrc; MailProgram the desktop's mail program. The certificates trusted for
+// the server are the file's CAFile and PinnedKey, checked here; a transfer applies
+// them (service/SmtpAccount.h). Nothing here sends mail.
+//
 // The mail account: the settings file $XDG_CONFIG_HOME/vexomat/mail.conf (a GLib key
 // file, group [Mail]) and the VEXOMAT_* variables, which win over it.
 // MailAccount is the file's [Mail] group as text, key by key, the way a settings

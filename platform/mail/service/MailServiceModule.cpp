@@ -1,8 +1,16 @@
-// The mail service module: builds a message with GMime (MailCompose.h) and
-// delivers it with libcurl (SMTP) or the sendmail program, with the account of the
-// settings file and the variables (MailSettings.h); also sends the settings
-// window's test mail. Loaded by the mail kit on the first Compose or Send
-// (MailService.h); nothing here runs before that.
+// The mail service module, a folder of the mail kit (tour: ../MailMessage.h):
+// libvexomat-mail-service.so, whose one door is vexomat_mail_service_v4's table
+// (MailService.h). Here the table's calls are made of the module's parts:
+//   MailCompose      builds the message with GMime (also a library of its own,
+//                    vexomat_mail_compose, for tests and fuzzing in-process)
+//   MailTransport.h  the ways a message leaves: SMTP (SmtpTransport.cpp, with the
+//                    account's trust in SmtpAccount), sendmail, and the hand-over to
+//                    the person's mail program (MailProgramTransport.cpp)
+//   DesktopNotice    a failure as a desktop notification, the table's postNotice
+//   MailHost         the program's cancel flag and failure report, as the loader
+//                    lent them; the module reaches the program in no other way
+// Loaded by the kit on the first Compose or Send; nothing here runs before that.
+// The settings come from the file and the variables (MailSettings.h) at each send.
 #include <gmime/gmime.h>
 #include <unistd.h>
 

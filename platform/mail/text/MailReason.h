@@ -1,3 +1,11 @@
+// The text helpers, a folder of the mail kit (tour: ../MailMessage.h): what every
+// part shares and that needs no library. MailReason (here) makes every reason one
+// clean line; BoundedFile reads the account's files without waiting on them;
+// CertificateProblem reads an untrusted certificate out of a reason; MailAddressText
+// splits and joins the From a window shows; MailtoUrl builds mailto: links;
+// MailStatePath says where the kit keeps its log; GLibOwners.h owns what GLib hands
+// over, for the parts that use GLib.
+//
 // A reason of a mail failure as a person reads it: one clean line of at most about
 // a thousand bytes, however many problems there were or however long what a server
 // or a file said. A list of problems keeps its first ones and says how many more.
