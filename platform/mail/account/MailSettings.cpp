@@ -284,6 +284,14 @@ FileRead ReadSettingsText(const std::string& path, std::string* text,
 	return read;
 }
 
+// Why the key file cannot give a value, and how to write it.
+std::string UnreadableValue(const GError* error)
+{
+	if (g_error_matches(error, G_KEY_FILE_ERROR, G_KEY_FILE_ERROR_UNKNOWN_ENCODING))
+		return "its value is not UTF-8; write it in UTF-8";
+	return error->message;
+}
+
 // The [Mail] keys of a loaded file into *account; an unknown key is an error.
 void ReadMailGroup(GKeyFile* file, const std::string& path, MailAccount* account,
 	std::vector<MailSettingError>* errors)
@@ -307,11 +315,8 @@ void ReadMailGroup(GKeyFile* file, const std::string& path, MailAccount* account
 		const GText value(g_key_file_get_string(file, kGroup, key->name, &raw));
 		const GErrorPtr error(raw);
 		if (!value) {
-			const bool encoding = g_error_matches(error.get(), G_KEY_FILE_ERROR,
-				G_KEY_FILE_ERROR_UNKNOWN_ENCODING);
 			errors->push_back({key->name, Place(path, key->name) + " cannot be read: "
-				+ (encoding ? std::string("its value is not UTF-8; write it in UTF-8")
-					: error->message)});
+				+ UnreadableValue(error.get())});
 			continue;
 		}
 		account->*(key->field) = value.get();
