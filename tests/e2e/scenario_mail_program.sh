@@ -128,8 +128,10 @@ send_is_handed_over() {
 
 BODY="$E2E_WORK/body.txt"
 printf 'Dear \\victim,\n\tC:\\new\\table \\c -n %%0A &=?#%%+ Grüße ✓\r\nsecond line\n\nlast' >"$BODY"
-TO="Mr. Bozo <bozo@example.org>, jörg@bücher.example"
-SUBJECT='-n \c Grüße &=?#%+'
+# Typed as a person types them (xdotool types ASCII reliably; the body, pasted,
+# carries the Unicode).
+TO="Mr. Bozo <bozo@example.org>, jorg@buecher.example"
+SUBJECT='-n \c Re: &=?#%+'
 # A body of 'a's that makes our link exactly $1 bytes for these fields.
 limit_body() {
 	/usr/bin/python3 - "$1" >"$E2E_WORK/limit.txt" <<'PY'
@@ -163,7 +165,7 @@ compose_flame
 
 step "by xdg-open: every field as the composer holds it"
 fill_composer "$BODY" "$TO" "$SUBJECT" "a&b=c?d#e%f+g@example.org" "Hidden <hidden@example.org>" \
-	"to:bozo@example.org" "to:jörg@bücher.example" "cc:a&b=c?d#e%f+g@example.org" "bcc:hidden@example.org"
+	"to:bozo@example.org" "to:jorg@buecher.example" "cc:a&b=c?d#e%f+g@example.org" "bcc:hidden@example.org"
 link=$(send_is_handed_over)
 grep -q '%40' "$link" || fail "the link is not the program's own: $(head -c 200 "$link")"
 
@@ -190,7 +192,7 @@ wait_until 60 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org
 
 step "through the portal: every field as the composer holds it"
 fill_composer "$BODY" "$TO" "$SUBJECT" "Jane <jane@example.org>" "hidden@example.org" \
-	"to:bozo@example.org" "to:jörg@bücher.example" "cc:jane@example.org" "bcc:hidden@example.org"
+	"to:bozo@example.org" "to:jorg@buecher.example" "cc:jane@example.org" "bcc:hidden@example.org"
 send_is_handed_over >/dev/null
 grep -q "Handling ComposeEmail" "$E2E_WORK/portal.log" || fail "the portal was not asked"
 

@@ -139,7 +139,7 @@ struct MailSettings {
 	static constexpr int kLongestTimeout = 24 * 60 * 60;
 	static constexpr const char* kDefaultSendmail = "/usr/sbin/sendmail";
 
-	std::string smtpUrl;	// VEXOMAT_SMTP_URL or Server; empty: use sendmail
+	std::string smtpUrl;	// VEXOMAT_SMTP_URL or Server; empty when not sending by a server
 	std::string from;	// VEXOMAT_MAIL_FROM or From; empty: the default sender
 	std::string fromSource;	// where from came from, for a reason: "VEXOMAT_MAIL_FROM" or "FILE: From"
 	int timeout = kDefaultTimeout;	// VEXOMAT_SMTP_TIMEOUT or Timeout, whole seconds

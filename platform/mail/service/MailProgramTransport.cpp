@@ -309,10 +309,9 @@ status_t OpenWithXdgOpen(const std::string& url)
 status_t SendByMailProgram(const MailtoFields& fields, const std::string& parentWindow,
 	int timeout)
 {
-	const std::string url = MailtoUrl(fields);
-	if (url.size() > kMaxMailtoBytes) {
+	if (const std::size_t length = MailtoUrlLength(fields); length > kMaxMailtoBytes) {
 		ReportSendFailure("not handed to your mail program: the message is too long to hand "
-			"over (" + std::to_string(url.size()) + " bytes as a mailto: link, "
+			"over (" + std::to_string(length) + " bytes as a mailto: link, "
 			+ std::to_string(kMaxMailtoBytes) + " at most), so copy the text from the message "
 			"body into your mail program yourself");
 		return B_BAD_VALUE;
@@ -354,5 +353,5 @@ status_t SendByMailProgram(const MailtoFields& fields, const std::string& parent
 			"desktop's settings, or choose another way of sending in Vexomat Mail Settings");
 		return B_ERROR;
 	}
-	return OpenWithXdgOpen(url);
+	return OpenWithXdgOpen(MailtoUrl(fields));
 }

@@ -8,67 +8,108 @@ bool IsUnreserved(unsigned char c)
 		|| c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-// Every line end as CRLF, as RFC 6068 wants a body's line breaks.
-std::string WithCrlfLineEnds(const std::string& text)
+// Where a link is written: into a string, or only counted, so that a message far
+// past the limit is measured without being copied three times over.
+class LinkText {
+public:
+	void Add(char c) { fText += c; }
+	void Add(const char* text) { fText += text; }
+	std::string Take() { return std::move(fText); }
+
+private:
+	std::string fText;
+};
+
+class LinkLength {
+public:
+	void Add(char) { fLength++; }
+	void Add(const char* text) { fLength += std::char_traits<char>::length(text); }
+	std::size_t Length() const { return fLength; }
+
+private:
+	std::size_t fLength = 0;
+};
+
+template<typename Out>
+void AddEncoded(Out& out, const std::string& text, bool crlfLineEnds)
 {
-	std::string result;
-	result.reserve(text.size());
+	static constexpr char kHex[] = "0123456789ABCDEF";
 	for (std::size_t i = 0; i < text.size(); i++) {
-		if (text[i] == '\r' || text[i] == '\n') {
-			result += "\r\n";
-			if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+		const auto byte = static_cast<unsigned char>(text[i]);
+		if (crlfLineEnds && (byte == '\r' || byte == '\n')) {
+			// Every line end as CRLF, as RFC 6068 wants a body's line breaks.
+			out.Add("%0D%0A");
+			if (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
 				i++;
+		} else if (IsUnreserved(byte)) {
+			out.Add(char(byte));
 		} else {
-			result += text[i];
+			out.Add('%');
+			out.Add(kHex[byte >> 4]);
+			out.Add(kHex[byte & 0xF]);
 		}
 	}
-	return result;
 }
 
-std::string EncodedList(const std::vector<std::string>& addresses)
+template<typename Out>
+void AddList(Out& out, const std::vector<std::string>& addresses)
 {
-	std::string list;
-	for (const std::string& address : addresses)
-		list += (list.empty() ? "" : ",") + PercentEncoded(address);
-	return list;
+	for (std::size_t i = 0; i < addresses.size(); i++) {
+		if (i > 0)
+			out.Add(',');
+		AddEncoded(out, addresses[i], false);
+	}
+}
+
+template<typename Out>
+void AddLink(Out& out, const MailtoFields& fields)
+{
+	out.Add("mailto:");
+	AddList(out, fields.to);
+	char separator = '?';
+	const auto start = [&](const char* name) {
+		out.Add(separator);
+		out.Add(name);
+		out.Add('=');
+		separator = '&';
+	};
+	if (!fields.cc.empty()) {
+		start("cc");
+		AddList(out, fields.cc);
+	}
+	if (!fields.bcc.empty()) {
+		start("bcc");
+		AddList(out, fields.bcc);
+	}
+	if (!fields.subject.empty()) {
+		start("subject");
+		AddEncoded(out, fields.subject, false);
+	}
+	if (!fields.body.empty()) {
+		start("body");
+		AddEncoded(out, fields.body, true);
+	}
 }
 
 }	// namespace
 
 std::string PercentEncoded(const std::string& text)
 {
-	static constexpr char kHex[] = "0123456789ABCDEF";
-	std::string encoded;
-	encoded.reserve(text.size() * 3);
-	for (const char c : text) {
-		const auto byte = static_cast<unsigned char>(c);
-		if (IsUnreserved(byte)) {
-			encoded += c;
-		} else {
-			encoded += '%';
-			encoded += kHex[byte >> 4];
-			encoded += kHex[byte & 0xF];
-		}
-	}
-	return encoded;
+	LinkText out;
+	AddEncoded(out, text, false);
+	return out.Take();
 }
 
 std::string MailtoUrl(const MailtoFields& fields)
 {
-	std::string url = "mailto:" + EncodedList(fields.to);
-	char separator = '?';
-	const auto add = [&](const char* name, const std::string& encoded) {
-		if (encoded.empty())
-			return;
-		url += separator;
-		url += name;
-		url += '=';
-		url += encoded;
-		separator = '&';
-	};
-	add("cc", EncodedList(fields.cc));
-	add("bcc", EncodedList(fields.bcc));
-	add("subject", PercentEncoded(fields.subject));
-	add("body", PercentEncoded(WithCrlfLineEnds(fields.body)));
-	return url;
+	LinkText out;
+	AddLink(out, fields);
+	return out.Take();
+}
+
+std::size_t MailtoUrlLength(const MailtoFields& fields)
+{
+	LinkLength out;
+	AddLink(out, fields);
+	return out.Length();
 }

@@ -30,3 +30,5 @@ std::string PercentEncoded(const std::string& text);
 
 // The whole link, "mailto:" included.
 std::string MailtoUrl(const MailtoFields& fields);
+// Its length in bytes, counted without making it.
+std::size_t MailtoUrlLength(const MailtoFields& fields);

@@ -245,6 +245,10 @@ TEST_P(MailProgramHandOver, TheMailProgramReceivesEveryFieldAsTyped)
 	EXPECT_EQ(link.bcc, c.wantBcc);
 	EXPECT_EQ(link.subject, c.subject);
 	EXPECT_EQ(link.body, c.wantBody);
+	// The link reached the program byte for byte, as long as it was measured.
+	const MailtoFields handed{c.wantTo, c.wantCc, c.wantBcc, c.subject, c.body};
+	EXPECT_EQ(links[0], MailtoUrl(handed));
+	EXPECT_EQ(MailtoUrlLength(handed), links[0].size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MailProgramHandOver, ::testing::ValuesIn(kCases),
