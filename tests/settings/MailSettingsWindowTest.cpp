@@ -370,10 +370,11 @@ TEST(MailSettingsWindow, AFileItCannotReadWholeIsSaidSoLineByLine)
 		SCOPED_TRACE(c.name);
 		TempDir dir;
 		const std::string path = dir.Path() + "/mail.conf";
-		if (*c.file == '\0')
+		if (*c.file == '\0') {
 			ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-		else
+		} else {
 			write_file(path, c.file, 0600);
+		}
 		SettingsWindow window(path);
 		EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::Address_Ctl)), c.address);
 		if (*c.alert == '\0') {
@@ -389,8 +390,9 @@ TEST(MailSettingsWindow, AFileItCannotReadWholeIsSaidSoLineByLine)
 		window.Press(&MailSettingsWindow::Save_Ctl);
 		EXPECT_EQ(Contains(window.WaitAlert(), c.line), "");
 		window.Answer(0);
-		if (*c.file != '\0')
+		if (*c.file != '\0') {
 			EXPECT_EQ(read_file(path), c.file);
+		}
 	}
 }
 
