@@ -42,17 +42,6 @@ bool HasControl(const std::string& text)
 		[](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
-// A shown value: at most 60 bytes, control characters as '?'.
-std::string Shown(const std::string& value)
-{
-	std::string text = value.substr(0, 60);
-	for (char& c : text) {
-		if ((unsigned char)c < 0x20 || c == 0x7F)
-			c = '?';
-	}
-	return "\"" + text + (value.size() > 60 ? "...\"" : "\"");
-}
-
 // Where a key's value came from, as a reason starts: "FILE: Key" or "VARIABLE".
 std::string Place(const std::string& path, const char* key)
 {
@@ -119,7 +108,7 @@ std::string CheckTimeout(const std::string& value)
 		return {};
 	int seconds = 0;
 	if (!MailSettings::ParseTimeout(value, &seconds)) {
-		return Shown(value) + " is not a whole number of seconds from 1 to "
+		return QuotedValue(value) + " is not a whole number of seconds from 1 to "
 			+ std::to_string(MailSettings::kLongestTimeout);
 	}
 	return {};
@@ -132,7 +121,7 @@ std::string CheckAbsolutePath(const std::string& value, std::string* path)
 		return "holds a control character";
 	*path = ExpandHome(value);
 	if (path->front() != '/')
-		return Shown(value) + " is not an absolute path";
+		return QuotedValue(value) + " is not an absolute path";
 	return {};
 }
 
@@ -196,7 +185,7 @@ std::string CheckSendBy(const std::string& value)
 	if (value.empty() || value == kSendByServer || value == kSendBySendmail
 		|| value == kSendByMailProgram)
 		return {};
-	return Shown(value) + " is not a way of sending; write " + kSendByServer + ", "
+	return QuotedValue(value) + " is not a way of sending; write " + kSendByServer + ", "
 		+ kSendBySendmail + " or " + kSendByMailProgram;
 }
 
@@ -303,7 +292,7 @@ void ReadMailGroup(GKeyFile* file, const std::string& path, MailAccount* account
 		const Key* key = std::find_if(std::begin(kKeys), std::end(kKeys),
 			[&](const Key& k) { return name == k.name; });
 		if (key == std::end(kKeys)) {
-			std::string what = path + ": [Mail] " + Shown(name) + " is not a key of its own";
+			std::string what = path + ": [Mail] " + QuotedValue(name) + " is not a key of its own";
 			if (g_ascii_strcasecmp(name.c_str(), "Password") == 0)
 				what += "; a password is never kept in this file: it goes in the keyring";
 			else

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "MailReason.h"
+
 namespace {
 
 constexpr const char* kMailGroup = "Mail";
@@ -54,17 +56,6 @@ std::size_t FirstNonBlank(const std::string& text)
 bool IsControl(char c)
 {
 	return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-}
-
-// A line as a reason quotes it: at most 60 bytes, control characters as "?".
-std::string Quoted(const std::string& text)
-{
-	std::string shown = text.substr(0, 60);
-	for (char& c : shown) {
-		if (IsControl(c))
-			c = '?';
-	}
-	return "\"" + shown + (text.size() > 60 ? "...\"" : "\"");
 }
 
 // A key name as the key file takes it: no "=", "[" or "]", except one locale after
@@ -126,7 +117,7 @@ std::vector<std::string> MailSettingsText::Unreadable(const std::string& path) c
 	for (std::size_t i = 0; i < fLines.size(); i++) {
 		if (fLines[i].kind == Kind::Unreadable) {
 			found.push_back(path + " line " + std::to_string(i + 1) + ": "
-				+ Quoted(TrimmedEnd(fLines[i].text)) + " " + fLines[i].name);
+				+ QuotedValue(TrimmedEnd(fLines[i].text)) + " " + fLines[i].name);
 		}
 	}
 	return found;

@@ -114,3 +114,13 @@ std::string OneLineReason(const std::string& text)
 {
 	return CleanLine(text, kMaxReasonBytes);
 }
+
+std::string QuotedValue(const std::string& value)
+{
+	std::string text = value.substr(0, 60);
+	for (char& c : text) {
+		if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+			c = '?';
+	}
+	return "\"" + text + (value.size() > 60 ? "...\"" : "\"");
+}

@@ -28,3 +28,7 @@ std::string JoinedReasons(const std::vector<std::string>& problems,
 // U+FFFD, and the line is cut to kMaxReasonBytes at a character's boundary, with
 // "..." where it was cut. A line that is clean already comes back as it is.
 std::string OneLineReason(const std::string& text);
+
+// A value as a reason quotes it: in double quotes, its first 60 bytes ("..." after
+// them when there were more), each control character as "?".
+std::string QuotedValue(const std::string& value);
