@@ -14,6 +14,7 @@
 #include <MailAddressText.h>
 #include <MailKeyring.h>
 #include <MailProgram.h>
+#include <MailReason.h>
 #include <MailTest.h>
 #include <MenuField.h>
 #include <MenuItem.h>
@@ -101,11 +102,13 @@ BTextControl* MakeField(float top, const char* name, const char* label)
 	return field;
 }
 
+// One reason a line, each cleaned as the mail kit cleans a failure's: a file's
+// bytes reach the alert as they would reach the log.
 std::string JoinedReasons(const std::vector<MailSettingError>& errors)
 {
 	std::string text;
 	for (const MailSettingError& error : errors)
-		text += (text.empty() ? "" : "\n") + error.what;
+		text += (text.empty() ? "" : "\n") + OneLineReason(error.what);
 	return text;
 }
 

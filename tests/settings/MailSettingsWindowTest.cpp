@@ -362,6 +362,11 @@ TEST(MailSettingsWindow, AFileItCannotReadWholeIsSaidSoLineByLine)
 			"settings are shown as they are written:", "line 3: \"Server smtp://x\" is not a "
 			"setting; write Key=value", "jane@example.org",
 			"Some lines in the file cannot be read; see the alert."},
+		{"terminal escapes and bytes that are not UTF-8",
+			"[Mail]\nFrom=jane@example.org\n\x1B]0;title\x07 caf\xE9\n",
+			"Some lines of the file cannot be read", "line 3: \"?]0;title? caf\xEF\xBF\xBD\" is "
+			"not a setting", "jane@example.org",
+			"Some lines in the file cannot be read; see the alert."},
 		{"no plain file", "", "The settings file cannot be read, so none of its settings are "
 			"shown:", "is a FIFO, not a plain file", "",
 			"The settings file cannot be read; see the alert."},
