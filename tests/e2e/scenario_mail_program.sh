@@ -190,11 +190,18 @@ wait_until 60 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org
 	org.freedesktop.DBus.GetNameOwner string:org.freedesktop.portal.Desktop \
 	|| fail "the portal did not start"
 
-step "through the portal: every field as the composer holds it"
+step "through the portal: every field as the composer holds it, the composer as parent"
+dbus-monitor --session "type='method_call',interface='org.freedesktop.portal.Email'" \
+	>"$E2E_WORK/email-calls.log" 2>&1 &
+E2E_PIDS+=($!)
+wait_until 60 grep -q "NameAcquired" "$E2E_WORK/email-calls.log" || fail "dbus-monitor did not start"
 fill_composer "$BODY" "$TO" "$SUBJECT" "Jane <jane@example.org>" "hidden@example.org" \
 	"to:bozo@example.org" "to:jorg@buecher.example" "cc:jane@example.org" "bcc:hidden@example.org"
 send_is_handed_over >/dev/null
 grep -q "Handling ComposeEmail" "$E2E_WORK/portal.log" || fail "the portal was not asked"
+parent=$(printf 'x11:%x' "$COMPOSER")
+wait_until 30 grep -qF "string \"$parent\"" "$E2E_WORK/email-calls.log" \
+	|| fail "ComposeEmail's parent is not $parent: $(grep -A2 ComposeEmail "$E2E_WORK/email-calls.log")"
 
 step "an address the portal refuses goes by xdg-open instead"
 fill_composer "$BODY" "jane@example.org" "$SUBJECT" "a&b=c?d#e%f+g@example.org" "" \
