@@ -1,5 +1,6 @@
 #include "MailSettingsWindow.h"
 
+#include <algorithm>
 #include <ctime>
 #include <iterator>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <MailAddressText.h>
 #include <MailKeyring.h>
 #include <MailProgram.h>
+#include <MailReason.h>
 #include <MailTest.h>
 #include <MenuField.h>
 #include <MenuItem.h>
@@ -101,11 +103,13 @@ BTextControl* MakeField(float top, const char* name, const char* label)
 	return field;
 }
 
+// One reason a line, each cleaned as the mail kit cleans a failure's: a file's
+// bytes reach the alert as they would reach the log.
 std::string JoinedReasons(const std::vector<MailSettingError>& errors)
 {
 	std::string text;
 	for (const MailSettingError& error : errors)
-		text += (text.empty() ? "" : "\n") + error.what;
+		text += (text.empty() ? "" : "\n") + OneLineReason(error.what);
 	return text;
 }
 
@@ -181,12 +185,28 @@ MailSettingsWindow::MailSettingsWindow(const std::string& path)
 	AddShortcut('q', B_COMMAND_KEY, new BMessage(B_QUIT_REQUESTED));
 
 	std::vector<MailSettingError> errors;
-	MailSettingsFile::Load(fPath, &fSaved, &errors);
+	bool nothingRead = false;
+	MailSettingsFile::Load(fPath, &fSaved, &errors, &nothingRead);
 	ShowAccount(fSaved);
 	ShowLastFailure();
 	if (!errors.empty()) {
-		fLoadProblems = JoinedReasons(errors);
-		SetStatus("Some settings in the file are wrong; see the alert.");
+		const bool unread = std::any_of(errors.begin(), errors.end(),
+			[](const MailSettingError& error) { return error.unread; });
+		// The fields claim to show the file only where they do.
+		if (nothingRead) {
+			SetStatus("The settings file cannot be read; see the alert.");
+			fLoadProblems = "The settings file cannot be read, so none of its settings are "
+				"shown:";
+		} else if (unread) {
+			SetStatus("Some lines in the file cannot be read; see the alert.");
+			fLoadProblems = "Some lines of the file cannot be read, and what they say is not "
+				"shown; the other settings are shown as they are written:";
+		} else {
+			SetStatus("Some settings in the file are wrong; see the alert.");
+			fLoadProblems = "Some settings in the file are wrong; they are shown as they are "
+				"written:";
+		}
+		fLoadProblems += "\n\n" + JoinedReasons(errors);
 		PostMessage(kMsgLoadProblems);
 	}
 }
@@ -424,6 +444,8 @@ bool MailSettingsWindow::AccountFromFields(MailAccount* account, std::string* pr
 
 bool MailSettingsWindow::Save(const MailAccount& account)
 {
+	if (!SaveOverRepeats(account))
+		return false;
 	std::vector<MailSettingError> errors;
 	if (!MailSettingsFile::Save(fPath, account, &errors)) {
 		Tell("The settings were not saved:\n\n" + JoinedReasons(errors), B_STOP_ALERT);
@@ -454,6 +476,31 @@ bool MailSettingsWindow::Save(const MailAccount& account)
 	// The keyring has it now; the window keeps no copy.
 	Password_Ctl->SetText("");
 	return true;
+}
+
+bool MailSettingsWindow::SaveOverRepeats(const MailAccount& account)
+{
+	const auto repeats = MailSettingsFile::Repeats(fPath);
+	if (repeats.empty())
+		return true;
+	std::string text = "The settings file sets some things more than once. Save keeps one of "
+		"each, on the first of its lines, with the value in use (this window's, where it "
+		"shows one), and removes the others:\n";
+	for (const auto& [key, lines] : repeats) {
+		std::string where;
+		for (std::size_t i = 0; i < lines.size(); i++) {
+			where += (i == 0 ? "" : i + 1 == lines.size() ? " and " : ", ")
+				+ std::to_string(lines[i]);
+		}
+		if (key.empty()) {
+			text += "\n[Mail] (lines " + where + "): one group, with every key of the others";
+			continue;
+		}
+		const std::string value = account.ValueOf(key);
+		text += "\n" + key + " (lines " + where + "): " + (value.empty()
+			? std::string("none; every line of it goes") : "\"" + value + "\"");
+	}
+	return Tell(text, B_WARNING_ALERT, "Save", "Cancel") == 0;
 }
 
 void MailSettingsWindow::SendTestMail()
@@ -561,8 +608,7 @@ void MailSettingsWindow::ShowLastFailure()
 
 void MailSettingsWindow::ShowLoadProblems()
 {
-	Tell("Some settings in the file are wrong; they are shown as they are written:\n\n"
-		+ fLoadProblems, B_WARNING_ALERT);
+	Tell(fLoadProblems, B_WARNING_ALERT);
 }
 
 void MailSettingsWindow::SetStatus(const std::string& text)

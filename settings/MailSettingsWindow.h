@@ -78,6 +78,9 @@ private:
 	void ShowMailProgramName();
 	// Writes the file and stores a typed password; false after telling why.
 	bool Save(const MailAccount& account);
+	// A file that sets a key twice is saved with one of it: says which value stays
+	// and asks first. False: not to be saved.
+	bool SaveOverRepeats(const MailAccount& account);
 	// Starts the test mail on its thread; TestMailDone takes the answer.
 	void SendTestMail();
 	void TestMailDone(const MailTestResult& result);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "FailureNotice.h"
+#include "MailFailureReport.h"
 #include "MailService.h"
-#include "MailTransport.h"
 #include "ParentWindow.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <SupportDefs.h>
 
 #include "MailSettings.h"
-#include "MailTest.h"
+#include "MailTestResult.h"
 #include "OutgoingMail.h"
 
 // What BMailMessage collected, already checked for line breaks and made valid UTF-8.
@@ -45,11 +45,14 @@ struct MailService {
 	// Sends a test mail by the given account (MailTest.h), collecting its reasons.
 	status_t (*test)(const MailAccount& account, const MailPassword& password,
 		MailTestResult* result);
+	// Posts a failure's reason as a desktop notification (FailureNotice.h); returns
+	// at once.
+	void (*postNotice)(const char* reason);
 };
 
-// The module's one entry point, looked up by name.
-#define VEXOMAT_MAIL_SERVICE_ENTRY "vexomat_mail_service_v3"
-extern "C" const MailService* vexomat_mail_service_v3(const MailServiceHost* host);
+// The module's one entry point, looked up by name: the table is its only door.
+#define VEXOMAT_MAIL_SERVICE_ENTRY "vexomat_mail_service_v4"
+extern "C" const MailService* vexomat_mail_service_v4(const MailServiceHost* host);
 
 // Program side: the loaded service, or null (with *error saying why) when the module
 // cannot be loaded. Loads it on the first call; thread-safe.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include <MailMessage.h>
-#include <MailTransport.h>
+#include <MailFailureReport.h>
 #include <MailtoUrl.h>
 
 #include "MailTestSupport.h"

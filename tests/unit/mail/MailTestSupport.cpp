@@ -113,6 +113,10 @@ SmtpServer::SmtpServer(ServerOptions options)
 		arguments.insert(arguments.end(), {"--tls-cert", options.tlsCert,
 			"--tls-key", options.tlsKey});
 	}
+	if (!options.answerRcpt.empty()) {
+		AnswerRcptWith(options.answerRcpt);
+		arguments.insert(arguments.end(), {"--answer-rcpt", fDir.Path() + "/answer-rcpt"});
+	}
 	std::vector<char*> argv;
 	for (std::string& argument : arguments)
 		argv.push_back(argument.data());
@@ -191,6 +195,11 @@ int SmtpServer::Connections() const
 std::string SmtpServer::Transmitted() const
 {
 	return read_file(fDir.Path() + "/transmitted");
+}
+
+void SmtpServer::AnswerRcptWith(const std::string& bytes) const
+{
+	write_file(fDir.Path() + "/answer-rcpt", bytes);
 }
 
 void fill_as_the_composer(BMailMessage& message, const std::string& to,

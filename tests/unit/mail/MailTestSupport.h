@@ -62,6 +62,7 @@ struct ServerOptions {
 	std::string auth;	// "user:password" the client must log in with
 	std::string tlsCert;	// with tlsKey: STARTTLS offered and required
 	std::string tlsKey;
+	std::string answerRcpt;	// when set: what every RCPT is answered with (CRLF added)
 };
 
 // A CA and a server certificate for 127.0.0.1 signed by it, and a second CA that
@@ -96,6 +97,9 @@ public:
 	// Every MAIL and RCPT command (as a line) and every message text sent to it, in
 	// order, whatever the answers were.
 	std::string Transmitted() const;
+	// From now on every RCPT is answered with these bytes (the server was made with
+	// an answerRcpt).
+	void AnswerRcptWith(const std::string& bytes) const;
 
 private:
 	TempDir fDir;

@@ -1,17 +1,24 @@
-// The mail service module: builds a message with GMime (MailCompose.h) and
-// delivers it with libcurl (SMTP) or the sendmail program, with the account of the
-// settings file and the variables (MailSettings.h); also sends the settings
-// window's test mail. Loaded by the mail kit on the first Compose or Send
-// (MailService.h); nothing here runs before that.
+// The mail service module, a folder of the mail kit (tour: ../MailMessage.h):
+// libvexomat-mail-service.so, whose one door is vexomat_mail_service_v4's table
+// (MailService.h). Here the table's calls are made of the module's parts:
+//   MailCompose      builds the message with GMime (also a library of its own,
+//                    vexomat_mail_compose, for tests and fuzzing in-process)
+//   MailTransport.h  the ways a message leaves: SMTP (SmtpTransport.cpp, with the
+//                    account's trust in SmtpAccount), sendmail, and the hand-over to
+//                    the person's mail program (MailProgramTransport.cpp)
+//   DesktopNotice    a failure as a desktop notification, the table's postNotice
+//   MailHost         the program's cancel flag and failure report, as the loader
+//                    lent them; the module reaches the program in no other way
+// Loaded by the kit on the first Compose or Send; nothing here runs before that.
+// The settings come from the file and the variables (MailSettings.h) at each send.
 #include <gmime/gmime.h>
 #include <unistd.h>
 
-#include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 
+#include "DesktopNotice.h"
 #include "MailCompose.h"
+#include "MailHost.h"
 #include "MailKeyring.h"
 #include "MailProgram.h"
 #include "MailReason.h"
@@ -21,22 +28,6 @@
 #include "SmtpAccount.h"
 
 namespace {
-
-const MailServiceHost* sHost = nullptr;
-
-// While a test mail is sent on a thread, that thread's failure reports are
-// collected for the settings window instead of going to the program's report.
-// A map under a lock, not a thread_local: TLS of a module loaded with dlopen is
-// allocated lazily by the dynamic loader, out of sight of the thread sanitizer.
-std::mutex sCaptureLock;
-std::map<std::thread::id, std::string*> sCaptures;
-
-std::string* CaptureOfThisThread()
-{
-	const std::lock_guard<std::mutex> hold(sCaptureLock);
-	const auto found = sCaptures.find(std::this_thread::get_id());
-	return found != sCaptures.end() ? found->second : nullptr;
-}
 
 // The sendmail program nobody chose is not there.
 bool NoSendmail(const MailSettings& settings)
@@ -61,7 +52,7 @@ status_t HandOver(const MailFields& fields, const MailSettings& settings)
 	MailtoFields handed;
 	std::string reason;
 	if (const status_t read = MailProgramFields(fields, &handed, &reason); read != B_OK) {
-		ReportMailFailure("not sent: " + reason);
+		ReportSendFailure("not sent: " + reason);
 		return read;
 	}
 	return SendByMailProgram(handed, fields.parentWindow, settings.timeout);
@@ -73,12 +64,12 @@ status_t HandOver(const MailFields& fields, const MailSettings& settings)
 status_t CheckWayOfSending(const MailSettings& settings)
 {
 	if (settings.way == SendingWay::Server && settings.smtpUrl.empty()) {
-		ReportMailFailure("not sent: " + MailSettingsFile::DefaultPath() + " says SendBy="
+		ReportSendFailure("not sent: " + MailSettingsFile::DefaultPath() + " says SendBy="
 			+ kSendByServer + " but names no Server; give the server in Vexomat Mail Settings");
 		return B_BAD_VALUE;
 	}
 	if (settings.smtpUrl.empty() && NoSendmail(settings)) {
-		ReportMailFailure("not sent: no mail account is set up, this computer has no sendmail "
+		ReportSendFailure("not sent: no mail account is set up, this computer has no sendmail "
 			"program (" + settings.sendmail + "), and the desktop has no default mail program "
 			"for mailto: links; set up your account in Vexomat Mail Settings, or choose a "
 			"default mail program in your desktop's settings");
@@ -92,7 +83,7 @@ status_t Deliver(const OutgoingMail& mail, MailSettings& settings)
 {
 	if (settings.smtpUrl.empty())
 		return SendBySendmail(mail, settings);
-	FindMailCredentials(&settings, MailCancelled);
+	FindMailCredentials(&settings, SendCancelled);
 	return SendBySmtp(mail, settings);
 }
 
@@ -101,7 +92,7 @@ status_t SendMail(const MailFields& fields)
 	MailSettings settings;
 	std::string reason;
 	if (!MailSettings::Resolve(&settings, &reason)) {
-		ReportMailFailure("not sent: " + reason);
+		ReportSendFailure("not sent: " + reason);
 		return B_BAD_VALUE;
 	}
 	if (ChosenWay(settings) == SendingWay::MailProgram)
@@ -111,33 +102,11 @@ status_t SendMail(const MailFields& fields)
 	OutgoingMail mail;
 	if (const status_t composed = ComposeMailWith(settings, fields, &mail, &reason);
 			composed != B_OK) {
-		ReportMailFailure("not sent: " + reason);
+		ReportSendFailure("not sent: " + reason);
 		return composed;
 	}
 	return Deliver(mail, settings);
 }
-
-// Collects this thread's failure reports while it lives (see sCaptures).
-class ThreadCapture {
-public:
-	ThreadCapture()
-	{
-		const std::lock_guard<std::mutex> hold(sCaptureLock);
-		sCaptures[std::this_thread::get_id()] = &fText;
-	}
-	~ThreadCapture()
-	{
-		const std::lock_guard<std::mutex> hold(sCaptureLock);
-		sCaptures.erase(std::this_thread::get_id());
-	}
-	ThreadCapture(const ThreadCapture&) = delete;
-	ThreadCapture& operator=(const ThreadCapture&) = delete;
-
-	const std::string& Text() const { return fText; }
-
-private:
-	std::string fText;
-};
 
 // The test mail to the account's own sender.
 status_t TestMailFields(const MailAccount& account, MailSettings* settings,
@@ -157,7 +126,7 @@ status_t TestMailFields(const MailAccount& account, MailSettings* settings,
 status_t SendTest(const MailAccount& account, const MailPassword& password,
 	MailTestResult* result)
 {
-	const ThreadCapture captured;
+	const FailureCapture captured;
 	*result = MailTestResult();
 	MailSettings settings;
 	MailFields fields;
@@ -193,31 +162,16 @@ status_t SendTest(const MailAccount& account, const MailPassword& password,
 	return result->status;
 }
 
-const MailService kService = {ComposeMail, SendMail, SendTest};
+const MailService kService = {ComposeMail, SendMail, SendTest, PostMailNotice};
 
 }	// namespace
 
-// The transports ask the program's cancel flag and report through the program, so
-// that a cancel reaches a transfer running here.
-bool MailCancelled()
-{
-	return sHost->cancelled();
-}
-
-void ReportMailFailure(const std::string& what)
-{
-	if (std::string* capture = CaptureOfThisThread(); capture != nullptr)
-		*capture += (capture->empty() ? "" : "; ") + what;
-	else
-		sHost->report(what);
-}
-
 extern "C" __attribute__((visibility("default"))) const MailService*
-vexomat_mail_service_v3(const MailServiceHost* host)
+vexomat_mail_service_v4(const MailServiceHost* host)
 {
 	// Called once, by the loader, which keeps g_mime_init's seeding of the C
-	// library's rand from reaching the flame engine's random state.
-	sHost = host;
+	// library's rand from reaching the flame engine's random state (SeedGuard.h).
+	SetMailHost(host);
 	g_mime_init();
 	return &kService;
 }

@@ -1,3 +1,11 @@
+// The account, a folder of the mail kit (tour: MailMessage.h): what a person sets up
+// once. MailSettings (here) is the settings file and the variables over it;
+// MailSettingsText the file as lines, to name a line and keep comments on save;
+// MailKeyring the password in the desktop's Secret Service, Netrc the fallback in
+// ~/.netrc; MailProgram the desktop's mail program. The certificates trusted for
+// the server are the file's CAFile and PinnedKey, checked here; a transfer applies
+// them (service/SmtpAccount.h). Nothing here sends mail.
+//
 // The mail account: the settings file $XDG_CONFIG_HOME/vexomat/mail.conf (a GLib key
 // file, group [Mail]) and the VEXOMAT_* variables, which win over it.
 // MailAccount is the file's [Mail] group as text, key by key, the way a settings
@@ -9,7 +17,9 @@
 
 #include <string.h>
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The keys of [Mail], as written in the file. An empty value counts as absent.
@@ -23,6 +33,9 @@ struct MailAccount {
 	std::string pinnedKey;	// PinnedKey: sha256//BASE64 of the server's public key
 	std::string sendBy{};	// SendBy: "server", "sendmail" or "mail program"; empty: as Server says
 
+	// The value of the key named so ("Timeout"); empty for a name that is no key.
+	std::string ValueOf(const std::string& key) const;
+
 	bool operator==(const MailAccount&) const = default;
 };
 
@@ -32,6 +45,7 @@ struct MailAccount {
 struct MailSettingError {
 	std::string key;
 	std::string what;
+	bool unread = false;	// what it names (a line, the file) could not be read at all
 };
 
 // Loads, checks and saves the settings file. It is not what a send uses; that is
@@ -44,12 +58,21 @@ public:
 
 	// Reads the file into *account. A missing file is an empty account, no error.
 	// It is never waited on and never read beyond 1 MiB: a FIFO, a device or a
-	// larger file is an error of its own. Every key is read; each bad, unknown or
+	// larger file is an error of its own, and *nothingRead (when given) says that
+	// none of it could be read. Every key is read; each line the key file cannot
+	// read (named by its number, with how to write it), each bad, unknown or
 	// repeated key (and a second [Mail]) adds an error naming it, and its line where
 	// it repeats, and leaves the others read; past ten errors one more says how many
-	// were left out. Returns true when there was no error.
+	// were left out. Lines that start with ";" are comments, as those with "#".
+	// Returns true when there was no error.
 	static bool Load(const std::string& path, MailAccount* account,
-		std::vector<MailSettingError>* errors);
+		std::vector<MailSettingError>* errors, bool* nothingRead = nullptr);
+
+	// Each key that the file's [Mail] sets more than once ("" for [Mail] itself),
+	// with its lines: Save keeps one of each, with the account's value, on the
+	// first of its lines.
+	static std::vector<std::pair<std::string, std::vector<std::size_t>>> Repeats(
+		const std::string& path);
 
 	// The checks a send makes of these values (except that From is only checked
 	// here for line breaks and an "@"; the sender's full parse is at send time).
@@ -64,7 +87,7 @@ public:
 	// Every line of an existing file outside [Mail] stays as it was, and so do the
 	// comments in [Mail]: a key keeps its line, one the account does not set goes,
 	// a new one follows the group's last key (MailSettingsText.h). Refuses an
-	// account that does not pass Check.
+	// account that does not pass Check, and a file with a line it cannot read.
 	static bool Save(const std::string& path, const MailAccount& account,
 		std::vector<MailSettingError>* errors);
 };

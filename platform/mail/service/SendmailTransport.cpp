@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "MailHost.h"
 #include "MailTransport.h"
 
 extern char** environ;
@@ -138,14 +139,14 @@ bool Spawn(const OutgoingMail& mail, const std::string& program, Child* child)
 {
 	int input[2];
 	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
-		ReportMailFailure("cannot start " + program + ": " + std::strerror(errno));
+		ReportSendFailure("cannot start " + program + ": " + std::strerror(errno));
 		return false;
 	}
 	child->input.Reset(input[0]);
 	const FileDescriptor theirInput(input[1]);
 	int output[2];
 	if (pipe2(output, O_CLOEXEC) != 0) {
-		ReportMailFailure("cannot start " + program + ": " + std::strerror(errno));
+		ReportSendFailure("cannot start " + program + ": " + std::strerror(errno));
 		return false;
 	}
 	child->output.Reset(output[0]);
@@ -153,7 +154,7 @@ bool Spawn(const OutgoingMail& mail, const std::string& program, Child* child)
 	const int spawned = SpawnWith(program, ArgumentsFor(mail, program), theirInput.Get(),
 		theirOutput.Get(), &child->pid);
 	if (spawned != 0) {
-		ReportMailFailure("cannot start " + program + ": " + std::strerror(spawned));
+		ReportSendFailure("cannot start " + program + ": " + std::strerror(spawned));
 		return false;
 	}
 	for (const int fd : {child->input.Get(), child->output.Get()})
@@ -175,7 +176,7 @@ public:
 	Stop Run(Clock::time_point deadline, int* status)
 	{
 		for (;;) {
-			if (MailCancelled())
+			if (SendCancelled())
 				return Stop::Cancelled;
 			const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
 				deadline - Clock::now()).count();
@@ -261,7 +262,7 @@ status_t Verdict(Stop stop, int status, Feed* feed, const Child& child,
 	const std::string& program, int timeout)
 {
 	if (stop == Stop::Lost) {
-		ReportMailFailure("cannot learn whether " + program + " accepted the message: "
+		ReportSendFailure("cannot learn whether " + program + " accepted the message: "
 			+ std::strerror(feed->LostError()));
 		return B_ERROR;
 	}
@@ -270,10 +271,10 @@ status_t Verdict(Stop stop, int status, Feed* feed, const Child& child,
 		while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
 		}
 		if (stop == Stop::Cancelled) {
-			ReportMailFailure(program + " was stopped: sending was cancelled");
+			ReportSendFailure(program + " was stopped: sending was cancelled");
 			return B_CANCELED;
 		}
-		ReportMailFailure(program + " was stopped after " + std::to_string(timeout)
+		ReportSendFailure(program + " was stopped after " + std::to_string(timeout)
 			+ " s without finishing");
 		return B_TIMED_OUT;
 	}
@@ -285,7 +286,7 @@ status_t Verdict(Stop stop, int status, Feed* feed, const Child& child,
 		what += " before reading the whole message";
 	if (const std::string line = FirstLine(feed->Said()); !line.empty())
 		what += ": " + line;
-	ReportMailFailure(what);
+	ReportSendFailure(what);
 	return B_ERROR;
 }
 

@@ -15,9 +15,11 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "MailHost.h"
 #include "MailTransport.h"
 #include "SmtpAccount.h"
 
@@ -90,7 +92,7 @@ std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* 
 int CheckProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
 	const auto* deadline = static_cast<const std::chrono::steady_clock::time_point*>(data);
-	return MailCancelled() || std::chrono::steady_clock::now() >= *deadline ? 1 : 0;
+	return SendCancelled() || std::chrono::steady_clock::now() >= *deadline ? 1 : 0;
 }
 
 // libcurl waits for the server's answer to the end of the message inside a loop
@@ -161,7 +163,7 @@ private:
 	{
 		std::unique_lock<std::mutex> lock(fMutex);
 		while (!fDone && !fCut) {
-			if (MailCancelled() || std::chrono::steady_clock::now() >= fDeadline) {
+			if (SendCancelled() || std::chrono::steady_clock::now() >= fDeadline) {
 				CutLocked();
 				return;
 			}
@@ -186,6 +188,73 @@ void GlobalInit()
 
 using Clock = std::chrono::steady_clock;
 
+// The server's replies as libcurl reads them (it hands each line to its debug
+// callback), so that a refusal can be given in the server's own words: the last
+// reply before QUIT, with every line of a multi-line reply. Kept within a bound
+// however much a server says; cleaning it is the failure report's job.
+class ServerReplies {
+public:
+	static int Take(CURL*, curl_infotype type, char* data, std::size_t size, void* self)
+	{
+		auto* replies = static_cast<ServerReplies*>(self);
+		const std::string_view text(data, size);
+		if (type == CURLINFO_HEADER_OUT && text.substr(0, 4) == "QUIT")
+			replies->fQuitting = true;
+		else if (type == CURLINFO_HEADER_IN && !replies->fQuitting)
+			replies->TakeText(text);
+		return 0;
+	}
+
+	// "550 5.7.1 <jane@example.org>: Relay access denied" when the last reply was
+	// a refusal (a 4xx or 5xx code); its lines' texts joined by blanks. Else empty.
+	std::string LastRefusal() const
+	{
+		if (fCode.empty() || (fCode[0] != '4' && fCode[0] != '5'))
+			return {};
+		return fCode + " " + fText;
+	}
+
+private:
+	static constexpr std::size_t kMostReplyBytes = 4 * 1024;
+
+	void TakeText(std::string_view text)
+	{
+		for (std::size_t end = text.find('\n'); end != std::string_view::npos;
+				end = text.find('\n')) {
+			fLine.append(text.substr(0, end));
+			TakeLine();
+			fLine.clear();
+			text.remove_prefix(end + 1);
+		}
+		if (fLine.size() + text.size() <= kMostReplyBytes)
+			fLine.append(text);
+	}
+
+	// "250-first", "250 last": the blank after the code ends a reply, a "-" goes on.
+	void TakeLine()
+	{
+		if (!fLine.empty() && fLine.back() == '\r')
+			fLine.pop_back();
+		const bool coded = fLine.size() >= 3 && std::all_of(fLine.begin(), fLine.begin() + 3,
+			[](unsigned char c) { return std::isdigit(c); });
+		const std::string code = coded ? fLine.substr(0, 3) : std::string();
+		const std::string text = fLine.substr(coded ? std::min<std::size_t>(4, fLine.size()) : 0);
+		if (fWhole) {
+			fCode = code;
+			fText = text;
+		} else if (fText.size() + text.size() < kMostReplyBytes) {
+			fText += (fText.empty() ? "" : " ") + text;
+		}
+		fWhole = !coded || fLine.size() == 3 || fLine[3] != '-';
+	}
+
+	std::string fLine;	// a line not yet ended
+	std::string fCode;	// of the reply being read, or of the last whole one
+	std::string fText;
+	bool fWhole = true;	// fCode and fText are a whole reply
+	bool fQuitting = false;	// what comes after QUIT says nothing about the mail
+};
+
 // The server as a reason names it: scheme://host[:port], never a login.
 struct ServerName {
 	std::unique_ptr<CURLU, UrlDeleter> url;
@@ -197,14 +266,14 @@ bool ParseServer(const std::string& text, ServerName* server)
 {
 	server->url.reset(curl_url());
 	if (!server->url || curl_url_set(server->url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
-		ReportMailFailure("the server URL is not a valid URL");
+		ReportSendFailure("the server URL is not a valid URL");
 		return false;
 	}
 	const CurlText scheme = UrlPart(server->url.get(), CURLUPART_SCHEME);
 	const CurlText host = UrlPart(server->url.get(), CURLUPART_HOST);
 	const std::string schemeText = scheme ? scheme.get() : "";
 	if ((schemeText != "smtp" && schemeText != "smtps") || !host) {
-		ReportMailFailure("the server URL must be an smtp:// or smtps:// URL");
+		ReportSendFailure("the server URL must be an smtp:// or smtps:// URL");
 		return false;
 	}
 	server->shown = schemeText + "://" + host.get();
@@ -231,6 +300,7 @@ struct Transfer {
 	std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
 	std::unique_ptr<curl_slist, ListDeleter> recipients;
 	Upload upload;
+	ServerReplies replies;
 	char errorText[CURL_ERROR_SIZE] = {};
 };
 
@@ -254,7 +324,11 @@ void SetTransferOptions(const OutgoingMail& mail, const MailSettings& settings,
 	curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
 	curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
 	curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-	curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
+	// Verbose only so that the server's replies reach ServerReplies: with a debug
+	// callback of its own libcurl prints nothing.
+	curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+	curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, ServerReplies::Take);
+	curl_easy_setopt(e, CURLOPT_DEBUGDATA, &transfer->replies);
 	curl_easy_setopt(e, CURLOPT_ERRORBUFFER, transfer->errorText);
 	// Off loopback a plain smtp:// server must offer STARTTLS or nothing is sent.
 	curl_easy_setopt(e, CURLOPT_USE_SSL, long(server.loopback ? CURLUSESSL_TRY : CURLUSESSL_ALL));
@@ -287,7 +361,7 @@ Outcome RunTransfer(Transfer* transfer, CURLcode* result)
 	curl_multi_add_handle(multi, transfer->easy.get());
 	Outcome outcome = Outcome::Broken;
 	for (;;) {
-		if (MailCancelled()) {
+		if (SendCancelled()) {
 			outcome = Outcome::Cancelled;
 			break;
 		}
@@ -342,6 +416,9 @@ std::string FailureDetail(CURLcode result, const Transfer& transfer,
 		detail += MissingLogin(settings.credentials, server.shown);
 	if (!settings.credentials.note.empty())
 		detail += " (" + settings.credentials.note + ")";
+	// The server's own words often say what to do (relay, quota, a block list).
+	if (const std::string refusal = transfer.replies.LastRefusal(); !refusal.empty())
+		detail += "; the server said: " + refusal;
 	return detail;
 }
 
@@ -350,19 +427,19 @@ status_t Verdict(Outcome outcome, CURLcode result, const Transfer& transfer,
 {
 	if (outcome == Outcome::Done && result == CURLE_OK)
 		return B_OK;
-	if (outcome == Outcome::Cancelled || MailCancelled()) {
-		ReportMailFailure("sending to " + server.shown + " was cancelled");
+	if (outcome == Outcome::Cancelled || SendCancelled()) {
+		ReportSendFailure("sending to " + server.shown + " was cancelled");
 		return B_CANCELED;
 	}
 	const bool late = Clock::now() >= transfer.deadline;
 	if (result == CURLE_ABORTED_BY_CALLBACK || late) {
-		ReportMailFailure("sending to " + server.shown + " took longer than "
+		ReportSendFailure("sending to " + server.shown + " took longer than "
 			+ std::to_string(settings.timeout) + " s");
 		return B_TIMED_OUT;
 	}
 	if (outcome == Outcome::Broken)
 		result = CURLE_FAILED_INIT;
-	ReportMailFailure("sending to " + server.shown + " failed: "
+	ReportSendFailure("sending to " + server.shown + " failed: "
 		+ FailureDetail(result, transfer, settings, server));
 	return result == CURLE_OPERATION_TIMEDOUT ? B_TIMED_OUT : B_ERROR;
 }
@@ -379,12 +456,12 @@ status_t SendBySmtp(const OutgoingMail& mail, const MailSettings& settings)
 		return B_BAD_VALUE;
 	Transfer transfer(mail, settings);
 	if (!transfer.easy || !transfer.multi || !AddRecipients(mail, &transfer)) {
-		ReportMailFailure("cannot set up an SMTP transfer");
+		ReportSendFailure("cannot set up an SMTP transfer");
 		return B_NO_MEMORY;
 	}
 	SetTransferOptions(mail, settings, server, &transfer);
 	if (std::string why; !SetSmtpAccountOptions(transfer.easy.get(), settings, &why)) {
-		ReportMailFailure("not sent to " + server.shown + ": " + why);
+		ReportSendFailure("not sent to " + server.shown + ": " + why);
 		return B_BAD_VALUE;
 	}
 	CURLcode result = CURLE_OK;

@@ -23,6 +23,7 @@
 
 #include "GLibOwners.h"
 #include "MailProgram.h"
+#include "MailHost.h"
 #include "MailTransport.h"
 #include "SessionBus.h"
 
@@ -154,7 +155,7 @@ PortalAnswer AwaitResponse(GMainContext* context, const Request& request, int ti
 {
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
 	while (!request.answered) {
-		if (MailCancelled())
+		if (SendCancelled())
 			return PortalAnswer::Cancelled;
 		if (std::chrono::steady_clock::now() >= deadline)
 			return PortalAnswer::NoAnswer;
@@ -244,17 +245,17 @@ std::string XdgOpenFailure(int status)
 status_t AwaitXdgOpen(pid_t pid)
 {
 	const auto settled = std::chrono::steady_clock::now() + kXdgOpenSettles;
-	while (std::chrono::steady_clock::now() < settled && !MailCancelled()) {
+	while (std::chrono::steady_clock::now() < settled && !SendCancelled()) {
 		int status = 0;
 		const pid_t ended = waitpid(pid, &status, WNOHANG);
 		if (ended == pid) {
 			if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
 				return B_OK;
-			ReportMailFailure("not handed to your mail program: " + XdgOpenFailure(status));
+			ReportSendFailure("not handed to your mail program: " + XdgOpenFailure(status));
 			return B_ERROR;
 		}
 		if (ended < 0 && errno != EINTR) {
-			ReportMailFailure(std::string("not handed to your mail program: xdg-open cannot be "
+			ReportSendFailure(std::string("not handed to your mail program: xdg-open cannot be "
 				"waited for: ") + std::strerror(errno));
 			return B_ERROR;
 		}
@@ -295,7 +296,7 @@ status_t OpenWithXdgOpen(const std::string& url)
 	posix_spawnattr_destroy(&attributes);
 	posix_spawn_file_actions_destroy(&actions);
 	if (error != 0) {
-		ReportMailFailure("not handed to your mail program: xdg-open cannot be started ("
+		ReportSendFailure("not handed to your mail program: xdg-open cannot be started ("
 			+ std::string(std::strerror(error)) + "); install xdg-utils, or choose another way "
 			"of sending in Vexomat Mail Settings");
 		return B_ERROR;
@@ -309,7 +310,7 @@ status_t SendByMailProgram(const MailtoFields& fields, const std::string& parent
 	int timeout)
 {
 	if (const std::size_t length = MailtoUrlLength(fields); length > kMaxMailtoBytes) {
-		ReportMailFailure("not handed to your mail program: the message is too long to hand "
+		ReportSendFailure("not handed to your mail program: the message is too long to hand "
 			"over (" + std::to_string(length) + " bytes as a mailto: link, "
 			+ std::to_string(kMaxMailtoBytes) + " at most), so copy the text from the message "
 			"body into your mail program yourself");
@@ -321,25 +322,25 @@ status_t SendByMailProgram(const MailtoFields& fields, const std::string& parent
 		case PortalAnswer::Taken:
 			return B_OK;
 		case PortalAnswer::Cancelled:
-			ReportMailFailure("sending was cancelled");
+			ReportSendFailure("sending was cancelled");
 			return B_CANCELED;
 		case PortalAnswer::Closed:
-			ReportMailFailure("not handed to your mail program: the desktop's mail dialog was "
+			ReportSendFailure("not handed to your mail program: the desktop's mail dialog was "
 				"closed without choosing a mail program");
 			return B_ERROR;
 		case PortalAnswer::Refused:
-			ReportMailFailure("not handed to your mail program: the desktop portal could not "
+			ReportSendFailure("not handed to your mail program: the desktop portal could not "
 				"open one" + (refusal.empty() ? std::string() : " (" + refusal + ")") + "; choose a default mail program in your desktop's settings, or choose "
 				"another way of sending in Vexomat Mail Settings");
 			return B_ERROR;
 		case PortalAnswer::NoAnswer:
-			ReportMailFailure("not handed to your mail program: the desktop portal gave no "
+			ReportSendFailure("not handed to your mail program: the desktop portal gave no "
 				"answer within " + std::to_string(timeout) + " seconds");
 			return B_TIMED_OUT;
 		case PortalAnswer::Invalid:
 			if (HasMailProgram())
 				break;
-			ReportMailFailure("not handed to your mail program: the desktop portal refused "
+			ReportSendFailure("not handed to your mail program: the desktop portal refused "
 				"it (" + refusal + "), and the desktop has no default program for mailto: "
 				"links to give it to directly");
 			return B_BAD_VALUE;
@@ -347,7 +348,7 @@ status_t SendByMailProgram(const MailtoFields& fields, const std::string& parent
 			break;
 	}
 	if (!HasMailProgram()) {
-		ReportMailFailure("not handed to your mail program: this desktop has no mail portal "
+		ReportSendFailure("not handed to your mail program: this desktop has no mail portal "
 			"and no default program for mailto: links; choose a default mail program in your "
 			"desktop's settings, or choose another way of sending in Vexomat Mail Settings");
 		return B_ERROR;

@@ -10,6 +10,7 @@
 
 #include "BoundedFile.h"
 #include "GLibOwners.h"
+#include "MailHost.h"
 #include "MailTransport.h"
 
 namespace {
@@ -61,7 +62,7 @@ std::map<std::thread::id, ServerKey> sUntrustedKeys;
 
 int StopWhenCancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-	return MailCancelled() ? 1 : 0;
+	return SendCancelled() ? 1 : 0;
 }
 
 }	// namespace

@@ -20,7 +20,6 @@
 #include "GLibOwners.h"
 #include "MailCompose.h"
 #include "MailSettings.h"
-#include "MailTransport.h"
 #include "TextEncoding.h"
 
 namespace {

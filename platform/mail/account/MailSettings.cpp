@@ -42,17 +42,6 @@ bool HasControl(const std::string& text)
 		[](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
-// A shown value: at most 60 bytes, control characters as '?'.
-std::string Shown(const std::string& value)
-{
-	std::string text = value.substr(0, 60);
-	for (char& c : text) {
-		if ((unsigned char)c < 0x20 || c == 0x7F)
-			c = '?';
-	}
-	return "\"" + text + (value.size() > 60 ? "...\"" : "\"");
-}
-
 // Where a key's value came from, as a reason starts: "FILE: Key" or "VARIABLE".
 std::string Place(const std::string& path, const char* key)
 {
@@ -119,7 +108,7 @@ std::string CheckTimeout(const std::string& value)
 		return {};
 	int seconds = 0;
 	if (!MailSettings::ParseTimeout(value, &seconds)) {
-		return Shown(value) + " is not a whole number of seconds from 1 to "
+		return QuotedValue(value) + " is not a whole number of seconds from 1 to "
 			+ std::to_string(MailSettings::kLongestTimeout);
 	}
 	return {};
@@ -132,7 +121,7 @@ std::string CheckAbsolutePath(const std::string& value, std::string* path)
 		return "holds a control character";
 	*path = ExpandHome(value);
 	if (path->front() != '/')
-		return Shown(value) + " is not an absolute path";
+		return QuotedValue(value) + " is not an absolute path";
 	return {};
 }
 
@@ -196,7 +185,7 @@ std::string CheckSendBy(const std::string& value)
 	if (value.empty() || value == kSendByServer || value == kSendBySendmail
 		|| value == kSendByMailProgram)
 		return {};
-	return Shown(value) + " is not a way of sending; write " + kSendByServer + ", "
+	return QuotedValue(value) + " is not a way of sending; write " + kSendByServer + ", "
 		+ kSendBySendmail + " or " + kSendByMailProgram;
 }
 
@@ -284,6 +273,14 @@ FileRead ReadSettingsText(const std::string& path, std::string* text,
 	return read;
 }
 
+// Why the key file cannot give a value, and how to write it.
+std::string UnreadableValue(const GError* error)
+{
+	if (g_error_matches(error, G_KEY_FILE_ERROR, G_KEY_FILE_ERROR_UNKNOWN_ENCODING))
+		return "its value is not UTF-8; write it in UTF-8";
+	return error->message;
+}
+
 // The [Mail] keys of a loaded file into *account; an unknown key is an error.
 void ReadMailGroup(GKeyFile* file, const std::string& path, MailAccount* account,
 	std::vector<MailSettingError>* errors)
@@ -295,7 +292,7 @@ void ReadMailGroup(GKeyFile* file, const std::string& path, MailAccount* account
 		const Key* key = std::find_if(std::begin(kKeys), std::end(kKeys),
 			[&](const Key& k) { return name == k.name; });
 		if (key == std::end(kKeys)) {
-			std::string what = path + ": [Mail] " + Shown(name) + " is not a key of its own";
+			std::string what = path + ": [Mail] " + QuotedValue(name) + " is not a key of its own";
 			if (g_ascii_strcasecmp(name.c_str(), "Password") == 0)
 				what += "; a password is never kept in this file: it goes in the keyring";
 			else
@@ -308,7 +305,7 @@ void ReadMailGroup(GKeyFile* file, const std::string& path, MailAccount* account
 		const GErrorPtr error(raw);
 		if (!value) {
 			errors->push_back({key->name, Place(path, key->name) + " cannot be read: "
-				+ error->message});
+				+ UnreadableValue(error.get())});
 			continue;
 		}
 		account->*(key->field) = value.get();
@@ -385,6 +382,13 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string* 
 
 }	// namespace
 
+std::string MailAccount::ValueOf(const std::string& key) const
+{
+	const Key* found = std::find_if(std::begin(kKeys), std::end(kKeys),
+		[&](const Key& k) { return key == k.name; });
+	return found != std::end(kKeys) ? this->*(found->field) : std::string();
+}
+
 std::string MailSettingsFile::DefaultPath()
 {
 	std::string config = Variable("XDG_CONFIG_HOME");
@@ -394,21 +398,34 @@ std::string MailSettingsFile::DefaultPath()
 }
 
 bool MailSettingsFile::Load(const std::string& path, MailAccount* account,
-	std::vector<MailSettingError>* errors)
+	std::vector<MailSettingError>* errors, bool* nothingRead)
 {
 	*account = MailAccount();
 	std::vector<MailSettingError> found;
 	std::string text;
-	if (const FileRead read = ReadSettingsText(path, &text, errors); read != FileRead::Read)
+	if (nothingRead != nullptr)
+		*nothingRead = false;
+	if (const FileRead read = ReadSettingsText(path, &text, errors); read != FileRead::Read) {
+		if (nothingRead != nullptr)
+			*nothingRead = read == FileRead::Refused;
 		return read == FileRead::Missing;
+	}
+	const MailSettingsText lines(text);
+	for (std::string& what : lines.Unreadable(path))
+		found.push_back({"", std::move(what), true});
+	// The key file is given only lines it can read, so that the rest is read.
+	const std::string readable = lines.Readable();
 	GKeyFilePtr file(g_key_file_new());
 	GError* raw = nullptr;
-	if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, &raw)) {
+	if (!g_key_file_load_from_data(file.get(), readable.data(), readable.size(), G_KEY_FILE_NONE,
+			&raw)) {
 		const GErrorPtr error(raw);
-		errors->push_back({"", path + ": cannot be read: " + error->message});
+		errors->push_back({"", path + ": cannot be read: " + error->message, true});
+		if (nothingRead != nullptr)
+			*nothingRead = true;
 		return false;
 	}
-	for (auto& [key, what] : MailSettingsText(text).Duplicates(path))
+	for (auto& [key, what] : lines.Duplicates(path))
 		found.push_back({key, what});
 	ReadMailGroup(file.get(), path, account, &found);
 	Check(*account, path, &found);
@@ -419,6 +436,16 @@ bool MailSettingsFile::Load(const std::string& path, MailAccount* account,
 	}
 	errors->insert(errors->end(), found.begin(), found.end());
 	return found.empty();
+}
+
+std::vector<std::pair<std::string, std::vector<std::size_t>>> MailSettingsFile::Repeats(
+	const std::string& path)
+{
+	std::string text;
+	std::vector<MailSettingError> errors;
+	if (ReadSettingsText(path, &text, &errors) != FileRead::Read)
+		return {};
+	return MailSettingsText(text).Repeats();
 }
 
 bool MailSettingsFile::Check(const MailAccount& account, const std::string& path,
@@ -441,12 +468,12 @@ bool MailSettingsFile::Save(const std::string& path, const MailAccount& account,
 	std::string old;
 	if (ReadSettingsText(path, &old, errors) == FileRead::Refused)
 		return false;
-	GKeyFilePtr file(g_key_file_new());
-	GError* raw = nullptr;
-	if (!old.empty()
-		&& !g_key_file_load_from_data(file.get(), old.data(), old.size(), G_KEY_FILE_NONE, &raw)) {
-		const GErrorPtr error(raw);
-		errors->push_back({"", path + ": cannot be read to update it: " + error->message});
+	const MailSettingsText lines(old);
+	// A line that cannot be read is the person's to mend: a save would have to drop
+	// it or keep the file unreadable.
+	if (const std::vector<std::string> unreadable = lines.Unreadable(path); !unreadable.empty()) {
+		for (const std::string& what : unreadable)
+			errors->push_back({"", what + "; mend it before saving", true});
 		return false;
 	}
 	std::vector<std::pair<std::string, std::string>> keys;
@@ -457,7 +484,7 @@ bool MailSettingsFile::Save(const std::string& path, const MailAccount& account,
 	// [Mail] gets exactly the account, so nothing else (a password someone typed in)
 	// stays; every other line stays where it was.
 	std::string what;
-	if (!ReplaceFile(path, MailSettingsText(old).WithMailKeys(keys), &what)) {
+	if (!ReplaceFile(path, lines.WithMailKeys(keys), &what)) {
 		errors->push_back({"", path + ": " + what});
 		return false;
 	}

@@ -1,4 +1,4 @@
-#include "MailTransport.h"
+#include "MailFailureReport.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,14 +7,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
-#include <HomeDirectory.h>
-
 #include "FailureNotice.h"
 #include "MailReason.h"
+#include "MailStatePath.h"
 
 namespace {
 
@@ -105,11 +103,7 @@ void AppendToLog(const std::string& line)
 
 std::string MailLogPath()
 {
-	const char* state = std::getenv("XDG_STATE_HOME");
-	if (state != nullptr && *state == '/')
-		return std::string(state) + "/vexomat/mail.log";
-	const std::string base = home_directory();
-	return base.empty() ? std::string() : base + "/.local/state/vexomat/mail.log";
+	return MailStatePath("mail.log");
 }
 
 void CancelAllMail()
@@ -124,8 +118,13 @@ bool MailCancelled()
 
 void ReportMailFailure(const std::string& what)
 {
-	const std::string line = "vexomat: mail: " + OneLineReason(what) + "\n";
+	// Cleaned here, once: standard error, the log, the last failure and the
+	// notification all get this very line.
+	const std::string reason = OneLineReason(what);
+	const std::string line = "vexomat: mail: " + reason + "\n";
 	std::fputs(line.c_str(), stderr);
 	AppendToLog(line);
-	NoticeMailFailure(what);
+	// A send cancelled because the program quits is neither kept nor posted.
+	if (!MailCancelled())
+		NoticeMailFailure(reason);
 }
