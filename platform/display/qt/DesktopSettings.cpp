@@ -78,6 +78,8 @@ DesktopSettings::DesktopSettings(const QPalette& themePalette)
 	QDBusConnection bus = QDBusConnection::sessionBus();
 	if (!bus.isConnected())
 		return;
+	// The slot is found by its parameters' type names, known only once registered.
+	qRegisterMetaType<QDBusVariant>();
 	bus.connect(kPortal, kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
 		SLOT(SettingChanged(QString, QString, QDBusVariant)));
 	QDBusMessage readAll = QDBusMessage::createMethodCall(kPortal, kPortalPath, kSettings,
