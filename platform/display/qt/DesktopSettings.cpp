@@ -52,6 +52,7 @@ bool HasSessionBus()
 	return runtime != nullptr && QFileInfo::exists(QString::fromUtf8(runtime) + "/bus");
 }
 
+// A setting's value, however many variants the portal wraps it in.
 QVariant Unwrapped(QVariant value)
 {
 	while (value.userType() == qMetaTypeId<QDBusVariant>())

@@ -29,14 +29,13 @@ private:
 	explicit DesktopSettings(const QPalette& themePalette);
 
 	void Answered(QDBusPendingCallWatcher* call);
+	// The portal's signal of a setting changed.
+	Q_SLOT void SettingChanged(const QString& space, const QString& key,
+		const QDBusVariant& value);
 	// Applies `key` of `space` to the choice; true when it changed.
 	bool Take(const QString& space, const QString& key, const QVariant& value);
 	void Show();
 
-private slots:
-	void SettingChanged(const QString& space, const QString& key, const QDBusVariant& value);
-
-private:
 	ColourScheme::Choice fChoice;
 };
 
