@@ -69,6 +69,8 @@ SCHEME_GROUND = {
     "gnome-high-contrast": {"window": (255, 255, 255), "base": (255, 255, 255)},
 }
 WINDOW_GROUND = {"VivadOvizid": "base"}
+# The kits' panel grey, the windows' ground with nothing chosen.
+KIT_GROUND = (216, 216, 216)
 # The about window keeps its own black where it keeps its credit colours.
 DESIGNED_GROUND = {"About Vexomat": (0, 0, 0)}
 
@@ -415,13 +417,28 @@ class Look:
         return node.role in ("text", "password text")
 
 
-def look_of_program(env, out, portal=None):
+def corner(node):
+    """A pixel of a window's own ground: its bottom left corner."""
+    rect = extents(node)
+    return rect.x + 2, rect.y + rect.h - 3
+
+
+def wait_for_ground(look, window, ground):
+    """Until the window shows the scheme's ground: the portal's answer reaches the
+    program some time after its windows are up."""
+    at = corner(window)
+    wait_until(lambda: Shot(look.env).pixel(*at) == ground,
+               what="%r in the scheme's colours %s" % (window.name, ground))
+
+
+def look_of_program(env, out, ground, portal=None):
     look = Look(env)
     program = Running([PROGRAM], env)
     try:
         options = program.window("frame", "Vexomat")
         look.activate("Vexomat")
         wait_until(lambda: focused(options), what="the focus in the options window")
+        wait_for_ground(look, options, ground)
         look.record("Vexomat", options)
         shot, rect, _ = look.rest["Vexomat"]
         shot.save(rect, os.path.join(out, "options.png"))
@@ -457,7 +474,7 @@ def change_while_open(look, portal, windows):
     """GNOME's high contrast turned on and off again while the windows are open:
     the ground of each (a pixel in its bottom left corner) as it was, as it
     became, and as it went back to."""
-    corners = [(w.name, (lambda r: (r.x + 2, r.y + r.h - 3))(extents(w))) for w in windows]
+    corners = [(w.name, corner(w)) for w in windows]
 
     def grounds():
         shot = Shot(look.env)
@@ -532,7 +549,7 @@ def record_alert(look, program, composer, out):
     program.gone("alert", text)
 
 
-def look_of_settings(env, out):
+def look_of_settings(env, out, ground):
     look = Look(env)
     program = Running([MAIL_SETTINGS], env)
     try:
@@ -540,6 +557,7 @@ def look_of_settings(env, out):
         window = program.window("frame", title)
         look.activate(title)
         wait_until(lambda: focused(window), what="the focus in the settings window")
+        wait_for_ground(look, window, ground)
         look.record(title, window)
         shot, rect, _ = look.rest[title]
         shot.save(rect, os.path.join(out, "mail-settings.png"))
@@ -630,8 +648,9 @@ class Themes(unittest.TestCase):
         cls.portal.set(PORTAL.get(scheme, {}))
         out = os.path.join(OUTPUT, name)
         os.makedirs(out, exist_ok=True)
-        look = look_of_program(env, out, portal=cls.portal if scheme is None else None)
-        settings = look_of_settings(env, out)
+        ground = SCHEME_GROUND[scheme]["window"] if scheme else KIT_GROUND
+        look = look_of_program(env, out, ground, portal=cls.portal if scheme is None else None)
+        settings = look_of_settings(env, out, ground)
         for part in ("rest", "focus", "texts", "defaults", "lines"):
             getattr(look, part).update(getattr(settings, part))
         look.selected += settings.selected
@@ -701,7 +720,7 @@ class Themes(unittest.TestCase):
         live = self.looks["none"].live
         self.assertEqual(set(live["during"].values()), {(255, 255, 255)})
         self.assertEqual(live["after"], live["before"])
-        self.assertEqual(live["before"], {"Vexomat": (216, 216, 216), "About Vexomat": (0, 0, 0)})
+        self.assertEqual(live["before"], {"Vexomat": KIT_GROUND, "About Vexomat": (0, 0, 0)})
 
     def test_the_focus_shows_on_every_control_that_takes_it(self):
         for scheme, look in self.looks.items():
