@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
@@ -26,6 +27,8 @@ const QString kAccessibility = QStringLiteral("org.gnome.desktop.a11y.interface"
 const QString kHighContrast = QStringLiteral("high-contrast");
 // color-scheme: 0 no preference, 1 dark, 2 light.
 constexpr uint kPreferDark = 1;
+// How long the start waits for a running portal's answer.
+constexpr int kPromptMs = 250;
 
 // A theme that names no colours of its own gives Qt's default ones, the style's.
 bool IsQtDefault(const QPalette& palette)
@@ -86,15 +89,26 @@ DesktopSettings::DesktopSettings(const QPalette& themePalette)
 	QDBusMessage readAll = QDBusMessage::createMethodCall(kPortal, kPortalPath, kSettings,
 		QStringLiteral("ReadAll"));
 	readAll << QStringList{kAppearance, kAccessibility};
+	// A portal that runs already answers before the first window is drawn, which then
+	// never shows in other colours first; one that must be started (or is slow)
+	// answers when it can.
+	if (bus.interface()->isServiceRegistered(kPortal).value()) {
+		const QDBusMessage reply = bus.call(readAll, QDBus::Block, kPromptMs);
+		if (reply.type() == QDBusMessage::ReplyMessage) {
+			Read(reply);
+			return;
+		}
+	}
 	auto* call = new QDBusPendingCallWatcher(bus.asyncCall(readAll), this);
-	connect(call, &QDBusPendingCallWatcher::finished, this, &DesktopSettings::Answered);
+	connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+		done->deleteLater();
+		Read(done->reply());
+	});
 }
 
 // a{sa{sv}}: each namespace asked for, with its keys and values.
-void DesktopSettings::Answered(QDBusPendingCallWatcher* call)
+void DesktopSettings::Read(const QDBusMessage& reply)
 {
-	call->deleteLater();
-	const QDBusMessage reply = call->reply();
 	if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
 		return;
 	const QDBusArgument all = reply.arguments().constFirst().value<QDBusArgument>();

@@ -13,7 +13,7 @@
 
 #include "ColourScheme.h"
 
-class QDBusPendingCallWatcher;
+class QDBusMessage;
 
 namespace display {
 
@@ -28,7 +28,8 @@ public:
 private:
 	explicit DesktopSettings(const QPalette& themePalette);
 
-	void Answered(QDBusPendingCallWatcher* call);
+	// The portal's answer to ReadAll.
+	void Read(const QDBusMessage& reply);
 	// The portal's signal of a setting changed.
 	Q_SLOT void SettingChanged(const QString& space, const QString& key,
 		const QDBusVariant& value);
