@@ -424,8 +424,8 @@ def corner(node):
 
 
 def wait_for_ground(look, window, ground):
-    """Until the window shows the scheme's ground: the portal's answer reaches the
-    program some time after its windows are up."""
+    """Until the window shows the scheme's ground: a portal slow to answer reaches
+    the program after its windows are up."""
     at = corner(window)
     wait_until(lambda: Shot(look.env).pixel(*at) == ground,
                what="%r in the scheme's colours %s" % (window.name, ground))
