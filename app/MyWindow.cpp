@@ -26,22 +26,52 @@ constexpr uint32 kControlFlags = B_WILL_DRAW | B_NAVIGABLE;
 // text field's divider at half its width.
 constexpr float kFontSize = 10;
 
+template<class View>
+View* Sized(View* view)
+{
+	view->SetFontSize(kFontSize);
+	return view;
 }
 
+}
+
+// The parts of the window, each built by one function below and attached in the
+// order the focus visits them. The style box, a labelled frame round the radio
+// buttons (its siblings, not its children), is attached last of all.
 MyWindow::MyWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	uint32 workspace)
 	:
 	BWindow(frame, title, type, flags, workspace)
 {
+	BView* back = AddBackground();
+	AddNameFields(back);
+	AddTitlesMenu(back);
+	AddStyleChoice(back);
+	AddModifiers(back);
+	AddButtons(back);
+	back->AddChild(Box_Ctl);
+}
+
+BView* MyWindow::AddBackground()
+{
 	BView* back = new BView(Bounds(), "BackGround", B_FOLLOW_ALL, B_WILL_DRAW);
 	back->SetViewColor(216, 216, 216, 255);
 	AddChild(back);
+	return back;
+}
 
-	Name_Ctl = new BTextControl(BRect(10, 10, 190, 25), "Name", "Your name", "Yours truly",
-		nullptr, kControlMode, kControlFlags);
-	Target_Ctl = new BTextControl(BRect(10, 35, 190, 50), "Target", "Recipient's name",
-		"Mr. Bozo", nullptr, kControlMode, kControlFlags);
+void MyWindow::AddNameFields(BView* back)
+{
+	Name_Ctl = Sized(new BTextControl(BRect(10, 10, 190, 25), "Name", "Your name",
+		"Yours truly", nullptr, kControlMode, kControlFlags));
+	Target_Ctl = Sized(new BTextControl(BRect(10, 35, 190, 50), "Target", "Recipient's name",
+		"Mr. Bozo", nullptr, kControlMode, kControlFlags));
+	back->AddChild(Name_Ctl);
+	back->AddChild(Target_Ctl);
+}
 
+void MyWindow::AddTitlesMenu(BView* back)
+{
 	PhDs = new BPopUpMenu("", true, true, B_ITEMS_IN_COLUMN);
 	for (int32 i = 0; i <= 6; i++) {
 		BMessage* message = new BMessage(kMsgTitles);
@@ -52,59 +82,55 @@ MyWindow::MyWindow(BRect frame, const char* title, window_type type, uint32 flag
 		if (i == 0)
 			item->SetMarked(true);
 	}
-	PhD_Ctl = new BMenuField(BRect(10, 60, 190, 75), "PhD", "Virtual PhDs", PhDs,
-		kControlMode, kControlFlags);
+	PhD_Ctl = Sized(new BMenuField(BRect(10, 60, 190, 75), "PhD", "Virtual PhDs", PhDs,
+		kControlMode, kControlFlags));
+	back->AddChild(PhD_Ctl);
+}
 
-	Box_Ctl = new BBox(BRect(5, 105, 195, 190), nullptr, kControlMode,
-		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP, B_FANCY_BORDER);
+// The box is made here and attached by the constructor, after everything else.
+void MyWindow::AddStyleChoice(BView* back)
+{
+	Box_Ctl = Sized(new BBox(BRect(5, 105, 195, 190), nullptr, kControlMode,
+		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP, B_FANCY_BORDER));
 	Box_Ctl->SetLabel("Flame Style");
 
-	Mode1_Ctl = new BRadioButton(BRect(10, 120, 190, 135), "Pro", "Educated", nullptr,
-		kControlMode, kControlFlags);
-	Mode2_Ctl = new BRadioButton(BRect(10, 140, 190, 155), "K12", "K-12", nullptr,
-		kControlMode, kControlFlags);
-	Mode3_Ctl = new BRadioButton(BRect(10, 160, 190, 175), "Fusion", "Cold Fusion", nullptr,
-		kControlMode, kControlFlags);
+	Mode1_Ctl = Sized(new BRadioButton(BRect(10, 120, 190, 135), "Pro", "Educated", nullptr,
+		kControlMode, kControlFlags));
+	Mode2_Ctl = Sized(new BRadioButton(BRect(10, 140, 190, 155), "K12", "K-12", nullptr,
+		kControlMode, kControlFlags));
+	Mode3_Ctl = Sized(new BRadioButton(BRect(10, 160, 190, 175), "Fusion", "Cold Fusion",
+		nullptr, kControlMode, kControlFlags));
 	Mode1_Ctl->SetValue(1);
-
-	Putz_Ctl = new BCheckBox(BRect(10, 200, 190, 215), "Putz", "Putz! trailer", nullptr,
-		kControlMode, kControlFlags);
-	Shaking_Ctl = new BCheckBox(BRect(10, 220, 190, 235), "Shaking", "Disbelief footnote",
-		nullptr, kControlMode, kControlFlags);
-	AOL_Ctl = new BCheckBox(BRect(10, 240, 190, 255), "AOL", "AOL compatability", nullptr,
-		kControlMode, kControlFlags);
-
-	Flame_Ctl = new BButton(BRect(10, 300, 150, 325), "Flame", "Flame that asshole",
-		new BMessage(kMsgFlame), kControlMode, kControlFlags);
-	Flame_Ctl->MakeDefault(true);
-
-	for (BView* view : {static_cast<BView*>(Name_Ctl), static_cast<BView*>(Target_Ctl),
-			static_cast<BView*>(PhD_Ctl), static_cast<BView*>(Box_Ctl),
-			static_cast<BView*>(Mode1_Ctl), static_cast<BView*>(Mode2_Ctl),
-			static_cast<BView*>(Mode3_Ctl), static_cast<BView*>(Putz_Ctl),
-			static_cast<BView*>(Shaking_Ctl), static_cast<BView*>(AOL_Ctl),
-			static_cast<BView*>(Flame_Ctl)})
-		view->SetFontSize(kFontSize);
-
-	back->AddChild(Name_Ctl);
-	back->AddChild(Target_Ctl);
-	back->AddChild(PhD_Ctl);
 	back->AddChild(Mode1_Ctl);
 	back->AddChild(Mode2_Ctl);
 	back->AddChild(Mode3_Ctl);
+}
+
+void MyWindow::AddModifiers(BView* back)
+{
+	Putz_Ctl = Sized(new BCheckBox(BRect(10, 200, 190, 215), "Putz", "Putz! trailer", nullptr,
+		kControlMode, kControlFlags));
+	Shaking_Ctl = Sized(new BCheckBox(BRect(10, 220, 190, 235), "Shaking",
+		"Disbelief footnote", nullptr, kControlMode, kControlFlags));
+	AOL_Ctl = Sized(new BCheckBox(BRect(10, 240, 190, 255), "AOL", "AOL compatability",
+		nullptr, kControlMode, kControlFlags));
 	back->AddChild(Putz_Ctl);
 	back->AddChild(Shaking_Ctl);
 	back->AddChild(AOL_Ctl);
+}
+
+void MyWindow::AddButtons(BView* back)
+{
+	Flame_Ctl = Sized(new BButton(BRect(10, 300, 150, 325), "Flame", "Flame that asshole",
+		new BMessage(kMsgFlame), kControlMode, kControlFlags));
+	Flame_Ctl->MakeDefault(true);
 	back->AddChild(Flame_Ctl);
 
-	BButton* about = new BButton(BRect(160, 300, 190, 325), "", "?", new BMessage(kMsgAbout),
-		kControlMode, kControlFlags);
-	about->SetFontSize(kFontSize);
+	BButton* about = Sized(new BButton(BRect(160, 300, 190, 325), "", "?",
+		new BMessage(kMsgAbout), kControlMode, kControlFlags));
 	// "?" is what shows; what it opens is what a screen reader says.
 	about->SetAccessibleName("About Vexomat");
 	back->AddChild(about);
-
-	back->AddChild(Box_Ctl);
 }
 
 void MyWindow::MessageReceived(BMessage* message)

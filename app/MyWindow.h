@@ -23,6 +23,15 @@ public:
 	bool QuitRequested() override;
 
 private:
+	// The window's parts, each made and attached to `back` in the order the focus
+	// visits them.
+	BView* AddBackground();
+	void AddNameFields(BView* back);
+	void AddTitlesMenu(BView* back);
+	void AddStyleChoice(BView* back);
+	void AddModifiers(BView* back);
+	void AddButtons(BView* back);
+
 	// Reads the controls into the option state and has the application compose;
 	// flame_text (a heap copy, or null) is released afterwards, as are the copies
 	// of the names. When a copy cannot be made nothing is composed.

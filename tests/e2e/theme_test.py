@@ -1,21 +1,28 @@
 #!/usr/bin/python3
-"""The windows as a person sees them under a desktop's colour schemes: the program
-and the mail settings program on Xvfb with openbox, with qt6ct as the desktop's
-platform theme (QT_QPA_PLATFORMTHEME=qt6ct and a qt6ct.conf of the test's own),
-once without a scheme, once with qt6ct's "darker" scheme and once with a
-high-contrast scheme (themes/high-contrast.conf, with the Windows style and a
-style sheet as well). Everything is measured from the screen's pixels:
+"""The windows as a person sees them under the colours they chose for the desktop:
+the program and the mail settings program on Xvfb with openbox, with qt6ct as
+the desktop's platform theme (QT_QPA_PLATFORMTHEME=qt6ct and a qt6ct.conf of the
+test's own) and the desktop portal (xdg-desktop-portal with its GTK backend,
+reading a private dconf) on the test's own session bus. One program start per
+scheme: none; qt6ct's "darker"; a high-contrast qt6ct scheme
+(themes/high-contrast.conf, with the Windows style and a style sheet as well);
+the portal's dark preference; GNOME's high-contrast key. Everything is measured
+from the screen's pixels:
 
+- without a scheme every window is pixel for pixel what it was before the
+  windows took the desktop's colours (themes/reference/);
+- under a scheme every window takes its colours, ground and text together;
 - every text (labels, the texts on buttons and in fields, the body, the menu,
-  the alert's text) has at least 4.5:1 against what is behind it;
+  the alert's text, selected text) has at least 4.5:1 against what is behind
+  it, 7:1 under high contrast;
 - every control that takes the focus (Tab, as a person moves it) looks different
   with the focus, by at least 3:1 over a ring's worth of pixels;
-- under either scheme every window is pixel for pixel what it is without one.
+- a scheme changed while the program runs changes its open windows.
 
 Where things are comes from the accessibility bus (AT-SPI extents). The windows'
 screenshots under each scheme are written to the output folder.
 
-A plain Qt program (QT-PROGRAM, the e2e tests' drag source) shows that each
+A plain Qt program (QT-PROGRAM, the e2e tests' drag source) shows that each qt6ct
 scheme does reach the desktop's programs.
 
 Usage: theme_test.py PROGRAM MAIL-SETTINGS SMTP-SERVER QT-PROGRAM OUTPUT-FOLDER
@@ -37,22 +44,50 @@ PROGRAM = MAIL_SETTINGS = QT_PROGRAM = OUTPUT = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION_MARK = "VEXOMAT_THEME_SESSION"
 
-SCHEMES = {
+QT6CT = {
     "darker": "[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\n"
               "custom_palette=true\nstyle=Fusion\n",
     "high-contrast": "[Appearance]\ncolor_scheme_path=%s\ncustom_palette=true\nstyle=Windows\n"
                      "\n[Interface]\nstylesheets=/usr/share/qt6ct/qss/fusion-fixes.qss\n"
                      % os.path.join(HERE, "themes", "high-contrast.conf"),
 }
+# What the desktop portal is to say, as dconf keys of GNOME's.
+DARK_PREFERENCE = {"/org/gnome/desktop/interface/color-scheme": "'prefer-dark'"}
+HIGH_CONTRAST = {"/org/gnome/desktop/a11y/interface/high-contrast": "true"}
+PORTAL = {"portal-dark": DARK_PREFERENCE, "gnome-high-contrast": HIGH_CONTRAST}
+SCHEMES = [None] + list(QT6CT) + list(PORTAL)
+HIGH_CONTRAST_SCHEMES = {"high-contrast", "gnome-high-contrast"}
 
-# The window colour of each scheme, which a plain Qt program's window shows.
+# The window colour of each qt6ct scheme, which a plain Qt program's window shows.
 SCHEME_WINDOW = {"none": (239, 239, 239), "darker": (34, 32, 32), "high-contrast": (0, 0, 0)}
+# The grounds the program's windows take under each scheme: its window colour and
+# the colour of its fields and text views (the composer's body fills most of it).
+SCHEME_GROUND = {
+    "darker": {"window": (34, 32, 32), "base": (61, 61, 61)},
+    "high-contrast": {"window": (0, 0, 0), "base": (0, 0, 0)},
+    "portal-dark": {"window": (48, 48, 48), "base": (32, 32, 32)},
+    "gnome-high-contrast": {"window": (255, 255, 255), "base": (255, 255, 255)},
+}
+WINDOW_GROUND = {"VivadOvizid": "base"}
+# The kits' panel grey, the windows' ground with nothing chosen.
+KIT_GROUND = (216, 216, 216)
+# The about window keeps its own black where it keeps its credit colours.
+DESIGNED_GROUND = {"About Vexomat": (0, 0, 0)}
 
 # Texts whose colours the windows' design fixes below 4.5:1: each must show in
-# exactly its colours, whatever the scheme.
+# exactly its colours, wherever a scheme keeps the program's own colours; under
+# high contrast they give way.
 DESIGNED = {
     "Dr. Dr. Tolvar Quist, WorldWide Exec. Coord. Dir": ((0, 0, 255), (0, 0, 0)),
 }
+REFERENCE = os.path.join(HERE, "themes", "reference")
+# The windows as they were before the desktop's colours reached them; the menu is
+# left out, as its selected item is deeper now (white on it was 3.69:1), and the
+# composer's flame is drawn at random.
+REFERENCE_SHOTS = {"Vexomat": "options.png", "VivadOvizid": "composer.png",
+                   "About Vexomat": "about.png", "alert": "alert.png",
+                   "Vexomat Mail Settings": "mail-settings.png"}
+HIGH_TEXT_CONTRAST = 7.0
 TEXT_CONTRAST = 4.5
 FOCUS_CONTRAST = 3.0
 
@@ -77,6 +112,16 @@ class Shot:
         header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
         self.width, self.height = int(header.group(1)), int(header.group(2))
         self.pixels = data[header.end():header.end() + self.width * self.height * 3]
+
+    @classmethod
+    def of_file(cls, path):
+        shot = cls.__new__(cls)
+        data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"],
+                              capture_output=True, check=True).stdout
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+        shot.width, shot.height = int(header.group(1)), int(header.group(2))
+        shot.pixels = data[header.end():header.end() + shot.width * shot.height * 3]
+        return shot
 
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
@@ -159,6 +204,26 @@ def focus_contrast(focused, plain, rect):
     return (changes[need - 1] if len(changes) >= need else 1.0), len(changes)
 
 
+def selected_contrast(focused, plain, rect):
+    """(contrast, text colour, ground) of selected text in rect: the selection is
+    the commonest colour that the focused look has where the plain one differs
+    (or, without a plain look, the second commonest in rect), and the text is
+    measured within the selection's bounds."""
+    if plain is not None:
+        before = dict(plain.region(rect))
+        counts = collections.Counter(c for at, c in focused.region(rect) if c != before[at])
+        ranked = counts.most_common(1)
+    else:
+        ranked = collections.Counter(c for _, c in focused.region(rect)).most_common(2)[1:]
+    if not ranked:
+        return 1.0, None, None
+    ground = ranked[0][0]
+    spots = [at for at, c in focused.region(rect) if c == ground]
+    xs, ys = [x for x, _ in spots], [y for _, y in spots]
+    return text_contrast(focused, Rect(min(xs), min(ys), max(xs) - min(xs) + 1,
+                                       max(ys) - min(ys) + 1))
+
+
 def extents(node):
     pyatspi = a11y()
     e = node.fresh().queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -227,6 +292,9 @@ class Look:
         self.focus = {}       # window title: [(key, Shot)]
         self.texts = {}       # window title: [(role, name, text rect)]
         self.defaults = {}    # window title: the names of its default buttons
+        self.selected = []    # (window title, text, shot, shot without it or None, rect)
+        self.lines = {}       # window title: the keys of its one-line fields with text
+        self.live = {}        # what a scheme changed while running did to open windows
 
     def run(self, argv):
         return subprocess.run(argv, env=self.env, capture_output=True, text=True)
@@ -304,6 +372,8 @@ class Look:
         self.texts[title] = [(n.role, n.name, text_region(n)) for n in window.walk()
                              if self.has_text(n)]
         self.defaults[title] = {n.name for n in window.walk() if "is default" in n.states()}
+        self.lines[title] = {key_of(n) for n in window.walk() if self.is_field(n)
+                             and "multi line" not in n.states() and self.has_text(n)}
         cycle = {}
         current = focused(window)
         shot = self.settle(masks)
@@ -347,13 +417,28 @@ class Look:
         return node.role in ("text", "password text")
 
 
-def look_of_program(env, out):
+def corner(node):
+    """A pixel of a window's own ground: its bottom left corner."""
+    rect = extents(node)
+    return rect.x + 2, rect.y + rect.h - 3
+
+
+def wait_for_ground(look, window, ground):
+    """Until the window shows the scheme's ground: a portal slow to answer reaches
+    the program after its windows are up."""
+    at = corner(window)
+    wait_until(lambda: Shot(look.env).pixel(*at) == ground,
+               what="%r in the scheme's colours %s" % (window.name, ground))
+
+
+def look_of_program(env, out, ground, portal=None):
     look = Look(env)
     program = Running([PROGRAM], env)
     try:
         options = program.window("frame", "Vexomat")
         look.activate("Vexomat")
         wait_until(lambda: focused(options), what="the focus in the options window")
+        wait_for_ground(look, options, ground)
         look.record("Vexomat", options)
         shot, rect, _ = look.rest["Vexomat"]
         shot.save(rect, os.path.join(out, "options.png"))
@@ -378,9 +463,35 @@ def look_of_program(env, out):
         banner = [extents(n) for n in about.walk() if n.role == "image"]
         look.record("About Vexomat", about, masks=banner)
         look.rest["About Vexomat"][0].save(extents(about), os.path.join(out, "about.png"))
+        if portal is not None:
+            change_while_open(look, portal, [options, about])
     finally:
         program.close()
     return look
+
+
+def change_while_open(look, portal, windows):
+    """GNOME's high contrast turned on and off again while the windows are open:
+    the ground of each (a pixel in its bottom left corner) as it was, as it
+    became, and as it went back to."""
+    corners = [(w.name, corner(w)) for w in windows]
+
+    def grounds():
+        shot = Shot(look.env)
+        return {name: shot.pixel(*at) for name, at in corners}
+
+    def turned(want):
+        def check():
+            now = grounds()
+            return now if all(want(name, colour) for name, colour in now.items()) else None
+        return check
+
+    before = grounds()
+    portal.set(HIGH_CONTRAST)
+    during = wait_until(turned(lambda name, c: c != before[name]), what="the windows to change")
+    portal.set({})
+    after = wait_until(turned(lambda name, c: c == before[name]), what="the windows to change back")
+    look.live = {"before": before, "during": during, "after": after}
 
 
 def record_menu(look, program, options, out):
@@ -405,6 +516,7 @@ def record_menu(look, program, options, out):
     look.rest["Virtual PhDs menu"] = (opened, menu, [])
     look.texts["Virtual PhDs menu"] = [("menu", "the items", menu.inset(2))]
     opened.save(menu, os.path.join(out, "menu.png"))
+    look.selected.append(("Virtual PhDs menu", "the selected item", opened, None, menu.inset(2)))
     look.key("Escape")
     wait_until(lambda: look.settle().same_as(closed), what="the menu to close")
 
@@ -416,6 +528,13 @@ def record_composer(look, composer):
     wait_until(lambda: (lambda n: n is not None and n.name == "Message body")(focused(composer)),
                what="the focus in the body")
     look.record("VivadOvizid", composer, step="shift+Tab")
+    plain = look.rest["VivadOvizid"][0]
+    # Its first line selected whole: the selection is then one box of its own colour.
+    body.fresh().queryComponent().grabFocus()
+    look.key("ctrl+Home", "shift+End")
+    rect = extents(body).inset(4)
+    look.selected.append(("VivadOvizid", "the body's first line, selected",
+                          look.settle(since=plain, where=rect, steady=[rect]), plain, rect))
 
 
 def record_alert(look, program, composer, out):
@@ -430,7 +549,7 @@ def record_alert(look, program, composer, out):
     program.gone("alert", text)
 
 
-def look_of_settings(env, out):
+def look_of_settings(env, out, ground):
     look = Look(env)
     program = Running([MAIL_SETTINGS], env)
     try:
@@ -438,12 +557,61 @@ def look_of_settings(env, out):
         window = program.window("frame", title)
         look.activate(title)
         wait_until(lambda: focused(window), what="the focus in the settings window")
+        wait_for_ground(look, window, ground)
         look.record(title, window)
         shot, rect, _ = look.rest[title]
         shot.save(rect, os.path.join(out, "mail-settings.png"))
     finally:
         program.close()
     return look
+
+
+class Portal:
+    """The desktop portal with its GTK backend on the test's session bus, reading
+    GNOME's settings from a dconf of its own, as a GNOME session runs it."""
+
+    NAMES = ("ca.desrt.dconf", "org.freedesktop.impl.portal.desktop.gtk",
+             "org.freedesktop.portal.Desktop")
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.env = dict(desktop.env, XDG_CONFIG_HOME=os.path.join(desktop.tmp, "desktop-config"),
+                        XDG_CURRENT_DESKTOP="GNOME", GSETTINGS_BACKEND="dconf")
+        os.makedirs(self.env["XDG_CONFIG_HOME"])
+        for program, name in zip(("/usr/libexec/dconf-service",
+                                  "/usr/libexec/xdg-desktop-portal-gtk",
+                                  "/usr/libexec/xdg-desktop-portal"), self.NAMES):
+            desktop._spawn([program], os.path.basename(program), env=self.env)
+            wait_until(lambda: self.has_owner(name), what=name)
+        self.wanted = {}
+
+    def has_owner(self, name):
+        reply = self.run(["dbus-send", "--session", "--print-reply=literal",
+                          "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                          "org.freedesktop.DBus.NameHasOwner", "string:" + name])
+        return reply.stdout.split()[-1:] == ["true"]
+
+    def run(self, argv):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True)
+
+    def set(self, keys):
+        """GNOME's keys as `keys` has them, every other one at its default; back
+        once the portal says so."""
+        self.run(["dconf", "reset", "-f", "/org/gnome/"])
+        for key, value in keys.items():
+            self.run(["dconf", "write", key, value])
+        dark = "1" if DARK_PREFERENCE.keys() <= keys.keys() else "0"
+        high = "true" if HIGH_CONTRAST.keys() <= keys.keys() else "false"
+        wait_until(lambda: (self.read("org.freedesktop.appearance", "color-scheme"),
+                            self.read("org.gnome.desktop.a11y.interface", "high-contrast"))
+                   == (dark, high), what="the portal to say %s" % keys)
+
+    def read(self, space, key):
+        reply = self.run(["dbus-send", "--session", "--print-reply=literal",
+                          "--dest=org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                          "org.freedesktop.portal.Settings.Read", "string:" + space,
+                          "string:" + key])
+        return reply.stdout.split()[-1] if reply.returncode == 0 and reply.stdout.split() else None
 
 
 class Themes(unittest.TestCase):
@@ -454,7 +622,8 @@ class Themes(unittest.TestCase):
         cls.desktop = a11y_test.Desktop()
         cls.looks = {}
         try:
-            for scheme in [None] + list(SCHEMES):
+            cls.portal = Portal(cls.desktop)
+            for scheme in SCHEMES:
                 cls.looks[scheme or "none"] = cls.look_under(scheme)
         except BaseException:
             cls.desktop.close()
@@ -470,41 +639,88 @@ class Themes(unittest.TestCase):
         home = os.path.join(cls.desktop.tmp, "scheme-" + name)
         env = dict(cls.desktop.env, XDG_CONFIG_HOME=os.path.join(home, "config"))
         os.makedirs(os.path.join(home, "config", "qt6ct"))
-        if scheme is not None:
+        if scheme in QT6CT:
             with open(os.path.join(home, "config", "qt6ct", "qt6ct.conf"), "w") as f:
-                f.write(SCHEMES[scheme])
+                f.write(QT6CT[scheme])
             env["QT_QPA_PLATFORMTHEME"] = "qt6ct"
         else:
             env.pop("QT_QPA_PLATFORMTHEME", None)
+        cls.portal.set(PORTAL.get(scheme, {}))
         out = os.path.join(OUTPUT, name)
         os.makedirs(out, exist_ok=True)
-        look = look_of_program(env, out)
-        settings = look_of_settings(env, out)
-        for part in ("rest", "focus", "texts", "defaults"):
+        ground = SCHEME_GROUND[scheme]["window"] if scheme else KIT_GROUND
+        look = look_of_program(env, out, ground, portal=cls.portal if scheme is None else None)
+        settings = look_of_settings(env, out, ground)
+        for part in ("rest", "focus", "texts", "defaults", "lines"):
             getattr(look, part).update(getattr(settings, part))
-        look.plain_qt = look.window_colour_of([QT_PROGRAM, "--text", "plain"],
-                                              "vexomat-drag-source")
+        look.selected += settings.selected
+        if scheme in SCHEME_WINDOW or scheme is None:
+            look.plain_qt = look.window_colour_of([QT_PROGRAM, "--text", "plain"],
+                                                  "vexomat-drag-source")
         return look
 
     def test_each_scheme_reaches_a_plain_qt_program(self):
         for scheme, look in self.looks.items():
-            with self.subTest(scheme=scheme):
-                self.assertEqual(look.plain_qt, SCHEME_WINDOW[scheme])
+            if scheme in SCHEME_WINDOW:
+                with self.subTest(scheme=scheme):
+                    self.assertEqual(look.plain_qt, SCHEME_WINDOW[scheme])
 
     def test_every_text_stands_out_from_what_is_behind_it(self):
         for scheme, look in self.looks.items():
+            least = HIGH_TEXT_CONTRAST if scheme in HIGH_CONTRAST_SCHEMES else TEXT_CONTRAST
             for title, texts in look.texts.items():
                 for role, name, rect in texts:
                     with self.subTest(scheme=scheme, window=title, text=name):
                         measured, colour, background = text_contrast(
                             self.shot_without_focus(look, title, rect), rect)
-                        print("%-14s %-22s %-13s %-40.40s %5.2f:1" % (
+                        print("%-20s %-22s %-13s %-40.40s %5.2f:1" % (
                             scheme, title, role, name, measured), file=sys.stderr)
-                        if name in DESIGNED:
+                        if name in DESIGNED and scheme not in HIGH_CONTRAST_SCHEMES:
                             self.assertEqual((colour, background), DESIGNED[name])
                         else:
-                            self.assertGreaterEqual(measured, TEXT_CONTRAST,
+                            self.assertGreaterEqual(measured, least,
                                                     "%s on %s" % (colour, background))
+
+    def test_selected_text_stands_out_from_the_selection(self):
+        for scheme, look in self.looks.items():
+            least = HIGH_TEXT_CONTRAST if scheme in HIGH_CONTRAST_SCHEMES else TEXT_CONTRAST
+            for title, name, shot, plain, rect in look.selected + self.selected_fields(look):
+                with self.subTest(scheme=scheme, window=title, text=name):
+                    measured, colour, ground = selected_contrast(shot, plain, rect)
+                    print("%-20s %-22s %-13s %-40.40s %5.2f:1" % (
+                        scheme, title, "selected", name, measured), file=sys.stderr)
+                    self.assertGreaterEqual(measured, least, "%s on %s" % (colour, ground))
+
+    def test_without_a_scheme_every_window_is_as_it_was(self):
+        look = self.looks["none"]
+        for title, file in REFERENCE_SHOTS.items():
+            with self.subTest(window=title):
+                shot, rect, masks = look.rest[title]
+                reference = Shot.of_file(os.path.join(REFERENCE, file))
+                self.assertEqual((reference.width, reference.height), (rect.w, rect.h))
+                differ = [(x, y) for y in range(rect.h) for x in range(rect.w)
+                          if shot.pixel(rect.x + x, rect.y + y) != reference.pixel(x, y)
+                          and not any(Rect(rect.x + x, rect.y + y, 1, 1).intersects(m)
+                                      for m in masks)]
+                self.assertEqual(len(differ), 0, "%d pixels differ, the first at %s"
+                                 % (len(differ), differ[:1]))
+
+    def test_every_window_takes_the_schemes_ground(self):
+        for scheme, grounds in SCHEME_GROUND.items():
+            look = self.looks[scheme]
+            for title, (shot, rect, masks) in look.rest.items():
+                with self.subTest(scheme=scheme, window=title):
+                    counts = collections.Counter(colour for _, colour in shot.region(rect))
+                    expected = grounds[WINDOW_GROUND.get(title, "window")]
+                    if title in DESIGNED_GROUND and scheme not in HIGH_CONTRAST_SCHEMES:
+                        expected = DESIGNED_GROUND[title]
+                    self.assertEqual(counts.most_common(1)[0][0], expected)
+
+    def test_a_scheme_changed_while_running_reaches_the_open_windows(self):
+        live = self.looks["none"].live
+        self.assertEqual(set(live["during"].values()), {(255, 255, 255)})
+        self.assertEqual(live["after"], live["before"])
+        self.assertEqual(live["before"], {"Vexomat": KIT_GROUND, "About Vexomat": (0, 0, 0)})
 
     def test_the_focus_shows_on_every_control_that_takes_it(self):
         for scheme, look in self.looks.items():
@@ -538,19 +754,15 @@ class Themes(unittest.TestCase):
                 self.assertGreaterEqual(differ, rect.w + rect.h,
                                         "the default button's edge is the other's")
 
-    def test_a_colour_scheme_leaves_every_window_as_designed(self):
-        plain = self.looks["none"]
-        for scheme in SCHEMES:
-            look = self.looks[scheme]
-            for title, (shot, rect, masks) in plain.rest.items():
-                with self.subTest(scheme=scheme, window=title):
-                    themed, themed_rect, _ = look.rest[title]
-                    self.assertEqual(themed_rect, rect, "the window moved")
-                    differ = [at for at, colour in shot.region(rect)
-                              if colour != themed.pixel(*at)
-                              and not any(Rect(at[0], at[1], 1, 1).intersects(m) for m in masks)]
-                    self.assertEqual(len(differ), 0, "%d pixels differ, the first at %s"
-                                     % (len(differ), differ[:1]))
+    @staticmethod
+    def selected_fields(look):
+        """One-line fields with text, each selected whole as the focus came to it by Tab."""
+        found = []
+        for title, cycle in look.focus.items():
+            for i, (key, shot) in enumerate(cycle):
+                if key in look.lines.get(title, set()):
+                    found.append((title, key[1], shot, Themes.away_from(cycle, i), key[2].inset(2)))
+        return found
 
     @staticmethod
     def shot_without_focus(look, title, rect):

@@ -22,6 +22,11 @@ namespace display {
 
 class InputSink;
 
+// The kits' panel grey. A view erased with it, and the default high colour (black)
+// drawn on it, show the window and text colours the person chose for the desktop,
+// when they chose any; a program's other colours stay its own.
+inline constexpr rgb_color kPanelGrey{216, 216, 216, 255};
+
 // What every view shares, as the create commands carry it.
 struct ViewSpec {
 	uint32 window = 0;

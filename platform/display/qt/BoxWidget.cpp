@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ColourScheme.h"
 #include "Screen.h"
 
 namespace display {
@@ -61,13 +62,18 @@ void BoxWidget::paintEvent(QPaintEvent*)
 	const int top = fLabel.isEmpty() ? 0 : metrics.height() / 2;
 	const QRect frame = rect().adjusted(0, top, -1, -1);
 	const QColor background = palette().color(QPalette::Window);
+	// Shaded from the ground in the kits' look; a chosen scheme's edge colour
+	// shows on any ground, black included.
+	const ColourScheme& scheme = ColourScheme::Current();
+	const QColor shade = scheme.Kind() == ColourScheme::Look::Kit ? background.darker(150)
+		: scheme.Edge();
 	if (fBorder == Border::Fancy) {
-		painter.setPen(background.darker(150));
+		painter.setPen(shade);
 		painter.drawRect(frame.adjusted(0, 0, -1, -1));
 		painter.setPen(background.lighter(130));
 		painter.drawRect(frame.adjusted(1, 1, 0, 0));
 	} else if (fBorder == Border::Plain) {
-		painter.setPen(background.darker(150));
+		painter.setPen(shade);
 		painter.drawRect(frame);
 	}
 	if (fLabel.isEmpty())

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "Accessible.h"
+#include "DesktopSettings.h"
 #include "HiddenWindows.h"
 #include "KitStyle.h"
 #include "Screen.h"
@@ -361,7 +362,8 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	std::jthread fonts = LoadFontConfiguration();
 	QCoreApplication::setApplicationName(QString::fromUtf8(appId));
 	QGuiApplication::setDesktopFileName(QString::fromUtf8(appId));
-	KitStyle::IgnoreDesktopLook();
+	// The theme's palette is read once the application object is made.
+	QGuiApplication::setDesktopSettingsAware(true);
 	KeepBrokenConnectionsFromKilling();
 	const bool opened = OpenApplication(loop, instanceName, platforms);
 	if (fonts.joinable())
@@ -371,6 +373,7 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 		FcFini();
 		return B_ERROR;
 	}
+	DesktopSettings::Start(KitStyle::ThemePalette());
 	KitStyle::Install();
 	QApplication::setQuitOnLastWindowClosed(false);
 	QApplication::setWindowIcon(IconOf(icons));

@@ -5,8 +5,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
-#include <algorithm>
-#include <cmath>
+#include "ColourScheme.h"
 
 namespace display {
 
@@ -23,23 +22,6 @@ Option WithoutFocus(const QStyleOption* option)
 	return plain;
 }
 
-// The relative luminance of a colour, and the contrast of two, as WCAG measures them.
-double Luminance(const QColor& colour)
-{
-	const auto channel = [](double value) {
-		return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-	};
-	return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
-		+ 0.0722 * channel(colour.blueF());
-}
-
-double Contrast(const QColor& one, const QColor& other)
-{
-	const double a = Luminance(one) + 0.05;
-	const double b = Luminance(other) + 0.05;
-	return std::max(a, b) / std::min(a, b);
-}
-
 bool HasFocus(const QStyleOption* option)
 {
 	return (option->state & QStyle::State_HasFocus) != 0;
@@ -53,16 +35,19 @@ KitStyle::KitStyle()
 {
 }
 
-void KitStyle::IgnoreDesktopLook()
+QPalette KitStyle::ThemePalette()
 {
+	const QPalette theme = QApplication::palette();
+	// The theme would put its style sheet, fonts and palette on the windows
+	// once the event loop runs.
 	QGuiApplication::setDesktopSettingsAware(false);
+	return theme;
 }
 
 void KitStyle::Install()
 {
-	auto* style = new KitStyle;
-	QApplication::setStyle(style);
-	QApplication::setPalette(style->standardPalette());
+	QApplication::setStyle(new KitStyle);
+	QApplication::setPalette(ColourScheme::Current().Palette());
 	// The font Qt gives a program where the desktop names none: the fixed frames
 	// of the windows are laid out for it.
 	QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
@@ -70,10 +55,10 @@ void KitStyle::Install()
 
 QColor KitStyle::MarkOver(QColor preferred, QColor behind)
 {
-	if (Contrast(preferred, behind) >= 3.0)
+	if (ColourScheme::Contrast(preferred, behind) >= 3.0)
 		return preferred;
-	return Contrast(Qt::black, behind) >= Contrast(Qt::white, behind) ? QColor(Qt::black)
-		: QColor(Qt::white);
+	return ColourScheme::Contrast(Qt::black, behind) >= ColourScheme::Contrast(Qt::white, behind)
+		? QColor(Qt::black) : QColor(Qt::white);
 }
 
 void KitStyle::PaintFocusRing(QPainter* painter, const QRect& frame)
@@ -81,7 +66,7 @@ void KitStyle::PaintFocusRing(QPainter* painter, const QRect& frame)
 	constexpr int kWidth = 2;
 	if (frame.width() <= 2 * kWidth || frame.height() <= 2 * kWidth)
 		return;
-	const QColor color = NavigationColor();
+	const QColor color = ColourScheme::Current().Focus();
 	painter->fillRect(QRect(frame.left(), frame.top(), frame.width(), kWidth), color);
 	painter->fillRect(QRect(frame.left(), frame.bottom() - kWidth + 1, frame.width(), kWidth),
 		color);
@@ -97,7 +82,31 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
 	// The focus shows as the ring, drawn with the control.
 	if (element == PE_FrameFocusRect)
 		return;
-	QProxyStyle::drawPrimitive(element, option, painter, widget);
+	const ColourScheme& scheme = ColourScheme::Current();
+	if (element == PE_PanelButtonCommand
+			&& qstyleoption_cast<const QStyleOptionButton*>(option) != nullptr) {
+		QStyleOptionButton tinted = *qstyleoption_cast<const QStyleOptionButton*>(option);
+		tinted.palette.setColor(QPalette::Highlight, scheme.ButtonTint());
+		QProxyStyle::drawPrimitive(element, &tinted, painter, widget);
+	} else {
+		QProxyStyle::drawPrimitive(element, option, painter, widget);
+	}
+	// Fusion shades a control's edge from the window's colour, which leaves none on
+	// a black or near-black ground.
+	const bool edged = element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton
+		|| element == PE_PanelButtonCommand;
+	if (!edged || scheme.Kind() == ColourScheme::Look::Kit)
+		return;
+	painter->save();
+	painter->setRenderHint(QPainter::Antialiasing, element == PE_IndicatorRadioButton);
+	painter->setPen(scheme.Edge());
+	painter->setBrush(Qt::NoBrush);
+	const QRectF edge = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+	if (element == PE_IndicatorRadioButton)
+		painter->drawEllipse(edge);
+	else
+		painter->drawRect(edge);
+	painter->restore();
 }
 
 void KitStyle::drawControl(ControlElement element, const QStyleOption* option,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ColourScheme.h"
 #include "ViewWidget.h"
 
 namespace display {
@@ -71,10 +72,8 @@ void Screen::AddView(const ViewSpec& desc, QWidget* widget)
 	// Lets the focus and tests name the view a widget belongs to.
 	widget->setProperty("vexomatViewId", uint(desc.id));
 	widget->setGeometry(Geometry(desc.frame));
-	if (dynamic_cast<ViewWidget*>(widget) == nullptr) {
-		ApplyViewColor(widget, desc.viewColor, desc.hasViewColor);
-		ApplyHighColor(widget, desc.highColor);
-	}
+	if (dynamic_cast<ViewWidget*>(widget) == nullptr)
+		ApplyColors(widget, desc.viewColor, desc.hasViewColor, desc.highColor);
 	QFont font = widget->font();
 	font.setPixelSize(FontPixelSize(desc.fontSize));
 	widget->setFont(font);
@@ -122,24 +121,64 @@ int Screen::FontPixelSize(float size)
 	return std::max(1, int(std::lround(size)));
 }
 
-void Screen::ApplyViewColor(QWidget* widget, rgb_color color, bool hasViewColor)
+namespace {
+
+constexpr char kViewColorProperty[] = "vexomatViewColor";
+constexpr char kHighColorProperty[] = "vexomatHighColor";
+
+uint Packed(rgb_color color)
 {
-	if (!hasViewColor) {
-		widget->setAutoFillBackground(false);
-		return;
-	}
-	QPalette palette = widget->palette();
-	palette.setColor(QPalette::Window, Color(color));
-	widget->setPalette(palette);
-	widget->setAutoFillBackground(true);
+	return uint(color.red) << 24 | uint(color.green) << 16 | uint(color.blue) << 8 | color.alpha;
 }
 
-void Screen::ApplyHighColor(QWidget* widget, rgb_color color)
+rgb_color Unpacked(uint packed)
 {
+	return make_color(uint8(packed >> 24), uint8(packed >> 16), uint8(packed >> 8), uint8(packed));
+}
+
+// The palette roles of a view's colours, as `scheme` maps them.
+void PaintIn(QWidget* widget, const ColourScheme& scheme)
+{
+	const QVariant ground = widget->property(kViewColorProperty);
+	const QVariant high = widget->property(kHighColorProperty);
+	if (!high.isValid())
+		return;
+	const bool hasViewColor = ground.isValid();
+	const rgb_color viewColor = hasViewColor ? Unpacked(ground.toUInt()) : rgb_color{};
+	const rgb_color highColor = Unpacked(high.toUInt());
 	QPalette palette = widget->palette();
-	palette.setColor(QPalette::WindowText, Color(color));
-	palette.setColor(QPalette::Text, Color(color));
+	if (hasViewColor)
+		palette.setColor(QPalette::Window, scheme.Ground(viewColor, true));
+	palette.setColor(QPalette::WindowText,
+		scheme.Ink(highColor, viewColor, hasViewColor, QPalette::WindowText));
+	palette.setColor(QPalette::Text, scheme.Ink(highColor, viewColor, hasViewColor, QPalette::Text));
 	widget->setPalette(palette);
+}
+
+}
+
+void Screen::ApplyColors(QWidget* widget, rgb_color viewColor, bool hasViewColor,
+	rgb_color high)
+{
+	widget->setProperty(kViewColorProperty, hasViewColor ? QVariant(Packed(viewColor)) : QVariant());
+	widget->setProperty(kHighColorProperty, Packed(high));
+	widget->setAutoFillBackground(hasViewColor);
+	PaintIn(widget, ColourScheme::Current());
+}
+
+void Screen::Recolour()
+{
+	const ColourScheme& scheme = ColourScheme::Current();
+	for (const auto& [id, widget] : fViews) {
+		if (widget == nullptr)
+			continue;
+		PaintIn(widget, scheme);
+		if (auto* recoloured = dynamic_cast<Recoloured*>(widget.data()))
+			recoloured->SchemeChanged();
+		widget->update();
+	}
+	for (const auto& [id, window] : fWindows)
+		window->update();
 }
 
 }

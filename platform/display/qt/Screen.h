@@ -19,6 +19,16 @@
 
 namespace display {
 
+// A view's widget that draws colours of its own beyond its view's (a field's
+// ground): told when the colour scheme changes, after its palette has.
+class Recoloured {
+public:
+	virtual void SchemeChanged() = 0;
+
+protected:
+	~Recoloured() = default;
+};
+
 class Screen {
 public:
 	static Screen& Get();
@@ -54,10 +64,13 @@ public:
 	static QColor Color(rgb_color color);
 	// A font size of the kits as a pixel size, at least one pixel.
 	static int FontPixelSize(float size);
-	// Background colour for widgets other than plain views.
-	static void ApplyViewColor(QWidget* widget, rgb_color color, bool hasViewColor);
-	// Their text and marks: the view's high colour, never the desktop's.
-	static void ApplyHighColor(QWidget* widget, rgb_color color);
+	// A widget other than a plain view in its view's colours, as the colour scheme
+	// shows them: its ground (none: it shows its parent's) and its text and marks.
+	// The kits' colours stay with the widget, for the next scheme.
+	static void ApplyColors(QWidget* widget, rgb_color viewColor, bool hasViewColor,
+		rgb_color high);
+	// Every view again in the scheme now shown, and redrawn.
+	void Recolour();
 
 private:
 	std::map<uint32, std::unique_ptr<WindowWidget>> fWindows;

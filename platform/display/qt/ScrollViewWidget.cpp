@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 
+#include "ColourScheme.h"
 #include "Screen.h"
 
 namespace display {
@@ -74,24 +75,25 @@ void ScrollViewWidget::paintEvent(QPaintEvent*)
 	if (fBorder == 0)
 		return;
 	QPainter painter(this);
+	const ColourScheme& scheme = ColourScheme::Current();
 	const QRect outer = rect().adjusted(0, 0, -1, -1);
 	if (!fFancy) {
-		painter.setPen(QColor(96, 96, 96));
+		painter.setPen(scheme.Kit(QColor(96, 96, 96), QPalette::Shadow));
 		painter.drawRect(outer);
 		return;
 	}
 	// A sunken frame: shadow above and to the left, light below and to the right.
-	painter.setPen(QColor(152, 152, 152));
+	painter.setPen(scheme.Kit(QColor(152, 152, 152), QPalette::Dark));
 	painter.drawLine(outer.topLeft(), outer.topRight());
 	painter.drawLine(outer.topLeft(), outer.bottomLeft());
-	painter.setPen(QColor(255, 255, 255));
+	painter.setPen(scheme.Kit(QColor(255, 255, 255), QPalette::Light));
 	painter.drawLine(outer.bottomLeft(), outer.bottomRight());
 	painter.drawLine(outer.topRight(), outer.bottomRight());
 	const QRect inner = outer.adjusted(1, 1, -1, -1);
-	painter.setPen(QColor(96, 96, 96));
+	painter.setPen(scheme.Kit(QColor(96, 96, 96), QPalette::Shadow));
 	painter.drawLine(inner.topLeft(), inner.topRight());
 	painter.drawLine(inner.topLeft(), inner.bottomLeft());
-	painter.setPen(QColor(232, 232, 232));
+	painter.setPen(scheme.Kit(QColor(232, 232, 232), QPalette::Midlight));
 	painter.drawLine(inner.bottomLeft(), inner.bottomRight());
 	painter.drawLine(inner.topRight(), inner.bottomRight());
 }

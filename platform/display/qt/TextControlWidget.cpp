@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ColourScheme.h"
 #include "KitStyle.h"
 #include "Screen.h"
 
@@ -17,28 +18,37 @@ namespace display {
 
 namespace {
 
-// The field: white, black text in the program's default font (a size given to
-// the control goes to its label only), a one-pixel grey border that the focus
-// ring replaces while the field has the focus, two pixels of room left and right
-// of the text; disabled, it greys out as its label does: a grey ground, grey text
-// and a lighter border. Painted here rather than by a style sheet, which would
-// bring Qt's whole style sheet machinery into every window that has a text control.
+// The field: the text colours of the colour scheme (white and black in the kits'
+// look) in the program's default font (a size given to the control goes to its
+// label only), a one-pixel border that the focus ring replaces while the field
+// has the focus, two pixels of room left and right of the text; disabled, it
+// greys out as its label does: a grey ground, grey text and a lighter border.
+// Painted here rather than by a style sheet, which would bring Qt's whole style
+// sheet machinery into every window that has a text control.
 class FieldEdit : public QLineEdit {
 public:
 	FieldEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent)
 	{
 		setFrame(false);
-		QPalette colors = palette();
-		for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-			colors.setColor(group, QPalette::Base, Qt::white);
-			colors.setColor(group, QPalette::Text, Qt::black);
-		}
-		colors.setColor(QPalette::Disabled, QPalette::Base, kDisabledGround);
-		colors.setColor(QPalette::Disabled, QPalette::Text, kDisabledText);
-		setPalette(colors);
+		Recolour();
 		setFont(QApplication::font());
 		// The border, and the room inside it.
 		setTextMargins(kBorder + kPadding, kBorder, kBorder + kPadding, kBorder);
+	}
+
+	void Recolour()
+	{
+		const ColourScheme& scheme = ColourScheme::Current();
+		QPalette colors = palette();
+		for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+			colors.setColor(group, QPalette::Base, scheme.Kit(Qt::white, QPalette::Base, group));
+			colors.setColor(group, QPalette::Text, scheme.Kit(Qt::black, QPalette::Text, group));
+		}
+		colors.setColor(QPalette::Disabled, QPalette::Base,
+			scheme.Kit(kDisabledGround, QPalette::Base, QPalette::Disabled));
+		colors.setColor(QPalette::Disabled, QPalette::Text,
+			scheme.Kit(kDisabledText, QPalette::Text, QPalette::Disabled));
+		setPalette(colors);
 	}
 
 protected:
@@ -50,7 +60,9 @@ protected:
 			KitStyle::PaintFocusRing(&painter, rect());
 			return;
 		}
-		painter.setPen(isEnabled() ? QColor(128, 128, 128) : kDisabledText);
+		const ColourScheme& scheme = ColourScheme::Current();
+		painter.setPen(isEnabled() ? scheme.Kit(QColor(128, 128, 128), QPalette::Mid)
+			: scheme.Kit(kDisabledText, QPalette::Text, QPalette::Disabled));
 		painter.setBrush(Qt::NoBrush);
 		painter.drawRect(rect().adjusted(0, 0, -1, -1));
 	}
@@ -134,6 +146,11 @@ void TextControlWidget::Apply(const SetTextControlHideTyping& command)
 QString TextControlWidget::ShownText() const
 {
 	return fEdit->displayText();
+}
+
+void TextControlWidget::SchemeChanged()
+{
+	static_cast<FieldEdit*>(fEdit)->Recolour();
 }
 
 QWidget* TextControlWidget::Editor()

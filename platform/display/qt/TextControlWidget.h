@@ -12,6 +12,7 @@
 
 #include "ControlWidget.h"
 #include "Display.h"
+#include "Screen.h"
 #include "Takes.h"
 #include "TestFace.h"
 
@@ -20,11 +21,9 @@ class QLineEdit;
 
 namespace display {
 
-class Screen;
-
 class TextControlWidget : public QWidget, public ControlWidget, public TestFace,
 	public Takes<SetTextControlText>, public Takes<SetTextControlDivider>,
-	public Takes<SetTextControlHideTyping> {
+	public Takes<SetTextControlHideTyping>, public Recoloured {
 public:
 	// The control commands stay taken by ControlWidget.
 	using ControlWidget::Apply;
@@ -48,6 +47,8 @@ public:
 
 	QString ShownText() const override;
 	QWidget* Editor() override;
+
+	void SchemeChanged() override;
 
 protected:
 	void resizeEvent(QResizeEvent* event) override;

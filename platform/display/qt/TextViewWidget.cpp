@@ -675,9 +675,7 @@ void Apply(Screen& screen, const CreateTextView& command)
 			widget->Apply(SetTextViewFontFamily{command.desc.id, command.fontFamily});
 		screen.AddView(command.desc, widget);
 		// The margins around the text rectangle show the text's own background.
-		QPalette palette = widget->palette();
-		palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-		widget->setPalette(palette);
+		widget->setBackgroundRole(QPalette::Base);
 		widget->setAutoFillBackground(true);
 	}
 	widget->SetTextRect(command.textRect);

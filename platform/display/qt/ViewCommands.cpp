@@ -25,8 +25,7 @@ void Apply(Screen& screen, const SetViewColors& command)
 		plain->SetColors(command.viewColor, command.hasViewColor);
 		return;
 	}
-	Screen::ApplyViewColor(widget, command.viewColor, command.hasViewColor);
-	Screen::ApplyHighColor(widget, command.high);
+	Screen::ApplyColors(widget, command.viewColor, command.hasViewColor, command.high);
 }
 
 void Apply(Screen& screen, const SetViewFontSize& command)

@@ -4,6 +4,7 @@
 
 #include <PixelBuffer.h>
 
+#include "ColourScheme.h"
 #include "Screen.h"
 
 namespace display {
@@ -52,7 +53,7 @@ void ViewWidget::paintEvent(QPaintEvent*)
 {
 	QPainter painter(this);
 	if (fHasViewColor)
-		painter.fillRect(rect(), Screen::Color(fViewColor));
+		painter.fillRect(rect(), ColourScheme::Current().Ground(fViewColor, true));
 	if (fPixels == nullptr || fPixels->Bits() == nullptr)
 		return;
 	const QImage image = ImageOf(*fPixels);
