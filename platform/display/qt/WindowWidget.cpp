@@ -13,7 +13,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "Screen.h"
+#include "KitToQt.h"
+#include "WidgetRegistry.h"
 #include "X11.h"
 #include "X11Drop.h"
 
@@ -96,7 +97,7 @@ void WindowWidget::Post(Input input)
 
 void WindowWidget::SetFrame(BRect frame)
 {
-	const QRect geometry = Screen::Geometry(frame);
+	const QRect geometry = QtRect(frame);
 	fModelSize = geometry.size();
 	if (!fResizable)
 		setFixedSize(geometry.size());
@@ -168,7 +169,7 @@ void WindowWidget::paintEvent(QPaintEvent* event)
 void WindowWidget::keyPressEvent(QKeyEvent* event)
 {
 	if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && fDefaultView != 0) {
-		if (auto* button = qobject_cast<QAbstractButton*>(Screen::Get().Widget(fDefaultView))) {
+		if (auto* button = qobject_cast<QAbstractButton*>(WidgetRegistry::Get().Widget(fDefaultView))) {
 			if (button->isEnabled() && button->isVisible()) {
 				button->click();
 				return;
@@ -216,16 +217,16 @@ void WindowWidget::dropEvent(QDropEvent* event)
 	Post(std::move(dropped));
 }
 
-void Apply(Screen& screen, const CreateWindow& command)
+void Apply(WidgetRegistry& registry, const CreateWindow& command)
 {
 	// Its native window comes with its first show (or with the first setting that
 	// needs it, such as its workspace), so a window that stays hidden costs none.
-	screen.AddWindow(std::make_unique<WindowWidget>(command.desc));
+	registry.AddWindow(std::make_unique<WindowWidget>(command.desc));
 }
 
-void Apply(Screen& screen, const ShowWindow& command)
+void Apply(WidgetRegistry& registry, const ShowWindow& command)
 {
-	WindowWidget* widget = screen.Window(command.window);
+	WindowWidget* widget = registry.Window(command.window);
 	if (widget == nullptr)
 		return;
 	if (command.show) {
@@ -233,45 +234,45 @@ void Apply(Screen& screen, const ShowWindow& command)
 		if (widget->isMinimized())
 			widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
 		widget->show();
-		screen.NoteShown(command.window);
+		registry.NoteShown(command.window);
 	} else {
 		widget->hide();
 	}
 }
 
-void Apply(Screen& screen, const DestroyWindow& command)
+void Apply(WidgetRegistry& registry, const DestroyWindow& command)
 {
-	screen.DestroyWindow(command.window);
+	registry.DestroyWindow(command.window);
 }
 
-void Apply(Screen& screen, const SetWindowTitle& command)
+void Apply(WidgetRegistry& registry, const SetWindowTitle& command)
 {
-	if (WindowWidget* widget = screen.Window(command.window))
+	if (WindowWidget* widget = registry.Window(command.window))
 		widget->setWindowTitle(QString::fromUtf8(command.title.c_str()));
 }
 
-void Apply(Screen& screen, const SetWindowFrame& command)
+void Apply(WidgetRegistry& registry, const SetWindowFrame& command)
 {
-	if (WindowWidget* widget = screen.Window(command.window))
+	if (WindowWidget* widget = registry.Window(command.window))
 		widget->SetFrame(command.frame);
 }
 
-void Apply(Screen& screen, const SetSizeLimits& command)
+void Apply(WidgetRegistry& registry, const SetSizeLimits& command)
 {
-	if (WindowWidget* widget = screen.Window(command.window))
+	if (WindowWidget* widget = registry.Window(command.window))
 		widget->ApplySizeLimits(command.minWidth, command.maxWidth, command.minHeight,
 			command.maxHeight);
 }
 
-void Apply(Screen& screen, const SetWorkspaces& command)
+void Apply(WidgetRegistry& registry, const SetWorkspaces& command)
 {
-	if (WindowWidget* widget = screen.Window(command.window))
+	if (WindowWidget* widget = registry.Window(command.window))
 		X11SetWorkspaces(widget, command.workspaces);
 }
 
-void Apply(Screen& screen, const ActivateWindow& command)
+void Apply(WidgetRegistry& registry, const ActivateWindow& command)
 {
-	WindowWidget* widget = screen.Window(command.window);
+	WindowWidget* widget = registry.Window(command.window);
 	if (widget == nullptr || !widget->isVisible())
 		return;
 	if (widget->isMinimized())
@@ -280,9 +281,9 @@ void Apply(Screen& screen, const ActivateWindow& command)
 	widget->activateWindow();
 }
 
-void Apply(Screen& screen, const SetDefaultView& command)
+void Apply(WidgetRegistry& registry, const SetDefaultView& command)
 {
-	if (WindowWidget* widget = screen.Window(command.window))
+	if (WindowWidget* widget = registry.Window(command.window))
 		widget->SetDefaultView(command.view);
 }
 

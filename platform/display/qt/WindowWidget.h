@@ -13,11 +13,11 @@
 
 namespace display {
 
-class Screen;
+class WidgetRegistry;
 
 // Close boxes, resizes, moves, activation, drops and the keys a window may have
 // shortcuts for become messages to the window; Enter triggers the default view. To assistive technology it is a frame
-// named by its title. It does not keep the window's views: Screen does.
+// named by its title. It does not keep the window's views: WidgetRegistry does.
 class WindowWidget : public QWidget, public AccessibleSelf {
 public:
 	explicit WindowWidget(const WindowSpec& desc);
@@ -56,15 +56,15 @@ private:
 };
 
 // The window commands (WindowWidget.cpp).
-void Apply(Screen& screen, const CreateWindow& command);
-void Apply(Screen& screen, const ShowWindow& command);
-void Apply(Screen& screen, const DestroyWindow& command);
-void Apply(Screen& screen, const SetWindowTitle& command);
-void Apply(Screen& screen, const SetWindowFrame& command);
-void Apply(Screen& screen, const SetSizeLimits& command);
-void Apply(Screen& screen, const SetWorkspaces& command);
-void Apply(Screen& screen, const ActivateWindow& command);
-void Apply(Screen& screen, const SetDefaultView& command);
+void Apply(WidgetRegistry& registry, const CreateWindow& command);
+void Apply(WidgetRegistry& registry, const ShowWindow& command);
+void Apply(WidgetRegistry& registry, const DestroyWindow& command);
+void Apply(WidgetRegistry& registry, const SetWindowTitle& command);
+void Apply(WidgetRegistry& registry, const SetWindowFrame& command);
+void Apply(WidgetRegistry& registry, const SetSizeLimits& command);
+void Apply(WidgetRegistry& registry, const SetWorkspaces& command);
+void Apply(WidgetRegistry& registry, const ActivateWindow& command);
+void Apply(WidgetRegistry& registry, const SetDefaultView& command);
 
 // Display.cpp: a window is being painted; benchmarks learn when the first frame
 // is on screen.
