@@ -24,7 +24,7 @@
 #include "ViewCommands.h"
 #include "ViewWidget.h"
 #include "WidgetRegistry.h"
-#include "WindowWidget.h"
+#include "WindowCommands.h"
 
 namespace display {
 

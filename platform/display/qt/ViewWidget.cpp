@@ -65,7 +65,8 @@ void ViewWidget::paintEvent(QPaintEvent*)
 
 void Apply(WidgetRegistry& registry, const CreateView& command)
 {
-	registry.AddView(command.desc, new ViewWidget(command.desc, nullptr));
+	registry.AddView(command.desc, new ViewWidget(command.desc, nullptr),
+		WidgetRegistry::Colors::Painted);
 }
 
 void Apply(WidgetRegistry& registry, const SetViewBitmap& command)

@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include "KitToQt.h"
-#include "ViewWidget.h"
 #include "WindowWidget.h"
 
 namespace display {
@@ -61,7 +60,7 @@ void WidgetRegistry::NoteShown(uint32 window)
 		fFirstShown = window;
 }
 
-void WidgetRegistry::AddView(const ViewSpec& desc, QWidget* widget)
+void WidgetRegistry::AddView(const ViewSpec& desc, QWidget* widget, Colors colors)
 {
 	QWidget* parent = desc.parent != 0 ? Widget(desc.parent) : Window(desc.window);
 	if (parent == nullptr) {
@@ -73,7 +72,7 @@ void WidgetRegistry::AddView(const ViewSpec& desc, QWidget* widget)
 	// Lets the focus and tests name the view a widget belongs to.
 	widget->setProperty("vexomatViewId", uint(desc.id));
 	widget->setGeometry(QtRect(desc.frame));
-	if (dynamic_cast<ViewWidget*>(widget) == nullptr) {
+	if (colors == Colors::InPalette) {
 		ApplyViewColor(widget, desc.viewColor, desc.hasViewColor);
 		ApplyHighColor(widget, desc.highColor);
 	}

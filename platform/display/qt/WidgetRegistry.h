@@ -34,10 +34,13 @@ public:
 	void NoteShown(uint32 window);
 	uint32 FirstShown() const { return fFirstShown; }
 
+	// Whether a view's colours go into its widget's palette, or the widget paints
+	// them itself (a plain view does).
+	enum class Colors { InPalette, Painted };
 	// Places a new view's widget under its parent (or the window), sets its frame,
 	// colours, font size and visibility, and registers it under desc.id. A view
 	// whose window is gone is deleted at once.
-	void AddView(const ViewSpec& desc, QWidget* widget);
+	void AddView(const ViewSpec& desc, QWidget* widget, Colors colors = Colors::InPalette);
 	// The view's widget, or null when it is gone.
 	QWidget* Widget(uint32 view) const;
 	void RemoveView(uint32 view);

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QWidget>
 
+class QAbstractButton;
+
 #include <memory>
 
 #include "Accessible.h"
@@ -13,10 +15,9 @@
 
 namespace display {
 
-class WidgetRegistry;
-
 // Close boxes, resizes, moves, activation, drops and the keys a window may have
-// shortcuts for become messages to the window; Enter triggers the default view. To assistive technology it is a frame
+// shortcuts for become messages to the window; Enter triggers the default view.
+// To assistive technology it is a frame
 // named by its title. It does not keep the window's views: WidgetRegistry does.
 class WindowWidget : public QWidget, public AccessibleSelf {
 public:
@@ -47,6 +48,9 @@ protected:
 	void dropEvent(QDropEvent* event) override;
 
 private:
+	// The default view's widget when it is a button.
+	QAbstractButton* DefaultButton() const;
+
 	const uint32 fId;
 	const bool fResizable;
 	const std::shared_ptr<InputSink> fInput;
@@ -54,17 +58,6 @@ private:
 	uint32 fDefaultView = 0;
 	bool fMinimized = false;
 };
-
-// The window commands (WindowWidget.cpp).
-void Apply(WidgetRegistry& registry, const CreateWindow& command);
-void Apply(WidgetRegistry& registry, const ShowWindow& command);
-void Apply(WidgetRegistry& registry, const DestroyWindow& command);
-void Apply(WidgetRegistry& registry, const SetWindowTitle& command);
-void Apply(WidgetRegistry& registry, const SetWindowFrame& command);
-void Apply(WidgetRegistry& registry, const SetSizeLimits& command);
-void Apply(WidgetRegistry& registry, const SetWorkspaces& command);
-void Apply(WidgetRegistry& registry, const ActivateWindow& command);
-void Apply(WidgetRegistry& registry, const SetDefaultView& command);
 
 // Display.cpp: a window is being painted; benchmarks learn when the first frame
 // is on screen.

@@ -22,9 +22,9 @@
 #include <string>
 #include <thread>
 
+#include "Display.h"
 #include "DropOrder.h"
 #include "SelectionTransfer.h"
-#include "WindowWidget.h"
 #include "XdndWatch.h"
 // Last: its names (None, Window, Status, ...) would clash with ours above.
 #include <X11/Xlib.h>
@@ -80,14 +80,14 @@ void X11WatchDrops()
 	qApp->installNativeEventFilter(drops.watch.get());
 }
 
-bool X11ReceiveDrop(WindowWidget* window, QPointF where)
+bool X11ReceiveDrop(WId native, uint32 window, QPointF where)
 {
 	Drops& drops = TheDrops();
 	XdndOffer offer;
-	if (drops.watch == nullptr || !drops.watch->TakeDrop(xcb_window_t(window->winId()), &offer))
+	if (drops.watch == nullptr || !drops.watch->TakeDrop(xcb_window_t(native), &offer))
 		return false;
 	std::unique_ptr<SelectionTransfer> transfer = SelectionTransfer::Ask(drops.displayName, offer,
-		window->Id(), where);
+		window, where);
 	const int cancelFd = eventfd(0, EFD_CLOEXEC);
 	if (transfer == nullptr || cancelFd < 0) {
 		if (cancelFd >= 0)
