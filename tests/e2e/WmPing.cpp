@@ -4,9 +4,10 @@
 // window manager does (_NET_WM_PING), and waits for its answer. The program reads
 // its X events in order, so once it answers it has read every input event sent to
 // it before: the end-to-end harness waits for this after pressing keys instead of
-// pausing. Exits 0 once answered or once the window is gone (its program read
-// the input and ended, say), 1 after a minute without an answer, 2 on bad
-// arguments or without a display.
+// pausing. A window that leaves the screen meanwhile (hidden or destroyed: its
+// program has read the key that closed it) counts as an answer. Exits 0 once
+// answered, 1 after a minute without an answer, 2 on bad arguments or without a
+// display.
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -68,7 +69,11 @@ int main(int argc, char** argv)
 	const uint32_t ownMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
 	xcb_create_window(c, 0, own, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
 		XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &ownMask);
-	// Its end answers too.
+	const xcb_atom_t protocols = Intern(c, "WM_PROTOCOLS");
+	const xcb_atom_t ping = Intern(c, "_NET_WM_PING");
+	const xcb_timestamp_t time = ServerTime(c, own);
+	// Its leaving the screen answers too; watched only from here on, since the
+	// wait for the time above passes other events by.
 	const uint32_t targetMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 	if (xcb_generic_error_t* error = xcb_request_check(c, xcb_change_window_attributes_checked(c,
 			xcb_window_t(window), XCB_CW_EVENT_MASK, &targetMask))) {
@@ -76,9 +81,6 @@ int main(int argc, char** argv)
 		xcb_disconnect(c);
 		return 0;
 	}
-	const xcb_atom_t protocols = Intern(c, "WM_PROTOCOLS");
-	const xcb_atom_t ping = Intern(c, "_NET_WM_PING");
-	const xcb_timestamp_t time = ServerTime(c, own);
 
 	xcb_client_message_event_t message{};
 	message.response_type = XCB_CLIENT_MESSAGE;
@@ -102,6 +104,8 @@ int main(int argc, char** argv)
 					&& reply->data.data32[1] == time && reply->data.data32[2] == window;
 			} else if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
 				answered = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == window;
+			} else if ((event->response_type & 0x7f) == XCB_UNMAP_NOTIFY) {
+				answered = reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window == window;
 			}
 			std::free(event);
 			if (answered) {

@@ -337,7 +337,7 @@ input_read() {
 click_at() {
 	local window=$1 x=$2 y=$3 before
 	before=$(focused_window) || before=
-	xdotool mousemove --sync --window "$window" "$x" "$y" click 1
+	xdotool mousemove --window "$window" "$x" "$y" click 1
 	wait_until 60 focus_followed_click "$window" "$before" \
 		|| fail "the click into window $window did not move the focus there"
 	input_read "$window"
@@ -418,7 +418,7 @@ drag_onto() {
 	E2E_PIDS+=("$source_pid")
 	local source
 	source=$(wait_window "vexomat-drag-source") || fail "the drag source did not appear"
-	xdotool mousemove --sync --window "$source" 100 60
+	xdotool mousemove --window "$source" 100 60
 	input_read "$source"
 	xdotool mousedown 1
 	input_read "$source"
@@ -428,13 +428,13 @@ drag_onto() {
 	local i sx sy
 	read -r sx sy _ _ < <(geometry_of "$source")
 	for i in 1 2 3 4 5 6 7 8 9 10; do
-		xdotool mousemove --sync $((sx + 100 + (tx + x - sx - 100) * i / 10)) \
+		xdotool mousemove $((sx + 100 + (tx + x - sx - 100) * i / 10)) \
 			$((sy + 60 + (ty + y - sy - 60) * i / 10))
 		drag_answered "$source" "$window"
 	done
-	xdotool mousemove --sync --window "$window" $((x + 1)) "$y"
+	xdotool mousemove --window "$window" $((x + 1)) "$y"
 	drag_answered "$source" "$window"
-	xdotool mousemove --sync --window "$window" "$x" "$y"
+	xdotool mousemove --window "$window" "$x" "$y"
 	drag_answered "$source" "$window"
 	xdotool mouseup 1
 	date +%s.%N >"$E2E_WORK/drop.time"
