@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "ColourScheme.h"
-#include "Screen.h"
+#include "WidgetRegistry.h"
 
 namespace display {
 
@@ -85,10 +85,10 @@ void BoxWidget::paintEvent(QPaintEvent*)
 	painter.drawText(labelRect, Qt::AlignCenter | Qt::TextSingleLine, fLabel);
 }
 
-void Apply(Screen& screen, const CreateBox& command)
+void Apply(WidgetRegistry& registry, const CreateBox& command)
 {
 	auto* box = new BoxWidget(QString::fromUtf8(command.label.c_str()), command.border);
-	screen.AddView(command.desc, box);
+	registry.AddView(command.desc, box);
 }
 
 }

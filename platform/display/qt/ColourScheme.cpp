@@ -10,11 +10,15 @@
 #include <memory>
 #include <utility>
 
-#include "Screen.h"
 
 namespace display {
 
 namespace {
+
+QColor KitColor(rgb_color color)
+{
+	return QColor(color.red, color.green, color.blue, color.alpha);
+}
 
 constexpr double kTextContrast = 4.5;
 constexpr double kHighTextContrast = 7.0;
@@ -195,7 +199,6 @@ void ColourScheme::Set(const ColourScheme& scheme)
 {
 	Shown() = scheme;
 	QApplication::setPalette(scheme.Palette());
-	Screen::Get().Recolour();
 }
 
 bool ColourScheme::KeepsOwn(rgb_color viewColor, bool hasViewColor) const
@@ -205,14 +208,14 @@ bool ColourScheme::KeepsOwn(rgb_color viewColor, bool hasViewColor) const
 
 QColor ColourScheme::Ground(rgb_color viewColor, bool hasViewColor) const
 {
-	return KeepsOwn(viewColor, hasViewColor) ? Screen::Color(viewColor)
+	return KeepsOwn(viewColor, hasViewColor) ? KitColor(viewColor)
 		: fPalette.color(QPalette::Window);
 }
 
 QColor ColourScheme::Ink(rgb_color high, rgb_color viewColor, bool hasViewColor,
 	QPalette::ColorRole role) const
 {
-	return KeepsOwn(viewColor, hasViewColor) ? Screen::Color(high) : fPalette.color(role);
+	return KeepsOwn(viewColor, hasViewColor) ? KitColor(high) : fPalette.color(role);
 }
 
 QColor ColourScheme::Kit(QColor kit, QPalette::ColorRole role, QPalette::ColorGroup group) const

@@ -15,6 +15,16 @@
 
 namespace display {
 
+// A view's widget that draws colours of its own beyond its view's (a field's
+// ground): told when the colour scheme changes, after its palette has.
+class Recoloured {
+public:
+	virtual void SchemeChanged() = 0;
+
+protected:
+	~Recoloured() = default;
+};
+
 class ColourScheme {
 public:
 	enum class Look { Kit, Chosen, HighContrast };
@@ -30,7 +40,8 @@ public:
 	};
 
 	static ColourScheme From(const Choice& choice);
-	// The one the windows are drawn in now; Set tells every widget of a change.
+	// The one the windows are drawn in now; after Set, the widget registry repaints
+	// every view in it.
 	static const ColourScheme& Current();
 	static void Set(const ColourScheme& scheme);
 

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "WidgetRegistry.h"
+
 namespace display {
 
 namespace {
@@ -77,6 +79,7 @@ DesktopSettings::DesktopSettings(const QPalette& themePalette)
 	if (!IsQtDefault(themePalette))
 		fChoice.palette = themePalette;
 	ColourScheme::Set(ColourScheme::From(fChoice));
+	WidgetRegistry::Get().Recolour();
 	if (!HasSessionBus())
 		return;
 	QDBusConnection bus = QDBusConnection::sessionBus();
@@ -149,6 +152,7 @@ bool DesktopSettings::Take(const QString& space, const QString& key, const QVari
 void DesktopSettings::Show()
 {
 	ColourScheme::Set(ColourScheme::From(fChoice));
+	WidgetRegistry::Get().Recolour();
 }
 
 }

@@ -10,9 +10,9 @@
 
 #include <QWidget>
 
+#include "ColourScheme.h"
 #include "ControlWidget.h"
 #include "Display.h"
-#include "Screen.h"
 #include "Takes.h"
 #include "TestFace.h"
 
@@ -20,6 +20,8 @@ class QLabel;
 class QLineEdit;
 
 namespace display {
+
+class WidgetRegistry;
 
 class TextControlWidget : public QWidget, public ControlWidget, public TestFace,
 	public Takes<SetTextControlText>, public Takes<SetTextControlDivider>,
@@ -68,6 +70,6 @@ private:
 	bool fApplying = false;
 };
 
-void Apply(Screen& screen, const CreateTextControl& command);
+void Apply(WidgetRegistry& registry, const CreateTextControl& command);
 
 }

@@ -1,13 +1,11 @@
 // Inside the display, main thread only: the registry of what is on screen, the
 // widgets of every window and view found by their ids, and the way input leaves
-// them for the windows' queues. It does not draw anything itself.
+// them for the windows' queues. It does not draw anything itself, and knows the
+// widgets only by their base class.
 // This header includes Qt; only files of display/ include it.
 #pragma once
 
-#include <QColor>
 #include <QPointer>
-#include <QRect>
-#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -15,23 +13,19 @@
 
 #include "Display.h"
 #include "DisplayInput.h"
-#include "WindowWidget.h"
+
+class QWidget;
 
 namespace display {
 
-// A view's widget that draws colours of its own beyond its view's (a field's
-// ground): told when the colour scheme changes, after its palette has.
-class Recoloured {
-public:
-	virtual void SchemeChanged() = 0;
+class WindowWidget;
 
-protected:
-	~Recoloured() = default;
-};
-
-class Screen {
+class WidgetRegistry {
 public:
-	static Screen& Get();
+	static WidgetRegistry& Get();
+
+	WidgetRegistry();
+	~WidgetRegistry();
 
 	void AddWindow(std::unique_ptr<WindowWidget> window);
 	WindowWidget* Window(uint32 id) const;
@@ -40,10 +34,13 @@ public:
 	void NoteShown(uint32 window);
 	uint32 FirstShown() const { return fFirstShown; }
 
+	// Whether a view's colours go into its widget's palette, or the widget paints
+	// them itself (a plain view does).
+	enum class Colors { InPalette, Painted };
 	// Places a new view's widget under its parent (or the window), sets its frame,
 	// colours, font size and visibility, and registers it under desc.id. A view
 	// whose window is gone is deleted at once.
-	void AddView(const ViewSpec& desc, QWidget* widget);
+	void AddView(const ViewSpec& desc, QWidget* widget, Colors colors = Colors::InPalette);
 	// The view's widget, or null when it is gone.
 	QWidget* Widget(uint32 view) const;
 	void RemoveView(uint32 view);
@@ -60,16 +57,7 @@ public:
 			fPictureObserver(view, pixels);
 	}
 
-	static QRect Geometry(BRect frame);
-	static QColor Color(rgb_color color);
-	// A font size of the kits as a pixel size, at least one pixel.
-	static int FontPixelSize(float size);
-	// A widget other than a plain view in its view's colours, as the colour scheme
-	// shows them: its ground (none: it shows its parent's) and its text and marks.
-	// The kits' colours stay with the widget, for the next scheme.
-	static void ApplyColors(QWidget* widget, rgb_color viewColor, bool hasViewColor,
-		rgb_color high);
-	// Every view again in the scheme now shown, and redrawn.
+	// Every view again in the colour scheme now shown, and redrawn.
 	void Recolour();
 
 private:
