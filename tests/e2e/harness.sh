@@ -177,6 +177,19 @@ start_smtp() {
 	chmod 600 "$HOME/.config/vexomat/mail.conf"
 }
 
+# The tests' desktop notification service on this session's bus, recording every
+# notification in FILE (a JSON line each); it ends with the script.
+start_notification_service() {
+	local record=$1 fd
+	step "starting the notification service"
+	mkfifo "$E2E_WORK/notices.in"
+	/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/notification_service.py" "$record" \
+		<"$E2E_WORK/notices.in" >"$E2E_WORK/notices.log" 2>&1 &
+	E2E_PIDS+=($!)
+	exec {fd}>"$E2E_WORK/notices.in"
+	wait_until 60 grep -qx ready "$E2E_WORK/notices.log" || fail "the notification service did not start"
+}
+
 # Another SMTP server: DIR, the name of the variable to get its port, then the
 # server's own options (--tls-cert, --no-greeting, ...). It ends with the script.
 start_server() {

@@ -15,7 +15,6 @@ fi
 source "$(dirname "$0")/harness.sh"
 : "${VEXOMAT_MAIL_SETTINGS:?the settings program to test}"
 READER="$(dirname "$0")/screen_reader.py"
-NOTIFIER="$(dirname "$0")/notification_service.py"
 SETTINGS_ID=org.vexomat.Vexomat.MailSettings
 NOTICES="$E2E_WORK/notices.jsonl"
 
@@ -62,12 +61,7 @@ answer_failure_alert
 wait_until 30 test -s "$LOG" || fail "the failure is not in the mail log"
 [ -e "$NOTICES" ] && fail "a notice was recorded with no service running"
 
-step "starting the notification service"
-mkfifo "$E2E_WORK/notices.in"
-/usr/bin/python3 "$NOTIFIER" "$NOTICES" <"$E2E_WORK/notices.in" >"$E2E_WORK/notices.log" 2>&1 &
-E2E_PIDS+=($!)
-exec {notices_fd}>"$E2E_WORK/notices.in"
-wait_until 60 grep -qx ready "$E2E_WORK/notices.log" || fail "the notification service did not start"
+start_notification_service "$NOTICES"
 
 step "a failed send posts one notification with the reason"
 : >"$LOG"

@@ -14,7 +14,6 @@ if [ -z "${VEXOMAT_E2E_SESSION_BUS:-}" ]; then
 fi
 source "$(dirname "$0")/harness.sh"
 READER="$(dirname "$0")/screen_reader.py"
-NOTIFIER="$(dirname "$0")/notification_service.py"
 FIELDS="$(dirname "$0")/mailto_fields.py"
 APP_ID=org.vexomat.Vexomat
 NOTICES="$E2E_WORK/notices.jsonl"
@@ -32,12 +31,7 @@ mkdir -p "$RECEIVED"
 start_keyring_and_accessibility
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-step "starting the notification service"
-mkfifo "$E2E_WORK/notices.in"
-/usr/bin/python3 "$NOTIFIER" "$NOTICES" <"$E2E_WORK/notices.in" >"$E2E_WORK/notices.log" 2>&1 &
-E2E_PIDS+=($!)
-exec {notices_fd}>"$E2E_WORK/notices.in"
-wait_until 60 grep -qx ready "$E2E_WORK/notices.log" || fail "the notification service did not start"
+start_notification_service "$NOTICES"
 
 failure_alert() {
 	wait_until 60 /usr/bin/python3 "$READER" alert "$APP_ID" || fail "no alert came up"

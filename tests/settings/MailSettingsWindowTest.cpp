@@ -7,9 +7,7 @@
 // window's thread, the last failed send (the composer's too) shown below the buttons
 // with its key to trust, and greyed-out fields. Runs in a D-Bus session with a
 // keyring of its own (keyring_session.sh).
-#include <fcntl.h>
 #include <glib.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,24 +205,8 @@ public:
 		std::vector<std::string> arguments = {"/usr/bin/python3", NOTIFICATION_SERVICE, fRecord};
 		if (markup)
 			arguments.push_back("--markup");
-		std::vector<char*> argv;
-		for (std::string& argument : arguments)
-			argv.push_back(argument.data());
-		argv.push_back(nullptr);
 		// It ends when its standard input, a pipe held here, closes.
-		int input[2];
-		if (pipe2(input, O_CLOEXEC) != 0)
-			return;
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, fOutput.c_str(),
-			O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-			fPid = -1;
-		posix_spawn_file_actions_destroy(&actions);
-		close(input[0]);
-		fStdin = input[1];
+		fPid = spawn_tied_to_input(std::move(arguments), &fStdin, fOutput);
 		fReady = fPid > 0 && vexomat::testing::Eventually([this] {
 			return read_file(fOutput) == "ready\n";
 		}, "the notification service on the bus", std::chrono::seconds(60));

@@ -88,6 +88,36 @@ void use_private_home(ScopedEnv& env, const std::string& home)
 	env.Set("XDG_CONFIG_DIRS", home + "/no-system-config");
 }
 
+pid_t spawn_tied_to_input(std::vector<std::string> arguments, int* input,
+	const std::string& output)
+{
+	*input = -1;
+	std::vector<char*> argv;
+	for (std::string& argument : arguments)
+		argv.push_back(argument.data());
+	argv.push_back(nullptr);
+	int pipeEnds[2];
+	if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+		return -1;
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+	if (!output.empty()) {
+		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+			O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	}
+	pid_t pid = -1;
+	const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(pipeEnds[0]);
+	if (spawned != 0) {
+		close(pipeEnds[1]);
+		return -1;
+	}
+	*input = pipeEnds[1];
+	return pid;
+}
+
 SmtpServer::SmtpServer(ServerOptions options)
 {
 	std::vector<std::string> arguments = {"/usr/bin/python3", MAIL_TEST_SERVER, "--dir", fDir.Path()};
@@ -117,27 +147,11 @@ SmtpServer::SmtpServer(ServerOptions options)
 		AnswerRcptWith(options.answerRcpt);
 		arguments.insert(arguments.end(), {"--answer-rcpt", fDir.Path() + "/answer-rcpt"});
 	}
-	std::vector<char*> argv;
-	for (std::string& argument : arguments)
-		argv.push_back(argument.data());
-	argv.push_back(nullptr);
-
-	// The server's standard input is a pipe held here: when this process ends in
-	// any way, the server sees end of file and quits.
-	int input[2];
-	if (pipe2(input, O_CLOEXEC) != 0)
+	// The server's standard input is held here: when this process ends in any way,
+	// the server sees end of file and quits.
+	fPid = spawn_tied_to_input(std::move(arguments), &fStdin);
+	if (fPid < 0)
 		return;
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-	const int spawned = posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(input[0]);
-	fStdin = input[1];
-	if (spawned != 0) {
-		fPid = -1;
-		return;
-	}
 
 	const std::string portFile = fDir.Path() + "/port";
 	bool ended = false;

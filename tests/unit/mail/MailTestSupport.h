@@ -80,6 +80,14 @@ TestCertificates make_test_certificates(const std::string& dir);
 // Runs a command line with /bin/sh; its exit status.
 int run_shell(const std::string& command);
 
+// Starts a helper program of the tests (arguments[0] is its path) with its
+// standard input a pipe whose writing end, put in *input, is held by the caller:
+// when that closes, or this process ends in any way, the helper sees end of file
+// and quits. Its standard output goes to `output` when one is named. Returns its
+// pid, or -1 (and *input -1) when it could not be started.
+pid_t spawn_tied_to_input(std::vector<std::string> arguments, int* input,
+	const std::string& output = {});
+
 // The test server, running from construction to destruction.
 class SmtpServer {
 public:
