@@ -167,7 +167,12 @@ void TextViewWidget::SetText(const std::string& text, uint32 generation, bool un
 	ShowDocument(filled);
 	delete fAfter;
 	fAfter = nullptr;
-	if (undoable && old != nullptr) {
+	// An empty text the program set and nobody touched is no step of its own: a
+	// flame empties the body before it fills it, and the step back from the flame
+	// is to the text before the emptying.
+	const bool untouchedEmpty = old != nullptr && old->isEmpty() && !old->isUndoAvailable()
+		&& !old->isRedoAvailable();
+	if (undoable && old != nullptr && !(untouchedEmpty && fBefore != nullptr)) {
 		delete fBefore;
 		fBefore = old;
 	} else {
