@@ -1,6 +1,8 @@
 #include "TextViewWidget.h"
 
 #include <QAccessible>
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMimeData>
@@ -13,6 +15,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include <TextEncoding.h>
 
@@ -108,6 +111,15 @@ QString WithCuts(const QString& text, std::vector<qsizetype>* cuts)
 // make up the difference to the text rectangle (the top one may be negative: the
 // viewport then reaches under the widget's edge, where only margin is drawn).
 constexpr int kDocumentMargin = 4;
+
+bool ContinuesLine(const QTextBlock& block)
+{
+	return block.isValid() && block.userState() == kTextBlockContinuesLine;
+}
+
+// Blocks this far from the view are laid out only when asked for themselves; the
+// rows of those between are counted from their length.
+constexpr int kLayoutReach = 32;
 
 bool HasLongWord(const std::string& text)
 {
@@ -408,19 +420,114 @@ int TextViewWidget::ToText(int position) const
 	return fCuts == 0 ? position : position - CutsBetween(0, position);
 }
 
+int TextViewWidget::CharacterPosition(int offset) const
+{
+	const int position = ToDocument(offset);
+	if (fCuts > 0 && position < fLength - 1
+		&& document()->characterAt(position) == QChar::ParagraphSeparator
+		&& ContinuesLine(document()->findBlock(position + 1)))
+		return position + 1;
+	return position;
+}
+
+QTextLine TextViewWidget::LineAt(const QTextBlock& block, int position) const
+{
+	if (block.layout()->lineCount() == 0)
+		document()->documentLayout()->blockBoundingRect(block);
+	const QTextLayout* layout = block.layout();
+	const QTextLine line = layout->lineForTextPosition(position - block.position());
+	return line.isValid() ? line : layout->lineAt(layout->lineCount() - 1);
+}
+
+void TextViewWidget::ScreenRow(int position, int* start, int* end, bool* breaks) const
+{
+	position = std::clamp(position, 0, fLength - 1);
+	const QTextBlock block = document()->findBlock(position);
+	const QTextLine line = LineAt(block, position);
+	QTextBlock first = block;
+	QTextLine firstLine = line;
+	while (firstLine.lineNumber() == 0 && CutLineLayout::SharesRow(first)) {
+		first = first.previous();
+		firstLine = LineAt(first, first.position() + first.length() - 1);
+	}
+	QTextBlock last = block;
+	QTextLine lastLine = line;
+	while (lastLine.lineNumber() == last.layout()->lineCount() - 1 && ContinuesLine(last.next())) {
+		const QTextBlock next = last.next();
+		const QTextLine nextLine = LineAt(next, next.position());
+		if (!CutLineLayout::SharesRow(next))
+			break;
+		last = next;
+		lastLine = nextLine;
+	}
+	*start = first.position() + firstLine.textStart();
+	*end = last.position() + lastLine.textStart() + lastLine.textLength();
+	const bool endsLine = lastLine.lineNumber() == last.layout()->lineCount() - 1
+		&& last.next().isValid() && !ContinuesLine(last.next());
+	if (endsLine)
+		++*end;
+	if (breaks != nullptr)
+		*breaks = endsLine;
+}
+
+void TextViewWidget::TextLine(int position, int* start, int* end) const
+{
+	QTextBlock first = document()->findBlock(std::clamp(position, 0, fLength - 1));
+	QTextBlock last = first;
+	while (ContinuesLine(first))
+		first = first.previous();
+	while (ContinuesLine(last.next()))
+		last = last.next();
+	*start = first.position();
+	*end = last.position() + last.length() - 1;
+}
+
+// Qt places a block only as far as the view reaches: one below it is drawn at the
+// view's bottom edge. Here each block follows the one before it.
+QRectF TextViewWidget::BlockBox(const QTextBlock& block) const
+{
+	QTextBlock at = firstVisibleBlock();
+	QRectF box = blockBoundingGeometry(at).translated(contentOffset());
+	const int target = block.blockNumber();
+	const qreal rowHeight = QFontMetricsF(document()->defaultFont()).lineSpacing();
+	const qreal rowWidth = std::max<qreal>(1, viewport()->width() - 2 * kDocumentMargin);
+	const qreal charWidth = QFontMetricsF(document()->defaultFont()).averageCharWidth();
+	const auto height = [&](const QTextBlock& of) {
+		if (of.layout()->lineCount() == 0 && std::abs(of.blockNumber() - at.blockNumber()) > kLayoutReach
+			&& of != block)
+			return rowHeight * std::max<qreal>(1, std::ceil(of.length() * charWidth / rowWidth));
+		return document()->documentLayout()->blockBoundingRect(of).height();
+	};
+	qreal top = box.top();
+	QTextBlock walk = at;
+	while (walk.isValid() && walk.blockNumber() < target) {
+		top += height(walk);
+		walk = walk.next();
+	}
+	while (walk.isValid() && walk.blockNumber() > target) {
+		walk = walk.previous();
+		top -= height(walk);
+	}
+	const QRectF own = document()->documentLayout()->blockBoundingRect(block);
+	return QRectF(QPointF(box.left(), top), own.size());
+}
+
 QRect TextViewWidget::CharacterRect(int position) const
 {
-	QTextCursor cursor(document());
-	cursor.setPosition(std::clamp(position, 0, fLength - 1));
-	const QRect at = cursorRect(cursor);
-	QRect box(at.topLeft(), QSize(fontMetrics().averageCharWidth(), at.height()));
-	if (!cursor.atBlockEnd()) {
-		cursor.movePosition(QTextCursor::NextCharacter);
-		const QRect next = cursorRect(cursor);
-		if (next.top() == at.top() && next.left() > at.left())
-			box.setRight(next.left() - 1);
-	}
-	return QRect(viewport()->mapToGlobal(box.topLeft()), box.size());
+	position = std::clamp(position, 0, fLength - 1);
+	const QTextBlock block = document()->findBlock(position);
+	const QTextLine line = LineAt(block, position);
+	const QRectF box = BlockBox(block);
+	const int at = position - block.position();
+	const qreal left = line.cursorToX(at);
+	qreal right = left + fontMetrics().averageCharWidth();
+	if (at < line.textStart() + line.textLength())
+		right = std::max(left + 1, line.cursorToX(at + 1));
+	// The pixels whose left edge lies on the character.
+	const QRect character(QPoint(int(std::ceil(box.left() + left)), int(box.top() + line.y())),
+		QPoint(int(std::ceil(box.left() + right)) - 1,
+			int(box.top() + line.y() + line.height()) - 1));
+	return QRect(viewport()->mapToGlobal(character.topLeft()), character.size());
 }
 
 // Copied and dragged text: without the cuts.
@@ -451,6 +558,14 @@ void TextViewWidget::keyPressEvent(QKeyEvent* event)
 		QAbstractScrollArea::focusNextPrevChild(forward);	// NOLINT(bugprone-parent-virtual-call)
 		return;
 	}
+	const bool toStart = event->matches(QKeySequence::MoveToStartOfLine)
+		|| event->matches(QKeySequence::SelectStartOfLine);
+	const bool toEnd = event->matches(QKeySequence::MoveToEndOfLine)
+		|| event->matches(QKeySequence::SelectEndOfLine);
+	if (toStart || toEnd) {
+		MoveInRow(toEnd, event->modifiers() & Qt::ShiftModifier);
+		return;
+	}
 	QTextCursor cursor = textCursor();
 	if (fCuts > 0 && !cursor.hasSelection() && event->modifiers() == Qt::NoModifier) {
 		if (event->key() == Qt::Key_Backspace && cursor.atBlockStart()
@@ -464,6 +579,25 @@ void TextViewWidget::keyPressEvent(QKeyEvent* event)
 		}
 	}
 	QPlainTextEdit::keyPressEvent(event);
+}
+
+// As Qt's own End, before the blank a row wraps after; but on a row a cut line
+// shares between blocks, to the row's ends, not the block's.
+void TextViewWidget::MoveInRow(bool toEnd, bool select)
+{
+	QTextCursor cursor = textCursor();
+	int start = 0;
+	int end = 0;
+	bool breaks = false;
+	ScreenRow(cursor.position(), &start, &end, &breaks);
+	int to = start;
+	if (toEnd) {
+		to = end;
+		if (breaks || (end < fLength - 1 && end > start && document()->characterAt(end - 1).isSpace()))
+			--to;
+	}
+	cursor.setPosition(to, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+	setTextCursor(cursor);
 }
 
 void TextViewWidget::mousePressEvent(QMouseEvent* event)
@@ -495,7 +629,7 @@ void TextViewWidget::FollowMouse(QMouseEvent* event, bool select)
 // The last line, in the text's order, whose row holds the point and which starts
 // left of it: on a shared row, the later block's line once the point is past its
 // start.
-int TextViewWidget::PositionAt(const QPoint& point) const
+int TextViewWidget::PositionAt(const QPoint& point, QTextLine::CursorPosition at) const
 {
 	int found = -1;
 	const qreal bottom = viewport()->height();
@@ -511,7 +645,13 @@ int TextViewWidget::PositionAt(const QPoint& point) const
 				continue;
 			if (i == 0 && found >= 0 && point.x() < row.left())
 				continue;
-			found = block.position() + line.xToCursor(point.x() - rect.left());
+			const qreal x = point.x() - rect.left();
+			int on = line.xToCursor(x);
+			// Qt's own hit test on a character leans to the next one near its left
+			// edge; the boxes are where the caret positions are.
+			if (at == QTextLine::CursorOnCharacter && on > line.textStart() && line.cursorToX(on) > x)
+				--on;
+			found = block.position() + on;
 		}
 	}
 	return found;
