@@ -1,0 +1,171 @@
+#!/usr/bin/python3
+"""What a person who uses a screen reader hears: Orca (the system's, see
+orca_launcher.py) on the tests' private desktop and accessibility bus, the program
+and its mail settings program driven by keys alone, as a blind person drives them,
+and what Orca said compared, step by step, with what it must say. Every step is a
+key (or none) and the utterances it must bring, in order; nothing may come in
+between, and nothing after the last step's before the next step's.
+
+Usage: screenreader_test.py PROGRAM MAIL-SETTINGS SMTP-SERVER
+"""
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+# The accessibility test is read from the source tree, which it leaves as it was.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import a11y_test  # noqa: E402  (the desktop, the bus and the waits are shared)
+from a11y_test import a11y, wait_until  # noqa: E402
+
+PROGRAM = MAIL_SETTINGS = None
+HERE = os.path.dirname(os.path.abspath(__file__))
+SESSION_MARK = "VEXOMAT_SCREENREADER_SESSION"
+UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*)'(?:\{.*\})?$", re.M)
+
+# The body the composer is read by, set once the flame is in: a flame is drawn at
+# random, and its rows would be too.
+BODY = ("Dear Bob,\n\nYour argument has all the structural integrity of a wet paper bag, "
+        "and every reply you send makes it wetter still.\n\nHave a nice day.")
+
+
+class Orca:
+    """Orca on the desktop's buses, and what it has said so far."""
+
+    def __init__(self, desktop):
+        self.log = os.path.join(desktop.tmp, "orca-debug.log")
+        preferences = os.path.join(desktop.tmp, "orca-preferences")
+        os.makedirs(preferences)
+        desktop._spawn(["/usr/bin/python3", os.path.join(HERE, "orca_launcher.py"), self.log,
+                        preferences], "orca")
+        self.heard_before = 0
+        wait_until(lambda: "Screen reader on." in self.heard(), what="Orca to start")
+        self.heard_before = len(self.heard())
+
+    def heard(self):
+        """Everything said since the program under test started."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            return UTTERANCE.findall(f.read())[self.heard_before:]
+
+    def forget(self):
+        self.heard_before += len(self.heard())
+
+
+class ScreenReader(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = a11y_test.Desktop()
+        try:
+            cls.orca = Orca(cls.desktop)
+        except BaseException:
+            cls.desktop.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def start(self, program):
+        self.orca.forget()
+        self.expected = []
+        started = a11y_test.Program(self.desktop, program)
+        self.addCleanup(lambda: self.assertEqual(started.close(), 0))
+        return started
+
+    def step(self, key, *said):
+        """Presses the key (none when None) and waits until Orca has said what it
+        must, in order after all it said before."""
+        if key is not None:
+            self.assertEqual(self.desktop.run(["xdotool", "key", key]).returncode, 0)
+        self.expected.extend(said)
+        wait_until(lambda: len(self.orca.heard()) >= len(self.expected),
+                   what="Orca to say %r after %r on %s" % (said, self.orca.heard(), key))
+        heard = self.orca.heard()[:len(self.expected)]
+        self.assertEqual(heard, self.expected, "after %s" % key)
+
+    def test_the_program_read_by_keys(self):
+        program = self.start(PROGRAM)
+        self.step(None, "Vexomat frame.", "Your name text.", "Yours truly.")
+
+        # The options window by Tab, round to where it began.
+        self.step("Tab", "Recipient's name text.", "Mr. Bozo selected.")
+        self.step("Tab", "Virtual PhDs combo box.", "0.")
+        self.step("Tab", "Flame Style.", "Educated.", "selected radio button")
+        self.step("Tab", "Flame Style.", "K-12.", "not selected radio button")
+        self.step("Tab", "Flame Style.", "Cold Fusion.", "not selected radio button")
+        self.step("Tab", "Putz! trailer check box not checked.")
+        self.step("Tab", "Disbelief footnote check box not checked.")
+        self.step("Tab", "AOL compatability check box not checked.")
+        self.step("Tab", "Flame that asshole push button.")
+        self.step("Tab", "About Vexomat push button.")
+
+        # The about window by Space (Enter is the default button's), and Escape back.
+        self.step("space", "About Vexomat frame.", "For BeOS label.")
+        self.step("Escape", "Vexomat frame.", "About Vexomat push button.")
+
+        # A flame arrives: the composer comes forward with the focus in its form.
+        self.step("shift+Tab", "Flame that asshole push button.")
+        self.step("Return", "VivadOvizid frame.", "To: text.", "someone@example.invalid.")
+        composer = program.window("frame", "VivadOvizid")
+        body = program.control(composer, "text", "Message body")
+        self.assertTrue(body.set_text(BODY))
+        wait_until(lambda: body.text() == BODY, what="the body to read")
+
+        # The form by Tab, then the body by Down: one row on screen each.
+        self.step("Tab", "Subject: text.", "Re: Your mail selected.")
+        self.step("Tab", "Cc: text.")
+        self.step("Tab", "Bcc: text.")
+        self.step("Tab", "Send push button.")
+        rows = self.rows(body)
+        self.assertGreater(len(rows), BODY.count("\n") + 1, "no paragraph wraps")
+        # The caret is where the text set over the bus left it, at its end.
+        self.step("Tab", "Message body text.", rows[-1])
+        self.step("ctrl+Home", rows[0])
+        for row in rows[1:]:
+            self.step("Down", row)
+
+        # The send question, its buttons, and Escape back to the body.
+        self.step("ctrl+Return", "alert Are you SURE you want to send this?", "No push button.")
+        self.step("Tab", "Yes push button.")
+        self.step("Escape", "VivadOvizid frame.", "Message body text.", rows[-1])
+
+    def rows(self, body):
+        """What Orca says of each row of the body: its text, or "blank"."""
+        pyatspi = a11y()
+        text = body.fresh().queryText()
+        said = []
+        offset = 0
+        while offset < text.characterCount:
+            row, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
+            said.append(row.rstrip("\n") or "blank")
+            offset = end
+        return said
+
+    def test_the_mail_settings_read_by_keys(self):
+        self.start(MAIL_SETTINGS)
+        self.step(None, "Vexomat Mail Settings frame.", "Your name text.")
+        self.step("Tab", "Your address text.")
+        self.step("Tab", "Sending by combo box.", "This machine's sendmail.")
+        self.step("Tab", "Send Test Mail push button.")
+        self.step("Tab", "Save push button.")
+        self.step("Tab", "Your name text.")
+
+
+def main():
+    global PROGRAM, MAIL_SETTINGS
+    PROGRAM, MAIL_SETTINGS, a11y_test.SMTP_SERVER = sys.argv[1:4]
+    if os.environ.get(SESSION_MARK) != "1":
+        # A D-Bus session of our own, which ends with this test.
+        env = dict(os.environ, **{SESSION_MARK: "1"})
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        os.execvpe("dbus-run-session", ["dbus-run-session", "--", sys.executable,
+                                        os.path.abspath(__file__)] + sys.argv[1:], env)
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[4:])
+
+
+if __name__ == "__main__":
+    main()
