@@ -76,11 +76,14 @@ class ScreenReader(unittest.TestCase):
         self.addCleanup(lambda: self.assertEqual(started.close(), 0))
         return started
 
+    def key(self, name):
+        self.assertEqual(self.desktop.run(["xdotool", "key", name]).returncode, 0)
+
     def step(self, key, *said):
         """Presses the key (none when None) and waits until Orca has said what it
         must, in order after all it said before."""
         if key is not None:
-            self.assertEqual(self.desktop.run(["xdotool", "key", key]).returncode, 0)
+            self.key(key)
         self.expected.extend(said)
         wait_until(lambda: len(self.orca.heard()) >= len(self.expected),
                    what="Orca to say %r after %r on %s" % (said, self.orca.heard(), key))
@@ -107,11 +110,21 @@ class ScreenReader(unittest.TestCase):
         self.step("space", "About Vexomat frame.", "For BeOS label.")
         self.step("Escape", "Vexomat frame.", "About Vexomat push button.")
 
-        # A flame arrives: the composer comes forward with the focus in its form.
+        # A flame arrives: it is news, with its first line; then the composer comes
+        # forward with the focus in its form.
         self.step("shift+Tab", "Flame that asshole push button.")
-        self.step("Return", "VivadOvizid frame.", "To: text.", "someone@example.invalid.")
+        self.key("Return")
         composer = program.window("frame", "VivadOvizid")
         body = program.control(composer, "text", "Message body")
+        self.step(None, self.news(body), "VivadOvizid frame.", "To: text.",
+                  "someone@example.invalid.")
+        # Another, while the composer is open behind the options window.
+        self.step("alt+Tab", "Vexomat frame.", "Flame that asshole push button.")
+        flamed = body.text()
+        self.key("Return")
+        wait_until(lambda: body.text() not in ("", flamed), what="the second flame")
+        self.step(None, self.news(body))
+        self.step("alt+Tab", "VivadOvizid frame.", "To: text.", "someone@example.invalid.")
         self.assertTrue(body.set_text(BODY))
         wait_until(lambda: body.text() == BODY, what="the body to read")
 
@@ -133,6 +146,13 @@ class ScreenReader(unittest.TestCase):
         self.step("Tab", "Yes push button.")
         self.step("Escape", "VivadOvizid frame.", "Message body text.", rows[-1])
 
+    def news(self, body):
+        """What is said of a new flame in the body."""
+        text = wait_until(body.text, what="a flame in the body")
+        news = "New text in Message body: " + text.split("\n", 1)[0]
+        # Orca ends what it says with a full stop where it ends in a letter or digit.
+        return "notification " + news + ("." if news[-1].isalnum() else "")
+
     def rows(self, body):
         """What Orca says of each row of the body: its text, or "blank"."""
         pyatspi = a11y()
@@ -152,6 +172,9 @@ class ScreenReader(unittest.TestCase):
         self.step("Tab", "Sending by combo box.", "This machine's sendmail.")
         self.step("Tab", "Send Test Mail push button.")
         self.step("Tab", "Save push button.")
+        # What Save did is said wherever the focus is.
+        conf = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "vexomat", "mail.conf")
+        self.step("space", "notification Saved in %s." % conf)
         self.step("Tab", "Your name text.")
 
 

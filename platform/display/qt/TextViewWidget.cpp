@@ -20,6 +20,7 @@
 #include <TextEncoding.h>
 
 #include "Accessible.h"
+#include "Announcer.h"
 #include "CutLineLayout.h"
 #include "KitStyle.h"
 #include "Screen.h"
@@ -27,6 +28,9 @@
 namespace display {
 
 namespace {
+
+// How much of a new text's first line is news.
+constexpr int kNewsLength = 200;
 
 // Longer than any line the view can show: such a word is broken anyway.
 constexpr std::size_t kLongWord = 4096;
@@ -191,8 +195,14 @@ void TextViewWidget::SetText(const std::string& text, uint32 generation, bool un
 		delete old;
 	}
 	fGeneration = generation;
-	if (QAccessible::isActive())
+	if (QAccessible::isActive()) {
 		TellChange(0, before, Text(0, TextLength()));
+		// A new text (a flame) comes while the focus is elsewhere, often in another
+		// window: it is news, with its first line.
+		if (undoable && !text.empty())
+			Announce(this, QStringLiteral("New text in %1: %2").arg(accessibleName(),
+				Text(0, std::min(TextLength(), kNewsLength)).section(QLatin1Char('\n'), 0, 0)));
+	}
 }
 
 // The program's text goes into a new document that gets its layout only once it
