@@ -190,9 +190,10 @@ int MenuFieldAccessible::characterCount() const
 	return int(Chosen().size());
 }
 
-QString MenuFieldAccessible::attributes(int offset, int* startOffset, int* endOffset) const
+QString MenuFieldAccessible::attributes(int, int* startOffset, int* endOffset) const
 {
-	*startOffset = *endOffset = offset;
+	*startOffset = 0;
+	*endOffset = characterCount();
 	return QString();
 }
 
