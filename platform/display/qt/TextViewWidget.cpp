@@ -503,8 +503,8 @@ QRectF TextViewWidget::BlockBox(const QTextBlock& block) const
 	const qreal rowWidth = std::max<qreal>(1, viewport()->width() - 2 * kDocumentMargin);
 	const qreal charWidth = QFontMetricsF(document()->defaultFont()).averageCharWidth();
 	const auto height = [&](const QTextBlock& of) {
-		if (of.layout()->lineCount() == 0 && std::abs(of.blockNumber() - at.blockNumber()) > kLayoutReach
-			&& of != block)
+		const bool far = std::abs(of.blockNumber() - at.blockNumber()) > kLayoutReach;
+		if (far && of.layout()->lineCount() == 0 && of != block)
 			return rowHeight * std::max<qreal>(1, std::ceil(of.length() * charWidth / rowWidth));
 		return document()->documentLayout()->blockBoundingRect(of).height();
 	};
@@ -603,7 +603,9 @@ void TextViewWidget::MoveInRow(bool toEnd, bool select)
 	int to = start;
 	if (toEnd) {
 		to = end;
-		if (breaks || (end < fLength - 1 && end > start && document()->characterAt(end - 1).isSpace()))
+		const bool wrapsAfterBlank = end < fLength - 1 && end > start
+			&& document()->characterAt(end - 1).isSpace();
+		if (breaks || wrapsAfterBlank)
 			--to;
 	}
 	cursor.setPosition(to, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
@@ -659,7 +661,8 @@ int TextViewWidget::PositionAt(const QPoint& point, QTextLine::CursorPosition at
 			int on = line.xToCursor(x);
 			// Qt's own hit test on a character leans to the next one near its left
 			// edge; the boxes are where the caret positions are.
-			if (at == QTextLine::CursorOnCharacter && on > line.textStart() && line.cursorToX(on) > x)
+			if (at == QTextLine::CursorOnCharacter && on > line.textStart()
+				&& line.cursorToX(on) > x)
 				--on;
 			found = block.position() + on;
 		}
