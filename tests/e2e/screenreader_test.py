@@ -44,12 +44,24 @@ class Orca:
         wait_until(lambda: "Screen reader on." in self.heard(), what="Orca to start")
         self.heard_before = len(self.heard())
 
+    def read(self):
+        if not os.path.exists(self.log):
+            return ""
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
     def heard(self):
         """Everything said since the program under test started."""
-        if not os.path.exists(self.log):
-            return []
-        with open(self.log, encoding="utf-8", errors="replace") as f:
-            return UTTERANCE.findall(f.read())[self.heard_before:]
+        return UTTERANCE.findall(self.read())[self.heard_before:]
+
+    def idle(self):
+        """Whether Orca has handled every event it has taken in. It learns of a key
+        from the program, which waits only a little for Orca to take it: a key
+        pressed while Orca is still busy with the last one can reach the program
+        first, and Orca then finds no cause for what the key did and says nothing."""
+        log = self.read()
+        return (log.count("vvvvv PROCESS") == log.count("^^^^^ PROCESS")
+                and log.count("EVENT MANAGER: Queueing") == log.count("EVENT MANAGER: Dequeued"))
 
     def forget(self):
         self.heard_before += len(self.heard())
@@ -77,6 +89,7 @@ class ScreenReader(unittest.TestCase):
         return started
 
     def key(self, name):
+        wait_until(self.orca.idle, what="Orca to handle what came before " + name)
         self.assertEqual(self.desktop.run(["xdotool", "key", name]).returncode, 0)
 
     def step(self, key, *said):
