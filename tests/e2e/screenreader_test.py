@@ -40,9 +40,6 @@ class Orca:
         os.makedirs(preferences)
         desktop._spawn(["/usr/bin/python3", os.path.join(HERE, "orca_launcher.py"), self.log,
                         preferences], "orca")
-        self.heard_before = 0
-        wait_until(lambda: "Screen reader on." in self.heard(), what="Orca to start")
-        self.heard_before = len(self.heard())
 
     def read(self):
         if not os.path.exists(self.log):
@@ -51,8 +48,7 @@ class Orca:
             return f.read()
 
     def heard(self):
-        """Everything said since the program under test started."""
-        return UTTERANCE.findall(self.read())[self.heard_before:]
+        return UTTERANCE.findall(self.read())
 
     def idle(self):
         """Whether Orca has handled every event it has taken in. It learns of a key
@@ -63,30 +59,45 @@ class Orca:
         return (log.count("vvvvv PROCESS") == log.count("^^^^^ PROCESS")
                 and log.count("EVENT MANAGER: Queueing") == log.count("EVENT MANAGER: Dequeued"))
 
-    def forget(self):
-        self.heard_before += len(self.heard())
+
+class Window(str):
+    """A window Orca names as the focus comes back to it, or not: Orca 43 handles
+    the leaving of a window by looking for the active one, and when the next one
+    is active by then, takes its activation for no news."""
+
+
+def Matched(heard, said):
+    """How many of the utterances heard are what was to be said, when they are
+    all of it (a Window may be missing); None when they are not."""
+    at = 0
+    for utterance in said:
+        if at < len(heard) and heard[at] == utterance:
+            at += 1
+        elif not isinstance(utterance, Window):
+            return None
+    return at
 
 
 class ScreenReader(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = a11y_test.Desktop()
-        try:
-            cls.orca = Orca(cls.desktop)
-        except BaseException:
-            cls.desktop.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.close()
-
-    def start(self, program):
-        self.orca.forget()
+    def setUp(self):
+        self.desktop = a11y_test.Desktop()
+        self.addCleanup(self.desktop.close)
         self.expected = []
+
+    def start(self, program, window):
+        """Starts the program and waits until its window has the focus."""
         started = a11y_test.Program(self.desktop, program)
         self.addCleanup(lambda: self.assertEqual(started.close(), 0))
+        shown = started.window("frame", window)
+        wait_until(lambda: "active" in shown.states(), what=window + " active")
         return started
+
+    def start_orca(self):
+        """Orca comes after the programs: a program's accessibility bridge learns
+        only a moment after it starts which events a screen reader listens to, and
+        tells none of those before (a window's activation among them). Orca says
+        what has the focus when it starts."""
+        self.orca = Orca(self.desktop)
 
     def key(self, name):
         wait_until(self.orca.idle, what="Orca to handle what came before " + name)
@@ -94,18 +105,37 @@ class ScreenReader(unittest.TestCase):
 
     def step(self, key, *said):
         """Presses the key (none when None) and waits until Orca has said what it
-        must, in order after all it said before."""
+        must, in order after all it said before; a Window may go unsaid."""
         if key is not None:
             self.key(key)
-        self.expected.extend(said)
-        wait_until(lambda: len(self.orca.heard()) >= len(self.expected),
-                   what="Orca to say %r after %r on %s" % (said, self.orca.heard(), key))
-        heard = self.orca.heard()[:len(self.expected)]
-        self.assertEqual(heard, self.expected, "after %s" % key)
+        done = len(self.expected)
 
-    def test_the_program_read_by_keys(self):
-        program = self.start(PROGRAM)
-        self.step(None, "Vexomat frame.", "Your name text.", "Yours truly.")
+        def settled():
+            new = self.orca.heard()[done:]
+            return Matched(new, said) is not None or len(new) >= len(said)
+        wait_until(settled, what="Orca to say %r after %r on %s"
+                   % (said, self.orca.heard()[:done], key))
+        new = self.orca.heard()[done:]
+        matched = Matched(new, said)
+        self.assertIsNotNone(matched, "after %s, Orca said %r, not %r" % (key, new, said))
+        self.expected.extend(new[:matched])
+
+    def test_the_programs_read_by_keys(self):
+        program = self.start(PROGRAM, "Vexomat")
+        self.start(MAIL_SETTINGS, "Vexomat Mail Settings")
+        self.start_orca()
+        conf = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "vexomat", "mail.conf")
+        self.step(None, "Screen reader on.", "Vexomat Mail Settings frame.", "Your name text.")
+        # The mail settings by Tab, and what Save did, said wherever the focus is.
+        self.step("Tab", "Your address text.")
+        self.step("Tab", "Sending by combo box.", "This machine's sendmail.")
+        self.step("Tab", "Send Test Mail push button.")
+        self.step("Tab", "Save push button.")
+        self.step("space", "notification Saved in %s." % conf)
+        self.step("Tab", "Your name text.")
+
+        # To the options window, where the focus was.
+        self.step("alt+Tab", Window("Vexomat frame."), "Your name text.", "Yours truly.")
 
         # The options window by Tab, round to where it began.
         self.step("Tab", "Recipient's name text.", "Mr. Bozo selected.")
@@ -121,7 +151,7 @@ class ScreenReader(unittest.TestCase):
 
         # The about window by Space (Enter is the default button's), and Escape back.
         self.step("space", "About Vexomat frame.", "For BeOS label.")
-        self.step("Escape", "Vexomat frame.", "About Vexomat push button.")
+        self.step("Escape", Window("Vexomat frame."), "About Vexomat push button.")
 
         # A flame arrives: it is news, with its first line; then the composer comes
         # forward with the focus in its form.
@@ -129,15 +159,16 @@ class ScreenReader(unittest.TestCase):
         self.key("Return")
         composer = program.window("frame", "VivadOvizid")
         body = program.control(composer, "text", "Message body")
-        self.step(None, self.news(body), "VivadOvizid frame.", "To: text.",
+        self.step(None, self.news(body), Window("VivadOvizid frame."), "To: text.",
                   "someone@example.invalid.")
         # Another, while the composer is open behind the options window.
-        self.step("alt+Tab", "Vexomat frame.", "Flame that asshole push button.")
+        self.step("alt+Tab", Window("Vexomat frame."), "Flame that asshole push button.")
         flamed = body.text()
         self.key("Return")
         wait_until(lambda: body.text() not in ("", flamed), what="the second flame")
         self.step(None, self.news(body))
-        self.step("alt+Tab", "VivadOvizid frame.", "To: text.", "someone@example.invalid.")
+        self.step("alt+Tab", Window("VivadOvizid frame."), "To: text.",
+                  "someone@example.invalid.")
         self.assertTrue(body.set_text(BODY))
         wait_until(lambda: body.text() == BODY, what="the body to read")
 
@@ -157,7 +188,7 @@ class ScreenReader(unittest.TestCase):
         # The send question, its buttons, and Escape back to the body.
         self.step("ctrl+Return", "alert Are you SURE you want to send this?", "No push button.")
         self.step("Tab", "Yes push button.")
-        self.step("Escape", "VivadOvizid frame.", "Message body text.", rows[-1])
+        self.step("Escape", Window("VivadOvizid frame."), "Message body text.", rows[-1])
 
     def news(self, body):
         """What is said of a new flame in the body."""
@@ -177,18 +208,6 @@ class ScreenReader(unittest.TestCase):
             said.append(row.rstrip("\n") or "blank")
             offset = end
         return said
-
-    def test_the_mail_settings_read_by_keys(self):
-        self.start(MAIL_SETTINGS)
-        self.step(None, "Vexomat Mail Settings frame.", "Your name text.")
-        self.step("Tab", "Your address text.")
-        self.step("Tab", "Sending by combo box.", "This machine's sendmail.")
-        self.step("Tab", "Send Test Mail push button.")
-        self.step("Tab", "Save push button.")
-        # What Save did is said wherever the focus is.
-        conf = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "vexomat", "mail.conf")
-        self.step("space", "notification Saved in %s." % conf)
-        self.step("Tab", "Your name text.")
 
 
 def main():
