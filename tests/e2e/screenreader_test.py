@@ -23,7 +23,7 @@ from a11y_test import a11y, wait_until  # noqa: E402
 PROGRAM = MAIL_SETTINGS = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION_MARK = "VEXOMAT_SCREENREADER_SESSION"
-UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*)'(?:\{.*\})?$", re.M)
+UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*)'(?: ?\[?\{.*\}\]?)?$", re.M)
 
 # The body the composer is read by, set once the flame is in: a flame is drawn at
 # random, and its rows would be too.
@@ -82,22 +82,19 @@ class ScreenReader(unittest.TestCase):
     def setUp(self):
         self.desktop = a11y_test.Desktop()
         self.addCleanup(self.desktop.close)
+        self.orca = Orca(self.desktop)
         self.expected = []
+        self.step(None, "Screen reader on.")
 
     def start(self, program, window):
-        """Starts the program and waits until its window has the focus."""
+        """Starts the program and waits until its window has the focus. Orca runs
+        already: a program's accessibility bridge learns at its start which events
+        a screen reader listens to, and misses listeners registered later."""
         started = a11y_test.Program(self.desktop, program)
         self.addCleanup(lambda: self.assertEqual(started.close(), 0))
         shown = started.window("frame", window)
         wait_until(lambda: "active" in shown.states(), what=window + " active")
         return started
-
-    def start_orca(self):
-        """Orca comes after the programs: a program's accessibility bridge learns
-        only a moment after it starts which events a screen reader listens to, and
-        tells none of those before (a window's activation among them). Orca says
-        what has the focus when it starts."""
-        self.orca = Orca(self.desktop)
 
     def key(self, name):
         wait_until(self.orca.idle, what="Orca to handle what came before " + name)
@@ -121,25 +118,30 @@ class ScreenReader(unittest.TestCase):
         self.expected.extend(new[:matched])
 
     def test_the_programs_read_by_keys(self):
-        program = self.start(PROGRAM, "Vexomat")
         self.start(MAIL_SETTINGS, "Vexomat Mail Settings")
-        self.start_orca()
         conf = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "vexomat", "mail.conf")
-        self.step(None, "Screen reader on.", "Vexomat Mail Settings frame.", "Your name text.")
+        self.step(None, "Vexomat Mail Settings frame.", "Your name text.")
         # The mail settings by Tab, and what Save did, said wherever the focus is.
         self.step("Tab", "Your address text.")
         self.step("Tab", "Sending by combo box.", "This machine's sendmail.")
+        # A menu field's new choice, made with the arrow keys on the closed field.
+        self.step("Up", "SMTP over TLS")
+        self.step("Down", "This machine's sendmail")
         self.step("Tab", "Send Test Mail push button.")
         self.step("Tab", "Save push button.")
         self.step("space", "notification Saved in %s." % conf)
         self.step("Tab", "Your name text.")
 
-        # To the options window, where the focus was.
-        self.step("alt+Tab", Window("Vexomat frame."), "Your name text.", "Yours truly.")
+        # The program.
+        program = self.start(PROGRAM, "Vexomat")
+        self.step(None, "Vexomat frame.", "Your name text.", "Yours truly.")
 
         # The options window by Tab, round to where it began.
         self.step("Tab", "Recipient's name text.", "Mr. Bozo selected.")
         self.step("Tab", "Virtual PhDs combo box.", "0.")
+        self.step("Down", "1")
+        self.step("Down", "2")
+        self.step("Up", "1")
         self.step("Tab", "Flame Style.", "Educated.", "selected radio button")
         self.step("Tab", "Flame Style.", "K-12.", "not selected radio button")
         self.step("Tab", "Flame Style.", "Cold Fusion.", "not selected radio button")

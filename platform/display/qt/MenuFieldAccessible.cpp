@@ -170,9 +170,10 @@ void* MenuFieldAccessible::interface_cast(QAccessible::InterfaceType type)
 	return QAccessibleWidget::interface_cast(type);
 }
 
-void MenuFieldAccessible::selection(int, int* startOffset, int* endOffset) const
+void MenuFieldAccessible::selection(int index, int* startOffset, int* endOffset) const
 {
-	*startOffset = *endOffset = 0;
+	*startOffset = 0;
+	*endOffset = index == 0 ? characterCount() : 0;
 }
 
 QString MenuFieldAccessible::text(int startOffset, int endOffset) const
