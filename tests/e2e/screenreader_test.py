@@ -10,7 +10,6 @@ Usage: screenreader_test.py PROGRAM MAIL-SETTINGS SMTP-SERVER
 """
 import os
 import re
-import subprocess
 import sys
 import unittest
 
@@ -118,21 +117,6 @@ class ScreenReader(unittest.TestCase):
         self.expected.extend(new[:matched])
 
     def test_the_programs_read_by_keys(self):
-        self.start(MAIL_SETTINGS, "Vexomat Mail Settings")
-        conf = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "vexomat", "mail.conf")
-        self.step(None, "Vexomat Mail Settings frame.", "Your name text.")
-        # The mail settings by Tab, and what Save did, said wherever the focus is.
-        self.step("Tab", "Your address text.")
-        self.step("Tab", "Sending by combo box.", "This machine's sendmail.")
-        # A menu field's new choice, made with the arrow keys on the closed field.
-        self.step("Up", "SMTP over TLS")
-        self.step("Down", "This machine's sendmail")
-        self.step("Tab", "Send Test Mail push button.")
-        self.step("Tab", "Save push button.")
-        self.step("space", "notification Saved in %s." % conf)
-        self.step("Tab", "Your name text.")
-
-        # The program.
         program = self.start(PROGRAM, "Vexomat")
         self.step(None, "Vexomat frame.", "Your name text.", "Yours truly.")
 
@@ -191,6 +175,20 @@ class ScreenReader(unittest.TestCase):
         self.step("ctrl+Return", "alert Are you SURE you want to send this?", "No push button.")
         self.step("Tab", "Yes push button.")
         self.step("Escape", Window("VivadOvizid frame."), "Message body text.", rows[-1])
+
+        # The mail settings by Tab, and what Save did, said wherever the focus is.
+        self.start(MAIL_SETTINGS, "Vexomat Mail Settings")
+        conf = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "vexomat", "mail.conf")
+        self.step(None, Window("Vexomat Mail Settings frame."), "Your name text.")
+        self.step("Tab", "Your address text.")
+        self.step("Tab", "Sending by combo box.", "This machine's sendmail.")
+        # A menu field's new choice, made with the arrow keys on the closed field.
+        self.step("Up", "SMTP over TLS")
+        self.step("Down", "This machine's sendmail")
+        self.step("Tab", "Send Test Mail push button.")
+        self.step("Tab", "Save push button.")
+        self.step("space", "notification Saved in %s." % conf)
+        self.step("Tab", "Your name text.")
 
     def news(self, body):
         """What is said of a new flame in the body."""
