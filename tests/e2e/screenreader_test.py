@@ -95,9 +95,10 @@ class ScreenReader(unittest.TestCase):
         wait_until(lambda: "active" in shown.states(), what=window + " active")
         return started
 
-    def key(self, name):
-        wait_until(self.orca.idle, what="Orca to handle what came before " + name)
-        self.assertEqual(self.desktop.run(["xdotool", "key", name]).returncode, 0)
+    def key(self, names):
+        """Presses the keys (one, or several with blanks between, at once)."""
+        wait_until(self.orca.idle, what="Orca to handle what came before " + names)
+        self.assertEqual(self.desktop.run(["xdotool", "key"] + names.split()).returncode, 0)
 
     def step(self, key, *said):
         """Presses the key (none when None) and waits until Orca has said what it
@@ -119,6 +120,10 @@ class ScreenReader(unittest.TestCase):
     def test_the_programs_read_by_keys(self):
         program = self.start(PROGRAM, "Vexomat")
         self.step(None, "Vexomat frame.", "Your name text.", "Yours truly.")
+        # Orca's own key for the window's status bar and default button (Orca+Enter
+        # on the keypad, twice): Enter presses the flame button from any control.
+        self.step("Insert+KP_Enter Insert+KP_Enter", "Vexomat", "Status bar not found",
+                  "Default button is Flame that asshole")
 
         # The options window by Tab, round to where it began.
         self.step("Tab", "Recipient's name text.", "Mr. Bozo selected.")
