@@ -656,7 +656,18 @@ class ReadingTheBody(unittest.TestCase):
         self.show(line)
         # The line is held in pieces of about 4096 characters, cut after a blank.
         for cut in (4096, 8192):
-            self.check_rows(cut - 600, cut + 200)
+            rows = self.check_rows(cut - 600, cut + 200)
+            # Down goes to each row in turn, the rows the pieces share included.
+            self.caret_to(rows[0][0])
+            for before, row in zip(rows, rows[1:]):
+                self.key("Down")
+                wait_until(lambda: self.row_at_caret() != before, what="Down from %r" % (before,))
+                self.assertEqual(self.row_at_caret(), row)
+
+    def row_at_caret(self):
+        pyatspi = a11y()
+        text = self.body.fresh().queryText()
+        return text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START)[1:]
 
     def test_character_boxes_follow_the_text_and_a_point_finds_its_character(self):
         line = ""

@@ -576,6 +576,14 @@ void TextViewWidget::keyPressEvent(QKeyEvent* event)
 		MoveInRow(toEnd, event->modifiers() & Qt::ShiftModifier);
 		return;
 	}
+	const bool down = event->matches(QKeySequence::MoveToNextLine)
+		|| event->matches(QKeySequence::SelectNextLine);
+	const bool up = event->matches(QKeySequence::MoveToPreviousLine)
+		|| event->matches(QKeySequence::SelectPreviousLine);
+	if (fCuts > 0 && (down || up)) {
+		StepRow(down, event->modifiers() & Qt::ShiftModifier);
+		return;
+	}
 	QTextCursor cursor = textCursor();
 	if (fCuts > 0 && !cursor.hasSelection() && event->modifiers() == Qt::NoModifier) {
 		if (event->key() == Qt::Key_Backspace && cursor.atBlockStart()
@@ -609,6 +617,24 @@ void TextViewWidget::MoveInRow(bool toEnd, bool select)
 			--to;
 	}
 	cursor.setPosition(to, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+	setTextCursor(cursor);
+}
+
+// A row a cut line shares between two blocks is a line of each: Qt's step from
+// one of them to the other stays on the row, so it takes one step more.
+void TextViewWidget::StepRow(bool down, bool select)
+{
+	QTextCursor cursor = textCursor();
+	const QTextCursor::MoveOperation step = down ? QTextCursor::Down : QTextCursor::Up;
+	const QTextCursor::MoveMode mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+	int from = 0;
+	int end = 0;
+	ScreenRow(cursor.position(), &from, &end);
+	cursor.movePosition(step, mode);
+	int to = 0;
+	ScreenRow(cursor.position(), &to, &end);
+	if (to == from)
+		cursor.movePosition(step, mode);
 	setTextCursor(cursor);
 }
 

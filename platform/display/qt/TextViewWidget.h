@@ -122,6 +122,8 @@ private:
 	QRectF BlockBox(const QTextBlock& block) const;
 	// Home and End: to the start and end of the row on screen.
 	void MoveInRow(bool toEnd, bool select);
+	// Down and Up in a text with cut lines: to the next row on screen.
+	void StepRow(bool down, bool select);
 	QTextDocument* Filled(std::string_view utf8, const std::vector<std::size_t>& points,
 		QTextOption::WrapMode wrap);
 	void ShowDocument(QTextDocument* shown);
