@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -656,37 +657,57 @@ TEST(Composer, TabTypesATabInTheBodyAndCtrlTabLeavesIt)
 	EXPECT_TRUE(EventuallyOnDisplay([] { return Body() == "\t"; }, "a tab in the body")) << Body();
 }
 
-// A flame that replaces the body is one step of its undo: what the person had
-// there comes back, with the edits they made, and redo brings the flame again.
-TEST(Composer, UndoAfterAnotherFlameBringsTheEditedTextBack)
+// A flame that replaces the body is one step of its undo, though the body is
+// emptied before the flame goes in: what the person had there comes back, with the
+// edits they made, and redo brings the flame again. Each flame comes from the
+// options window as a person makes it, by Enter or by a drop.
+TEST(Composer, UndoAfterAFlameBringsTheEditedTextBack)
 {
 	ShowComposer();
 	const uint32 body = BodyView();
-	const std::string first = Body();
-	ASSERT_TRUE(TypeText(body, ""));
-	ASSERT_TRUE(PressKey(ComposerId(), Key::End, kControl));
-	ASSERT_TRUE(TypeText(body, " mine"));
-	const std::string edited = first + " mine";
-	ASSERT_TRUE(EventuallyOnDisplay([&] { return Body() == edited; }, "the edited text")) << Body();
+	const struct {
+		const char* flame;
+		std::function<bool()> make;
+	} flames[] = {
+		{"a flame by Enter", [] { return PressKey(Options()->DisplayId(), Key::Enter); }},
+		{"a reply by a drop",
+			[] { return DropText(Options()->DisplayId(), BPoint(100, 280), "your words"); }},
+	};
+	for (const auto& [flame, make] : flames) {
+		SCOPED_TRACE(flame);
+		const std::string first = Body();
+		ASSERT_TRUE(TypeText(body, ""));
+		ASSERT_TRUE(PressKey(ComposerId(), Key::End, kControl));
+		ASSERT_TRUE(TypeText(body, " mine"));
+		const std::string edited = first + " mine";
+		ASSERT_TRUE(EventuallyOnDisplay([&] { return Body() == edited; }, "the edited text"))
+			<< Body();
 
-	Composer()->InsertText("the second flame");
-	ASSERT_EQ(WidgetText(body), "the second flame");
-	ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl));
-	EXPECT_EQ(WidgetText(body), edited);
-	EXPECT_TRUE(EventuallyOnDisplay([&] { return Body() == edited; }, "the edited text")) << Body();
+		ASSERT_TRUE(make());
+		ASSERT_TRUE(EventuallyOnDisplay([&] {
+			const std::string now = Body();
+			return !now.empty() && now != edited && WidgetText(body) == now;
+		}, "the flame in the body")) << Body();
+		const std::string flamed = Body();
 
-	ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl | kShift));
-	EXPECT_EQ(WidgetText(body), "the second flame");
-	EXPECT_TRUE(EventuallyOnDisplay([] { return Body() == "the second flame"; },
-		"the second flame")) << Body();
-	ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl));
-	EXPECT_EQ(WidgetText(body), edited);
-
-	// Further back are the person's own edits, then the first flame.
-	for (int press = 0; press < int(edited.size()) && WidgetText(body) != first; press++)
 		ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl));
-	EXPECT_EQ(WidgetText(body), first);
-	EXPECT_TRUE(EventuallyOnDisplay([&] { return Body() == first; }, "the first flame")) << Body();
+		EXPECT_EQ(WidgetText(body), edited);
+		EXPECT_TRUE(EventuallyOnDisplay([&] { return Body() == edited; }, "the edited text"))
+			<< Body();
+		ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl | kShift));
+		EXPECT_EQ(WidgetText(body), flamed);
+		EXPECT_TRUE(EventuallyOnDisplay([&] { return Body() == flamed; }, "the flame again"))
+			<< Body();
+		ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl));
+		EXPECT_EQ(WidgetText(body), edited);
+
+		// Further back are the person's own edits, then the text before them.
+		for (int press = 0; press < int(edited.size()) && WidgetText(body) != first; press++)
+			ASSERT_TRUE(PressKey(ComposerId(), Key::Z, kControl));
+		EXPECT_EQ(WidgetText(body), first);
+		EXPECT_TRUE(EventuallyOnDisplay([&] { return Body() == first; }, "the text before"))
+			<< Body();
+	}
 }
 
 // A line long enough to be held in pieces comes back whole, and typing after it

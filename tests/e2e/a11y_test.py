@@ -585,6 +585,129 @@ class Accessible(unittest.TestCase):
         self.assertIn("P.S. Said aloud.", shown)
 
 
+class ReadingTheBody(unittest.TestCase):
+    """The body as a screen reader reads it: by the rows on screen (each one where
+    Home and End put the caret), by character boxes that follow the text down the
+    view and beyond it, and by the character under a point."""
+
+    @property
+    def desktop(self):
+        return DESKTOP
+
+    def setUp(self):
+        self.program = Program(self.desktop)
+        self.addCleanup(lambda: self.assertEqual(self.program.close(), 0))
+        options = self.program.window("frame", "Vexomat")
+        self.program.control(options, "push button", "Flame that asshole").do("Press")
+        composer = self.program.window("frame", "VivadOvizid")
+        self.body = self.program.control(composer, "text", "Message body")
+        self.flamed = wait_until(self.body.text, what="a flame in the composer")
+        self.body.fresh().queryComponent().grabFocus()
+        wait_until(lambda: "focused" in self.body.states(), what="the body focused")
+
+    def show(self, text):
+        self.assertTrue(self.body.set_text(text))
+        wait_until(lambda: self.body.text() == text, what="the text in the body")
+
+    def key(self, name):
+        self.assertEqual(self.desktop.run(["xdotool", "key", name]).returncode, 0)
+
+    def caret_to(self, offset):
+        self.body.fresh().queryText().setCaretOffset(offset)
+        wait_until(lambda: self.body.fresh().queryText().caretOffset == offset,
+                   what="the caret at %d" % offset)
+
+    def check_rows(self, first, last):
+        """The rows holding the offsets first to last: every offset's row holds it
+        and is the row of each of its offsets; Home and End from inside it go to its
+        ends (End before the line break, or the blank the row wraps after). Returns
+        the rows."""
+        pyatspi = a11y()
+        text = self.body.fresh().queryText()
+        length = text.characterCount
+        rows = []
+        offset = first
+        while offset < last:
+            row, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
+            self.assertTrue(start <= offset < end, (offset, start, end, row[:60]))
+            self.assertEqual(row, text.getText(start, end))
+            for inside in range(start, end):
+                self.assertEqual(text.getTextAtOffset(inside, pyatspi.TEXT_BOUNDARY_LINE_START)[1:],
+                                 (start, end), "the row at %d" % inside)
+            expected_end = end
+            if row.endswith("\n") or (end < length and row.endswith(" ")):
+                expected_end -= 1
+            self.caret_to((start + end) // 2)
+            self.key("Home")
+            wait_until(lambda: self.body.fresh().queryText().caretOffset == start,
+                       what="Home to %d in %r" % (start, row[:60]))
+            self.key("End")
+            wait_until(lambda: self.body.fresh().queryText().caretOffset == expected_end,
+                       what="End to %d in %r" % (expected_end, row[:60]))
+            rows.append((start, end))
+            offset = end
+        return rows
+
+    def test_a_flame_is_read_by_the_rows_on_screen(self):
+        rows = self.check_rows(0, len(self.flamed))
+        # Some paragraph of the flame is wrapped over several rows.
+        self.assertTrue(any(not self.flamed[start:end].endswith("\n") for start, end in rows[:-1]),
+                        rows)
+        self.assertEqual(len(rows), 1 + sum(1 for start, end in rows if end <= len(self.flamed)
+                                            and start > 0 and self.flamed[start - 1] != "\n")
+                         + self.flamed.count("\n"))
+
+    def test_a_long_line_is_read_by_rows_where_it_is_held_in_pieces(self):
+        line = ""
+        while len(line) < 40000:
+            line += "flames and more flames "
+        self.show(line)
+        # The line is held in pieces of about 4096 characters, cut after a blank.
+        for cut in (4096, 8192):
+            rows = self.check_rows(cut - 600, cut + 200)
+            # Down goes to each row in turn, the rows the pieces share included.
+            self.caret_to(rows[0][0])
+            for before, row in zip(rows, rows[1:]):
+                self.key("Down")
+                wait_until(lambda: self.row_at_caret() != before, what="Down from %r" % (before,))
+                self.assertEqual(self.row_at_caret(), row)
+
+    def row_at_caret(self):
+        pyatspi = a11y()
+        text = self.body.fresh().queryText()
+        return text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START)[1:]
+
+    def test_character_boxes_follow_the_text_and_a_point_finds_its_character(self):
+        line = ""
+        while len(line) < 40000:
+            line += "flames and more flames "
+        self.show(line)
+        self.caret_to(0)
+        text = self.body.fresh().queryText()
+        boxes = [(offset, text.getCharacterExtents(offset, 0))
+                 for offset in range(0, len(line), 7)]
+        height = boxes[0][1][3]
+        self.assertGreater(height, 0)
+        for (before, (x0, y0, _, _)), (after, (x1, y1, _, _)) in zip(boxes, boxes[1:]):
+            # Seven characters on: the same row further right, or the next row.
+            self.assertTrue((y1 == y0 and x1 > x0) or 0 < y1 - y0 <= height * 1.5,
+                            "%d at %r, %d at %r" % (before, (x0, y0), after, (x1, y1)))
+
+        left, top, width, bottom = self.body.extents()
+        bottom += top
+        seen = 0
+        for offset in range(len(line)):
+            x, y, w, h = text.getCharacterExtents(offset, 0)
+            if y + h > bottom:
+                break
+            if y < top or x + w > left + width:
+                continue
+            self.assertEqual(text.getOffsetAtPoint(x + w // 2, y + h // 2, 0), offset,
+                             "the character at the centre of %r" % ((x, y, w, h),))
+            seen += 1
+        self.assertGreater(seen, 200)
+
+
 class WindowEvents(unittest.TestCase):
     """What a screen reader hears as the focus goes from window to window: each
     window left before the next one is activated, once each, named, from the window

@@ -23,6 +23,8 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "KitAppFixture.h"
 #include "TextViewWidget.h"
@@ -136,6 +138,38 @@ TEST(Accessibility, EveryChangeOfAFieldReachesItOnceAndTheProgramsOwnComeBackAsN
 			EXPECT_EQ(OnDisplay<QString>([&] {
 				return static_cast<QLineEdit*>(WidgetOf(field)->focusProxy())->text(); }),
 				QString::fromStdString(c.expected)) << c.how;
+		}
+	});
+}
+
+// A screen reader cuts what it speaks of a field by the text's attribute runs: a
+// run that ends short of the text's end loses the characters after it.
+TEST(Accessibility, AFieldsTextIsOneAttributeRunFromEveryOffset)
+{
+	TestApp app;
+	auto* window = new BWindow(BRect(100, 100, 300, 200), "Fields", B_TITLED_WINDOW, 0);
+	auto* field = new BTextControl(BRect(10, 10, 190, 25), "name", "Your name", "Yours truly",
+		nullptr);
+	window->AddChild(field);
+	app.RunScript([&] {
+		window->Show();
+		for (const QString text : {QStringLiteral("Yours truly"), QStringLiteral("x"), QString()}) {
+			SetTextAsAssistiveTechnology(field, text);
+			const auto runs = OnDisplay<std::vector<std::pair<int, int>>>([&] {
+				QAccessibleTextInterface* iface = InterfaceOf(field)->textInterface();
+				std::vector<std::pair<int, int>> found;
+				for (int offset = 0; offset <= iface->characterCount(); offset++) {
+					int start = -1;
+					int end = -1;
+					iface->attributes(offset, &start, &end);
+					found.emplace_back(start, end);
+				}
+				return found;
+			});
+			for (const auto& [start, end] : runs) {
+				EXPECT_EQ(start, 0) << text.toStdString();
+				EXPECT_EQ(end, text.size()) << text.toStdString();
+			}
 		}
 	});
 }

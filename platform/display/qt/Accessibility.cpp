@@ -7,6 +7,9 @@
 //  - a menu field is named by its label and chooses through its items
 //    (MenuFieldAccessible.h);
 //  - a text view's text is its text whole, however it is held (TextViewAccessible.h);
+//  - a text control's field has one attribute run over its whole text
+//    (FieldAccessible.h), and the selection it makes or drops as the focus comes
+//    and goes is not told apart from the focus (QuietSelection);
 //  - windows, alerts, pictures and boxes say what they are, and a box names the
 //    radio buttons it frames (AccessibleSelf);
 //  - a window's activation is told once, after the one it follows has been told
@@ -20,6 +23,7 @@
 #include <QWindow>
 
 #include "CheckBoxWidget.h"
+#include "FieldAccessible.h"
 #include "MenuFieldAccessible.h"
 #include "StringViewWidget.h"
 #include "TextViewAccessible.h"
@@ -76,11 +80,23 @@ private:
 	const AccessibleSelf* Self() const { return dynamic_cast<const AccessibleSelf*>(widget()); }
 };
 
+// Set while Qt makes its own interface for a field, which ours wraps.
+bool gMakingQtsOwn = false;
+
 QAccessibleInterface* Factory(const QString& className, QObject* object)
 {
 	auto* widget = qobject_cast<QWidget*>(object);
 	if (widget == nullptr)
 		return nullptr;
+	// Every line edit is a text control's field.
+	if (className == QLatin1String("QLineEdit")) {
+		if (gMakingQtsOwn)
+			return nullptr;
+		gMakingQtsOwn = true;
+		QAccessibleInterface* qt = QAccessible::queryAccessibleInterface(object);
+		gMakingQtsOwn = false;
+		return qt != nullptr && qt->textInterface() != nullptr ? new FieldAccessible(qt) : nullptr;
+	}
 	// Every radio button on screen is one of ours.
 	if (className == QLatin1String("QRadioButton"))
 		return new TwoStateAccessible(widget, QAccessible::RadioButton);
@@ -109,6 +125,7 @@ bool IsTextChange(QAccessible::Event type)
 }
 
 bool gOwnTextEvent = false;
+const QObject* gQuietSelection = nullptr;
 
 // Qt's bridge tells assistive technology of a window's activation from the
 // activation events QApplication sends, which reach the newly active window before
@@ -166,6 +183,9 @@ void Filter(QAccessibleEvent* event)
 {
 	if (IsFocusActivation(*event))
 		return;
+	if (event->type() == QAccessible::TextSelectionChanged && gQuietSelection != nullptr
+		&& event->object() == gQuietSelection)
+		return;
 	auto* view = dynamic_cast<TextViewWidget*>(event->object());
 	if (view == nullptr) {
 		Forward(event);
@@ -208,6 +228,16 @@ void SendOwnTextEvent(QAccessibleEvent& event)
 	gOwnTextEvent = true;
 	QAccessible::updateAccessibility(&event);
 	gOwnTextEvent = false;
+}
+
+QuietSelection::QuietSelection(const QObject* widget) : fWas(gQuietSelection)
+{
+	gQuietSelection = widget;
+}
+
+QuietSelection::~QuietSelection()
+{
+	gQuietSelection = fWas;
 }
 
 void AddAccessibleRelation(AccessibleRelations& relations, QWidget* widget,

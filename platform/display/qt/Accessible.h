@@ -14,6 +14,7 @@
 
 #include <utility>
 
+class QObject;
 class QWidget;
 
 namespace display {
@@ -42,6 +43,20 @@ void AddAccessibleRelation(AccessibleRelations& relations, QWidget* widget,
 // Start-up, once the QApplication exists: our interfaces take precedence over Qt's,
 // and the events Qt sends about our widgets pass through the display first.
 void InstallAccessibility();
+
+// While it lives, the widget's selection changes are not told: a field's selection
+// that comes with the focus is said with the focus, and the one it drops as the
+// focus leaves is no news ("unselected").
+class QuietSelection {
+public:
+	explicit QuietSelection(const QObject* widget);
+	~QuietSelection();
+	QuietSelection(const QuietSelection&) = delete;
+	QuietSelection& operator=(const QuietSelection&) = delete;
+
+private:
+	const QObject* fWas;
+};
 
 // Sends a text event a widget of ours makes itself: Qt's own for a text view count
 // the cuts of its long lines and are not sent.

@@ -170,11 +170,11 @@ qreal CutLineLayout::JoinAt(const QTextBlock& block, qreal available) const
 	return end > 0 && end + needed <= available ? end : 0;
 }
 
-bool CutLineLayout::SharesRow(const QTextBlock& block) const
+bool CutLineLayout::SharesRow(const QTextBlock& block)
 {
 	const QTextLayout* layout = block.layout();
-	return layout->lineCount() > 0
-		&& layout->lineAt(0).x() > document()->documentMargin() + 0.5;
+	return Continues(block) && layout->lineCount() > 0
+		&& layout->lineAt(0).x() > block.document()->documentMargin() + 0.5;
 }
 
 // Said once the layout is asked no more: the scroll bars follow the size.

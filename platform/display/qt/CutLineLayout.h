@@ -28,6 +28,8 @@ public:
 	explicit CutLineLayout(QTextDocument* document);
 
 	QRectF blockBoundingRect(const QTextBlock& block) const override;
+	// Whether a laid-out block starts on the last row of the block before it.
+	static bool SharesRow(const QTextBlock& block);
 
 protected:
 	void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -48,7 +50,6 @@ private:
 	// Where on its row the block before `block` ends, from the text's left edge; 0
 	// when `block` starts a row of its own.
 	qreal JoinAt(const QTextBlock& block, qreal available) const;
-	bool SharesRow(const QTextBlock& block) const;
 	void SizeChanged() const;
 
 	mutable std::unordered_map<const QTextLayout*, Joined> fJoined;

@@ -170,9 +170,10 @@ void* MenuFieldAccessible::interface_cast(QAccessible::InterfaceType type)
 	return QAccessibleWidget::interface_cast(type);
 }
 
-void MenuFieldAccessible::selection(int, int* startOffset, int* endOffset) const
+void MenuFieldAccessible::selection(int index, int* startOffset, int* endOffset) const
 {
-	*startOffset = *endOffset = 0;
+	*startOffset = 0;
+	*endOffset = index == 0 ? characterCount() : 0;
 }
 
 QString MenuFieldAccessible::text(int startOffset, int endOffset) const
@@ -190,9 +191,10 @@ int MenuFieldAccessible::characterCount() const
 	return int(Chosen().size());
 }
 
-QString MenuFieldAccessible::attributes(int offset, int* startOffset, int* endOffset) const
+QString MenuFieldAccessible::attributes(int, int* startOffset, int* endOffset) const
 {
-	*startOffset = *endOffset = offset;
+	*startOffset = 0;
+	*endOffset = characterCount();
 	return QString();
 }
 

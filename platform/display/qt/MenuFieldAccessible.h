@@ -29,9 +29,11 @@ public:
 	QAccessibleInterface* childAt(int x, int y) const override;
 	void* interface_cast(QAccessible::InterfaceType type) override;
 
-	// The chosen item's text, read only.
-	void selection(int, int* startOffset, int* endOffset) const override;
-	int selectionCount() const override { return 0; }
+	// The chosen item's text, read only, and all of it selected: a new choice is
+	// told as a change of that text (MenuFieldWidget.h), which a screen reader says
+	// when what came in is selected.
+	void selection(int index, int* startOffset, int* endOffset) const override;
+	int selectionCount() const override { return characterCount() > 0 ? 1 : 0; }
 	void addSelection(int, int) override {}
 	void removeSelection(int) override {}
 	void setSelection(int, int, int) override {}

@@ -1,5 +1,7 @@
 #include "MenuFieldWidget.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
@@ -11,8 +13,34 @@
 
 namespace display {
 
+namespace {
+
+// The field's combo box. A choice made with the keys while the menu is closed is
+// told to assistive technology as a change of the field's text: with Qt 6.4 a
+// combo box offers no Selection interface, through which a screen reader would
+// hear of it.
+class MenuBox : public QComboBox {
+public:
+	explicit MenuBox(QWidget* parent) : QComboBox(parent) {}
+
+protected:
+	void keyPressEvent(QKeyEvent* event) override
+	{
+		const int before = currentIndex();
+		QComboBox::keyPressEvent(event);
+		// Told as the new text coming in only: the old one going out is said as
+		// the selection deleted.
+		if (currentIndex() != before && !view()->isVisible() && QAccessible::isActive()) {
+			QAccessibleTextInsertEvent chosen(this, 0, currentText());
+			QAccessible::updateAccessibility(&chosen);
+		}
+	}
+};
+
+}
+
 MenuFieldWidget::MenuFieldWidget(uint32 window, uint32 view, const MenuFieldState& state)
-	: fWindow(window), fView(view), fLabel(new QLabel(this)), fMenu(new QComboBox(this))
+	: fWindow(window), fView(view), fLabel(new QLabel(this)), fMenu(new MenuBox(this))
 {
 	fLabel->setTextFormat(Qt::PlainText);
 	fLabel->setBuddy(fMenu);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "Announcer.h"
 #include "KitStyle.h"
 #include "WidgetRegistry.h"
 
@@ -25,8 +26,11 @@ Qt::Alignment AlignmentOf(Alignment alignment)
 
 void StringViewWidget::Apply(const SetStringViewText& command)
 {
+	const QString before = text();
 	setText(QString::fromUtf8(command.text.c_str()));
 	Fit();
+	if (fStatus && text() != before && !text().isEmpty())
+		Announce(this, text());
 }
 
 void StringViewWidget::Apply(const SetStringViewAlignment& command)

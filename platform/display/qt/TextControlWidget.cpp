@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "Accessible.h"
 #include "ColourScheme.h"
 #include "KitStyle.h"
 #include "WidgetRegistry.h"
@@ -52,6 +53,18 @@ public:
 	}
 
 protected:
+	void focusInEvent(QFocusEvent* event) override
+	{
+		QuietSelection quiet(this);
+		QLineEdit::focusInEvent(event);
+	}
+
+	void focusOutEvent(QFocusEvent* event) override
+	{
+		QuietSelection quiet(this);
+		QLineEdit::focusOutEvent(event);
+	}
+
 	void paintEvent(QPaintEvent* event) override
 	{
 		QLineEdit::paintEvent(event);

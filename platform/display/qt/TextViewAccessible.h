@@ -1,6 +1,8 @@
 // Inside the display, main thread only: a text view to assistive technology. Its
 // text, offsets and character boxes are those of the view's text, whole: a long
 // line held in several blocks is one line here, with no break where it was cut.
+// Lines are the rows on screen, as the text wraps; words, sentences and characters
+// are found in the text round the offset, never in the whole of a long line.
 // It has no children (the view's own scroll bars are hidden; the scroll view
 // around it shows the ones a person uses).
 // This header includes Qt; only files of display/ include it.
@@ -38,6 +40,12 @@ public:
 	int offsetAtPoint(const QPoint& point) const override;
 	void scrollToSubstring(int startIndex, int endIndex) override;
 	QString attributes(int offset, int* startOffset, int* endOffset) const override;
+	QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+		int* startOffset, int* endOffset) const override;
+	QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+		int* startOffset, int* endOffset) const override;
+	QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+		int* startOffset, int* endOffset) const override;
 
 	void deleteText(int startOffset, int endOffset) override;
 	void insertText(int offset, const QString& text) override;
@@ -47,6 +55,9 @@ public:
 
 private:
 	TextViewWidget* View() const;
+	// The piece of that kind round the offset, in the text's offsets.
+	void Piece(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+		int* endOffset) const;
 };
 
 }

@@ -1,6 +1,8 @@
 #include "TextViewWidget.h"
 
 #include <QAccessible>
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMimeData>
@@ -13,10 +15,12 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include <TextEncoding.h>
 
 #include "Accessible.h"
+#include "Announcer.h"
 #include "CutLineLayout.h"
 #include "KitStyle.h"
 #include "WidgetRegistry.h"
@@ -24,6 +28,9 @@
 namespace display {
 
 namespace {
+
+// How much of a new text's first line is news.
+constexpr int kNewsLength = 200;
 
 // Longer than any line the view can show: such a word is broken anyway.
 constexpr std::size_t kLongWord = 4096;
@@ -109,6 +116,15 @@ QString WithCuts(const QString& text, std::vector<qsizetype>* cuts)
 // viewport then reaches under the widget's edge, where only margin is drawn).
 constexpr int kDocumentMargin = 4;
 
+bool ContinuesLine(const QTextBlock& block)
+{
+	return block.isValid() && block.userState() == kTextBlockContinuesLine;
+}
+
+// Blocks this far from the view are laid out only when asked for themselves; the
+// rows of those between are counted from their length.
+constexpr int kLayoutReach = 32;
+
 bool HasLongWord(const std::string& text)
 {
 	// From each word's start, a blank must come within kLongWord bytes; it is
@@ -167,15 +183,26 @@ void TextViewWidget::SetText(const std::string& text, uint32 generation, bool un
 	ShowDocument(filled);
 	delete fAfter;
 	fAfter = nullptr;
-	if (undoable && old != nullptr) {
+	// An empty text the program set and nobody touched is no step of its own: a
+	// flame empties the body before it fills it, and the step back from the flame
+	// is to the text before the emptying.
+	const bool untouchedEmpty = old != nullptr && old->isEmpty() && !old->isUndoAvailable()
+		&& !old->isRedoAvailable();
+	if (undoable && old != nullptr && !(untouchedEmpty && fBefore != nullptr)) {
 		delete fBefore;
 		fBefore = old;
 	} else {
 		delete old;
 	}
 	fGeneration = generation;
-	if (QAccessible::isActive())
+	if (QAccessible::isActive()) {
 		TellChange(0, before, Text(0, TextLength()));
+		// A new text (a flame) comes while the focus is elsewhere, often in another
+		// window: it is news, with its first line.
+		if (undoable && !text.empty())
+			Announce(this, QStringLiteral("New text in %1: %2").arg(accessibleName(),
+				Text(0, std::min(TextLength(), kNewsLength)).section(QLatin1Char('\n'), 0, 0)));
+	}
 }
 
 // The program's text goes into a new document that gets its layout only once it
@@ -403,19 +430,114 @@ int TextViewWidget::ToText(int position) const
 	return fCuts == 0 ? position : position - CutsBetween(0, position);
 }
 
+int TextViewWidget::CharacterPosition(int offset) const
+{
+	const int position = ToDocument(offset);
+	if (fCuts > 0 && position < fLength - 1
+		&& document()->characterAt(position) == QChar::ParagraphSeparator
+		&& ContinuesLine(document()->findBlock(position + 1)))
+		return position + 1;
+	return position;
+}
+
+QTextLine TextViewWidget::LineAt(const QTextBlock& block, int position) const
+{
+	if (block.layout()->lineCount() == 0)
+		document()->documentLayout()->blockBoundingRect(block);
+	const QTextLayout* layout = block.layout();
+	const QTextLine line = layout->lineForTextPosition(position - block.position());
+	return line.isValid() ? line : layout->lineAt(layout->lineCount() - 1);
+}
+
+void TextViewWidget::ScreenRow(int position, int* start, int* end, bool* breaks) const
+{
+	position = std::clamp(position, 0, fLength - 1);
+	const QTextBlock block = document()->findBlock(position);
+	const QTextLine line = LineAt(block, position);
+	QTextBlock first = block;
+	QTextLine firstLine = line;
+	while (firstLine.lineNumber() == 0 && CutLineLayout::SharesRow(first)) {
+		first = first.previous();
+		firstLine = LineAt(first, first.position() + first.length() - 1);
+	}
+	QTextBlock last = block;
+	QTextLine lastLine = line;
+	while (lastLine.lineNumber() == last.layout()->lineCount() - 1 && ContinuesLine(last.next())) {
+		const QTextBlock next = last.next();
+		const QTextLine nextLine = LineAt(next, next.position());
+		if (!CutLineLayout::SharesRow(next))
+			break;
+		last = next;
+		lastLine = nextLine;
+	}
+	*start = first.position() + firstLine.textStart();
+	*end = last.position() + lastLine.textStart() + lastLine.textLength();
+	const bool endsLine = lastLine.lineNumber() == last.layout()->lineCount() - 1
+		&& last.next().isValid() && !ContinuesLine(last.next());
+	if (endsLine)
+		++*end;
+	if (breaks != nullptr)
+		*breaks = endsLine;
+}
+
+void TextViewWidget::TextLine(int position, int* start, int* end) const
+{
+	QTextBlock first = document()->findBlock(std::clamp(position, 0, fLength - 1));
+	QTextBlock last = first;
+	while (ContinuesLine(first))
+		first = first.previous();
+	while (ContinuesLine(last.next()))
+		last = last.next();
+	*start = first.position();
+	*end = last.position() + last.length() - 1;
+}
+
+// Qt places a block only as far as the view reaches: one below it is drawn at the
+// view's bottom edge. Here each block follows the one before it.
+QRectF TextViewWidget::BlockBox(const QTextBlock& block) const
+{
+	QTextBlock at = firstVisibleBlock();
+	QRectF box = blockBoundingGeometry(at).translated(contentOffset());
+	const int target = block.blockNumber();
+	const qreal rowHeight = QFontMetricsF(document()->defaultFont()).lineSpacing();
+	const qreal rowWidth = std::max<qreal>(1, viewport()->width() - 2 * kDocumentMargin);
+	const qreal charWidth = QFontMetricsF(document()->defaultFont()).averageCharWidth();
+	const auto height = [&](const QTextBlock& of) {
+		const bool far = std::abs(of.blockNumber() - at.blockNumber()) > kLayoutReach;
+		if (far && of.layout()->lineCount() == 0 && of != block)
+			return rowHeight * std::max<qreal>(1, std::ceil(of.length() * charWidth / rowWidth));
+		return document()->documentLayout()->blockBoundingRect(of).height();
+	};
+	qreal top = box.top();
+	QTextBlock walk = at;
+	while (walk.isValid() && walk.blockNumber() < target) {
+		top += height(walk);
+		walk = walk.next();
+	}
+	while (walk.isValid() && walk.blockNumber() > target) {
+		walk = walk.previous();
+		top -= height(walk);
+	}
+	const QRectF own = document()->documentLayout()->blockBoundingRect(block);
+	return QRectF(QPointF(box.left(), top), own.size());
+}
+
 QRect TextViewWidget::CharacterRect(int position) const
 {
-	QTextCursor cursor(document());
-	cursor.setPosition(std::clamp(position, 0, fLength - 1));
-	const QRect at = cursorRect(cursor);
-	QRect box(at.topLeft(), QSize(fontMetrics().averageCharWidth(), at.height()));
-	if (!cursor.atBlockEnd()) {
-		cursor.movePosition(QTextCursor::NextCharacter);
-		const QRect next = cursorRect(cursor);
-		if (next.top() == at.top() && next.left() > at.left())
-			box.setRight(next.left() - 1);
-	}
-	return QRect(viewport()->mapToGlobal(box.topLeft()), box.size());
+	position = std::clamp(position, 0, fLength - 1);
+	const QTextBlock block = document()->findBlock(position);
+	const QTextLine line = LineAt(block, position);
+	const QRectF box = BlockBox(block);
+	const int at = position - block.position();
+	const qreal left = line.cursorToX(at);
+	qreal right = left + fontMetrics().averageCharWidth();
+	if (at < line.textStart() + line.textLength())
+		right = std::max(left + 1, line.cursorToX(at + 1));
+	// The pixels whose left edge lies on the character.
+	const QRect character(QPoint(int(std::ceil(box.left() + left)), int(box.top() + line.y())),
+		QPoint(int(std::ceil(box.left() + right)) - 1,
+			int(box.top() + line.y() + line.height()) - 1));
+	return QRect(viewport()->mapToGlobal(character.topLeft()), character.size());
 }
 
 // Copied and dragged text: without the cuts.
@@ -446,6 +568,22 @@ void TextViewWidget::keyPressEvent(QKeyEvent* event)
 		QAbstractScrollArea::focusNextPrevChild(forward);	// NOLINT(bugprone-parent-virtual-call)
 		return;
 	}
+	const bool toStart = event->matches(QKeySequence::MoveToStartOfLine)
+		|| event->matches(QKeySequence::SelectStartOfLine);
+	const bool toEnd = event->matches(QKeySequence::MoveToEndOfLine)
+		|| event->matches(QKeySequence::SelectEndOfLine);
+	if (toStart || toEnd) {
+		MoveInRow(toEnd, event->modifiers() & Qt::ShiftModifier);
+		return;
+	}
+	const bool down = event->matches(QKeySequence::MoveToNextLine)
+		|| event->matches(QKeySequence::SelectNextLine);
+	const bool up = event->matches(QKeySequence::MoveToPreviousLine)
+		|| event->matches(QKeySequence::SelectPreviousLine);
+	if (fCuts > 0 && (down || up)) {
+		StepRow(down, event->modifiers() & Qt::ShiftModifier);
+		return;
+	}
 	QTextCursor cursor = textCursor();
 	if (fCuts > 0 && !cursor.hasSelection() && event->modifiers() == Qt::NoModifier) {
 		if (event->key() == Qt::Key_Backspace && cursor.atBlockStart()
@@ -459,6 +597,45 @@ void TextViewWidget::keyPressEvent(QKeyEvent* event)
 		}
 	}
 	QPlainTextEdit::keyPressEvent(event);
+}
+
+// As Qt's own End, before the blank a row wraps after; but on a row a cut line
+// shares between blocks, to the row's ends, not the block's.
+void TextViewWidget::MoveInRow(bool toEnd, bool select)
+{
+	QTextCursor cursor = textCursor();
+	int start = 0;
+	int end = 0;
+	bool breaks = false;
+	ScreenRow(cursor.position(), &start, &end, &breaks);
+	int to = start;
+	if (toEnd) {
+		to = end;
+		const bool wrapsAfterBlank = end < fLength - 1 && end > start
+			&& document()->characterAt(end - 1).isSpace();
+		if (breaks || wrapsAfterBlank)
+			--to;
+	}
+	cursor.setPosition(to, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+	setTextCursor(cursor);
+}
+
+// A row a cut line shares between two blocks is a line of each: Qt's step from
+// one of them to the other stays on the row, so it takes one step more.
+void TextViewWidget::StepRow(bool down, bool select)
+{
+	QTextCursor cursor = textCursor();
+	const QTextCursor::MoveOperation step = down ? QTextCursor::Down : QTextCursor::Up;
+	const QTextCursor::MoveMode mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+	int from = 0;
+	int end = 0;
+	ScreenRow(cursor.position(), &from, &end);
+	cursor.movePosition(step, mode);
+	int to = 0;
+	ScreenRow(cursor.position(), &to, &end);
+	if (to == from)
+		cursor.movePosition(step, mode);
+	setTextCursor(cursor);
 }
 
 void TextViewWidget::mousePressEvent(QMouseEvent* event)
@@ -490,7 +667,7 @@ void TextViewWidget::FollowMouse(QMouseEvent* event, bool select)
 // The last line, in the text's order, whose row holds the point and which starts
 // left of it: on a shared row, the later block's line once the point is past its
 // start.
-int TextViewWidget::PositionAt(const QPoint& point) const
+int TextViewWidget::PositionAt(const QPoint& point, QTextLine::CursorPosition at) const
 {
 	int found = -1;
 	const qreal bottom = viewport()->height();
@@ -506,7 +683,14 @@ int TextViewWidget::PositionAt(const QPoint& point) const
 				continue;
 			if (i == 0 && found >= 0 && point.x() < row.left())
 				continue;
-			found = block.position() + line.xToCursor(point.x() - rect.left());
+			const qreal x = point.x() - rect.left();
+			int on = line.xToCursor(x);
+			// Qt's own hit test on a character leans to the next one near its left
+			// edge; the boxes are where the caret positions are.
+			if (at == QTextLine::CursorOnCharacter && on > line.textStart()
+				&& line.cursorToX(on) > x)
+				--on;
+			found = block.position() + on;
 		}
 	}
 	return found;

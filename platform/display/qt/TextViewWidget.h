@@ -18,6 +18,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTextLine>
 
 #include <string>
 #include <string_view>
@@ -57,12 +58,25 @@ public:
 	int ToDocument(int offset) const;
 	int ToText(int position) const;
 	QString Text(int from, int to) const { return TextBetween(ToDocument(from), ToDocument(to)); }
-	// The box of the character at a document position, on the screen.
+	// The document position of the character at an offset of the text: at a cut,
+	// the first of the block beyond it.
+	int CharacterPosition(int offset) const;
+	// The row on screen that holds a document position, [*start, *end) in the
+	// document: across the blocks of a cut line that share it; a row that ends its
+	// line takes the line break, and *breaks says so.
+	void ScreenRow(int position, int* start, int* end, bool* breaks = nullptr) const;
+	// The line of the text that holds a document position, [*start, *end) in the
+	// document, without its line break.
+	void TextLine(int position, int* start, int* end) const;
+	// The box of the character at a document position, on the screen; above and
+	// below the view too, where each row follows on from the one before.
 	QRect CharacterRect(int position) const;
 	// The document position at a point of the viewport, on a row a cut line shares
 	// between two blocks too (Qt's own hit test gives that row to one of them); -1
-	// where no row is.
-	int PositionAt(const QPoint& point) const;
+	// where no row is. Between characters the nearest caret position, or on a
+	// character, the one under the point.
+	int PositionAt(const QPoint& point,
+		QTextLine::CursorPosition at = QTextLine::CursorBetweenCharacters) const;
 	// Replaces [from, to) of the text as a paste over it does.
 	void ReplaceText(int from, int to, const QString& text);
 	QWidget* Editor() override { return this; }
@@ -98,6 +112,14 @@ protected:
 	void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+	// The block laid out, and the line of it that holds a document position.
+	QTextLine LineAt(const QTextBlock& block, int position) const;
+	// The block's box in the viewport's coordinates.
+	QRectF BlockBox(const QTextBlock& block) const;
+	// Home and End: to the start and end of the row on screen.
+	void MoveInRow(bool toEnd, bool select);
+	// Down and Up in a text with cut lines: to the next row on screen.
+	void StepRow(bool down, bool select);
 	QTextDocument* Filled(std::string_view utf8, const std::vector<std::size_t>& points,
 		QTextOption::WrapMode wrap);
 	void ShowDocument(QTextDocument* shown);
