@@ -12,9 +12,9 @@ trap 'rm -rf "$out"' EXIT
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 \
   || { cat "$out/cpack.log"; exit 1; }
-deb=$(ls "$out"/vexomat_1.0.1_*.deb)
-lib=$(ls "$out"/libvexomat-flame1_1.0.1_*.deb)
-dev=$(ls "$out"/libvexomat-flame-dev_1.0.1_*.deb)
+deb=$(ls "$out"/vexomat_1.1.0_*.deb)
+lib=$(ls "$out"/libvexomat-flame1_1.1.0_*.deb)
+dev=$(ls "$out"/libvexomat-flame-dev_1.1.0_*.deb)
 status=0
 
 # Errors and warnings fail the test; informational tags are only printed.
@@ -28,8 +28,8 @@ done
 
 # The development package needs exactly this version of the library.
 case "$(dpkg-deb --field "$dev" Depends)" in
-  *"libvexomat-flame1 (= 1.0.1)"*) ;;
-  *) echo "libvexomat-flame-dev does not depend on libvexomat-flame1 (= 1.0.1)"; status=1 ;;
+  *"libvexomat-flame1 (= 1.1.0)"*) ;;
+  *) echo "libvexomat-flame-dev does not depend on libvexomat-flame1 (= 1.1.0)"; status=1 ;;
 esac
 for package in "$deb" "$lib" "$dev"; do dpkg-deb -x "$package" "$out/root"; done
 so=$out/root/usr/lib/x86_64-linux-gnu/libvexomat-flame.so.1
@@ -59,5 +59,5 @@ for f in usr/share/applications/org.vexomat.Vexomat.MailSettings.desktop \
   [ -f "$out/root/$f" ] || { echo "not in the package: $f"; status=1; }
 done
 version=$("$out/root/usr/bin/vexomat-flame" --version)
-[ "$version" = "vexomat-flame 1.0.1" ] || { echo "packaged vexomat-flame says '$version'"; status=1; }
+[ "$version" = "vexomat-flame 1.1.0" ] || { echo "packaged vexomat-flame says '$version'"; status=1; }
 exit $status

@@ -62,7 +62,7 @@ appstreamcli validate-tree --no-net --no-color "$prefix" >/dev/null \
   || { appstreamcli validate-tree --no-net --no-color "$prefix"; status=1; }
 
 version=$("$prefix/bin/vexomat-flame" --version)
-[ "$version" = "vexomat-flame 1.0.1" ] || { echo "installed vexomat-flame says '$version'"; status=1; }
+[ "$version" = "vexomat-flame 1.1.0" ] || { echo "installed vexomat-flame says '$version'"; status=1; }
 
 for page in man1/vexomat.1 man1/vexomat-flame.1 man1/vexomat-mail-settings.1 man5/vexomat-book.5; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/$page.gz" 2>&1 >/dev/null)
