@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <thread>
 
 #include "EventLoop.h"
 
@@ -32,8 +34,17 @@ constexpr char kReply[] = "ok\n";
 // Tokens are short: the compositor's and the launcher's own identifiers.
 constexpr std::size_t kTokenLimit = 255;
 constexpr std::size_t kRequestLimit = 1024;
-// How long a later start waits for the running instance's answer.
-constexpr int kAnswerMilliseconds = 1000;
+
+using Clock = std::chrono::steady_clock;
+
+// What became of one request to the instance that holds the name.
+enum class Asked {
+	Answered,	// it will come to the front
+	OtherUser,	// the name is held by another user's program
+	NoOne,	// nothing listens on the name
+	Gone,	// it ended, or closed the connection, before it answered
+	Silent,	// no answer before the deadline
+};
 
 std::string CanonicalExecutable()
 {
@@ -105,33 +116,58 @@ std::string Environment(const char* name)
 	return value != nullptr ? value : "";
 }
 
-// Sends the request; true once the answer has come within the time allowed.
-bool AskToActivate(int fd, const std::string& request)
+// Sends the request and waits for the answer until the deadline.
+Asked AskToActivate(int fd, Clock::time_point deadline)
 {
+	const std::string request = SingleLaunch::RequestFor(
+		{Environment("XDG_ACTIVATION_TOKEN"), Environment("DESKTOP_STARTUP_ID")});
 	if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
-		return false;
-	const auto deadline = std::chrono::steady_clock::now()
-		+ std::chrono::milliseconds(kAnswerMilliseconds);
+		return Asked::Gone;
 	std::string reply;
 	for (;;) {
 		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-			deadline - std::chrono::steady_clock::now()).count();
+			deadline - Clock::now()).count();
 		pollfd waiting{fd, POLLIN, 0};
 		const int ready = left > 0 ? poll(&waiting, 1, int(left)) : 0;
 		if (ready < 0 && errno == EINTR)
 			continue;
 		if (ready <= 0)
-			return false;
+			return Asked::Silent;
 		char bytes[8];
 		const ssize_t size = recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
 		if (size < 0 && (errno == EAGAIN || errno == EINTR))
 			continue;
 		if (size <= 0)
-			return false;
+			return Asked::Gone;
 		reply.append(bytes, std::size_t(size));
 		if (reply.size() >= sizeof kReply - 1)
-			return reply == kReply;
+			return reply == kReply ? Asked::Answered : Asked::Silent;
 	}
+}
+
+// Connects to the name and asks whoever listens there. The connect blocks while
+// the listener's queue is full (an instance still starting, or many launches at
+// once), until the deadline at most.
+Asked AskHolder(const sockaddr_un& address, socklen_t length, Clock::time_point deadline)
+{
+	const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (client < 0)
+		return Asked::NoOne;
+	const auto micros = std::max<long long>(1000,
+		std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count());
+	const timeval timeout{time_t(micros / 1000000), suseconds_t(micros % 1000000)};
+	setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+	Asked asked;
+	if (connect(client, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+		asked = SameUser(client) ? AskToActivate(client, deadline) : Asked::OtherUser;
+	else if (errno == EAGAIN)
+		asked = Asked::Silent;
+	else if (errno == EINTR)
+		asked = Asked::Gone;
+	else
+		asked = Asked::NoOne;
+	close(client);
+	return asked;
 }
 
 }
@@ -203,45 +239,54 @@ SingleLaunch::~SingleLaunch()
 	}
 }
 
-SingleLaunch::Outcome SingleLaunch::Claim(const char* signature)
+SingleLaunch::Outcome SingleLaunch::Claim(const char* signature, Clock::duration wait)
 {
 	socklen_t length;
 	const sockaddr_un address = AddressFor(NameHere(signature), &length);
-	// Two tries: a first instance starting at the same moment may win the bind.
-	for (int attempt = 0; attempt < 2; ++attempt) {
-		// Not blocking: an instance that accepts no connections fills its backlog,
-		// and a blocking connect would then wait for good.
-		const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-		if (client < 0)
-			return Outcome::First;
-		if (connect(client, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-			// A name held by another user is not our instance: start normally.
-			Outcome outcome = Outcome::First;
-			if (SameUser(client))
-				outcome = AskToActivate(client, RequestFor({Environment("XDG_ACTIVATION_TOKEN"),
-					Environment("DESKTOP_STARTUP_ID")}))
-					? Outcome::AlreadyRunning : Outcome::NotAnswering;
-			close(client);
-			return outcome;
+	const Clock::time_point deadline = Clock::now() + wait;
+	do {
+		switch (AskHolder(address, length, deadline)) {
+			case Asked::Answered:
+				return Outcome::AlreadyRunning;
+			case Asked::OtherUser:
+				// Not our instance: start normally.
+				return Outcome::First;
+			case Asked::Silent:
+				return Outcome::NotAnswering;
+			case Asked::Gone:
+				// It quit meanwhile: ask again, or take its place.
+				continue;
+			case Asked::NoOne:
+				break;
 		}
-		const int refused = errno;
-		close(client);
-		if (refused == EAGAIN)
-			return Outcome::NotAnswering;
-		const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-		if (listener < 0)
-			return Outcome::First;
-		if (bind(listener, reinterpret_cast<const sockaddr*>(&address), length) == 0
-			&& listen(listener, 4) == 0) {
-			fListener = listener;
-			return Outcome::First;
+		switch (Listen(address, length)) {
+			case Listening::Yes:
+			case Listening::CannotTry:
+				return Outcome::First;
+			case Listening::Taken:
+				// Another start bound the name first and is about to listen on it.
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+				break;
 		}
-		const int error = errno;
-		close(listener);
-		if (error != EADDRINUSE)
-			return Outcome::First;
+	} while (Clock::now() < deadline);
+	return Outcome::NotAnswering;
+}
+
+SingleLaunch::Listening SingleLaunch::Listen(const sockaddr_un& address, socklen_t length)
+{
+	const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+	if (listener < 0)
+		return Listening::CannotTry;
+	// The longest queue the system allows: launches at once wait in it, none is
+	// turned away, while this instance is still opening its display.
+	if (bind(listener, reinterpret_cast<const sockaddr*>(&address), length) == 0
+		&& listen(listener, SOMAXCONN) == 0) {
+		fListener = listener;
+		return Listening::Yes;
 	}
-	return Outcome::First;
+	const int error = errno;
+	close(listener);
+	return error == EADDRINUSE ? Listening::Taken : Listening::CannotTry;
 }
 
 void SingleLaunch::Serve()

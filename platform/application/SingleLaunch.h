@@ -4,12 +4,17 @@
 // nothing goes stale after a crash. A later start connects, checks that the peer
 // is the same user, asks it to come to the front (passing on the tokens its own
 // launcher gave it, so the desktop lets the window come forward and ends its
-// launch feedback) and gives up; when that instance
-// does not answer within a second (stopped, hung), the start gives up as well and
-// says so. The listener only understands that one request, and only from the same
-// user; a connection that has said nothing for about two seconds is closed, so
-// idle clients cannot pile up descriptors.
+// launch feedback) and gives up; however many start
+// at once, each waits its turn in the listener's queue, and one whose instance
+// quits meanwhile asks again or becomes the instance itself. Only when that
+// instance does not answer within kAnswerWait (stopped, hung) does the start give
+// up as well and say so. The listener only understands that one request, and only
+// from the same user; a connection that has said nothing for about two seconds is
+// closed, so idle clients cannot pile up descriptors.
 #pragma once
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <chrono>
 #include <map>
@@ -30,8 +35,13 @@ public:
 	SingleLaunch& operator=(const SingleLaunch&) = delete;
 	~SingleLaunch();
 
+	// How long a later start waits for the instance to take its request: enough
+	// for one that is still opening its display on a loaded machine.
+	static constexpr std::chrono::seconds kAnswerWait{5};
+
 	// Before the display is opened.
-	Outcome Claim(const char* signature);
+	Outcome Claim(const char* signature,
+		std::chrono::steady_clock::duration wait = kAnswerWait);
 	// Once the display is open: answer activation requests on the main thread.
 	void Serve();
 
@@ -61,6 +71,8 @@ public:
 private:
 	using Clock = std::chrono::steady_clock;
 
+	enum class Listening { Yes, Taken, CannotTry };
+	Listening Listen(const sockaddr_un& address, socklen_t length);
 	void Accept();
 	void Answer(int connection);
 	void Drop(int connection);

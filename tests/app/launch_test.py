@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Launching and quitting the real program on a real X server (Xvfb + openbox):
-one instance per user and display (a later launch that gets no answer from it
+one instance per user and display (later launches, however many start at once,
+hand over to it or become it; one that gets no answer from it within its wait
 says so and fails), arguments ignored, every way of quitting ends
 the process with status 0, one connection to the display and a one-line error
 without one, and no leak when the program is a sanitizer build.
@@ -86,6 +87,11 @@ class XServer:
         """Ids of the mapped windows with exactly that title."""
         out = self.run(["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"]).stdout
         return [line for line in out.split() if line]
+
+    def windows_of(self, pid, title="Vexomat"):
+        """Ids of the mapped windows with that title that the process with that pid made."""
+        return [window for window in self.windows(title)
+                if self.run(["xprop", "-id", window, "_NET_WM_PID"]).stdout.split()[-1:] == [str(pid)]]
 
     def connections_of(self, pid):
         """How many times the process with that pid has connected to the server."""
@@ -281,8 +287,7 @@ class Launch(unittest.TestCase):
             client.connect(name)
             silent.append(client)
         try:
-            # Until the program has taken them all off its backlog, a later start
-            # finds the backlog full and gives up at once, as it should.
+            # Once the program holds them all, a later start is still answered.
             wait_until(lambda: len(os.listdir(f"/proc/{process.pid}/fd")) >= descriptors + 20,
                        what="the program to accept the silent connections")
             second = self.start(args=["again"])
@@ -312,13 +317,14 @@ class Launch(unittest.TestCase):
         self.options_window()
         first.send_signal(signal.SIGSTOP)
         try:
-            # More launches than the first's backlog of waiting connections holds.
-            for attempt in range(8):
+            # Launches at once, all waiting on the one that does not answer; each
+            # gives up when its wait is over, not for good.
+            began = time.monotonic()
+            later = [self.start(args=["again"]) for _ in range(8)]
+            for attempt, second in enumerate(later):
                 with self.subTest(attempt=attempt):
-                    began = time.monotonic()
-                    second = self.start(args=["again"])
                     status, out, err = self.finish(second)
-                    self.assertLess(time.monotonic() - began, 10)
+                    self.assertLess(time.monotonic() - began, 20)
                     self.assertEqual(status, 1, err)
                     self.assertEqual(out, "")
                     lines = err.splitlines()
@@ -333,6 +339,68 @@ class Launch(unittest.TestCase):
         self.x.run(["wmctrl", "-c", "Vexomat"])
         status, _, err = self.finish(first)
         self.assertEqual(status, 0, err)
+
+    BURST = 20
+
+    def burst(self):
+        """BURST launches started at once."""
+        return [self.start(args=["again"]) for _ in range(self.BURST)]
+
+    def assert_one_instance_and_the_rest_handed_over(self, launches):
+        """Every launch but the one that is the instance ended with status 0 and said
+        nothing; the instance shows the one options window on the display."""
+        def running():
+            return [process for process in launches if process.poll() is None]
+        wait_until(lambda: len(running()) <= 1, what="all but one launch to end")
+        instance = running()
+        for process in launches:
+            if process not in instance:
+                status, out, err = self.finish(process)
+                self.assertEqual((status, out, err), (0, "", ""))
+        self.assertEqual(len(instance), 1, "no launch became the instance")
+        wait_until(lambda: self.x.windows("Vexomat") == self.x.windows_of(instance[0].pid)
+                   and len(self.x.windows("Vexomat")) == 1,
+                   what="the instance's options window, and no other")
+        self.x.run(["wmctrl", "-c", "Vexomat"])
+        status, _, err = self.finish(instance[0])
+        self.assertEqual(status, 0, err)
+
+    def test_launches_at_once_with_none_running_leave_one_instance(self):
+        self.assert_one_instance_and_the_rest_handed_over(self.burst())
+
+    def test_launches_at_once_all_hand_over_to_the_running_instance(self):
+        first = self.start()
+        window = self.options_window()
+        for process in self.burst():
+            status, out, err = self.finish(process)
+            self.assertEqual((status, out, err), (0, "", ""))
+        self.assertEqual(self.x.windows("Vexomat"), [window])
+        self.assertIsNone(first.poll())
+        self.x.run(["wmctrl", "-c", "Vexomat"])
+        status, _, err = self.finish(first)
+        self.assertEqual(status, 0, err)
+
+    def test_launches_waiting_on_an_instance_that_ends_hand_over_to_one_of_them(self):
+        first = self.start()
+        self.options_window()
+        name = wait_until(lambda: self.launch_socket(first.pid), what="the launch socket")
+        first.send_signal(signal.SIGSTOP)
+        launches = self.burst()
+        # Each waits in the stopped instance's queue, or has not connected yet.
+        wait_until(lambda: self.queued(name) == self.BURST
+                   or any(process.poll() is not None for process in launches),
+                   what="the launches to wait in the instance's queue")
+        first.kill()
+        self.finish(first)
+        self.assert_one_instance_and_the_rest_handed_over(launches)
+
+    @staticmethod
+    def queued(name):
+        """Connections waiting on the abstract name: the kernel lists each under the
+        listener's name until it is accepted, beside the listener itself."""
+        with open("/proc/net/unix") as table:
+            rows = [row for row in table.read().splitlines() if row.endswith(" @" + name[1:])]
+        return len(rows) - 1
 
     def test_losing_the_display_ends_the_program_cleanly(self):
         process = self.start()

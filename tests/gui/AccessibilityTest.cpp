@@ -25,15 +25,15 @@
 #include <string>
 
 #include "KitAppFixture.h"
-#include "Screen.h"
 #include "TextViewWidget.h"
+#include "WidgetRegistry.h"
 #include "WindowInput.h"
 
 namespace {
 
 QWidget* WidgetOf(BView* view)
 {
-	return display::Screen::Get().Widget(view->DisplayId());
+	return display::WidgetRegistry::Get().Widget(view->DisplayId());
 }
 
 QAccessibleInterface* InterfaceOf(BView* view)

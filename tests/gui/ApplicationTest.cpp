@@ -272,6 +272,9 @@ TEST(Application, WithoutADisplayConstructionReportsAnErrorAndRunReturns)
 	EXPECT_NE(app.Run(), B_OK);
 }
 
+// Long enough to find the first instance; it never answers in these tests.
+constexpr std::chrono::milliseconds kShortWait{300};
+
 TEST(SingleLaunch, ASecondClaimFindsTheFirstAndNothingStaysOnceItIsGone)
 {
 	const char* signature = "application/x-vnd.test-single-launch";
@@ -280,7 +283,8 @@ TEST(SingleLaunch, ASecondClaimFindsTheFirstAndNothingStaysOnceItIsGone)
 		ASSERT_EQ(first.Claim(signature), BPrivate::SingleLaunch::Outcome::First);
 		// Without a display the first never serves: found, but it does not answer.
 		BPrivate::SingleLaunch second;
-		EXPECT_EQ(second.Claim(signature), BPrivate::SingleLaunch::Outcome::NotAnswering);
+		EXPECT_EQ(second.Claim(signature, kShortWait),
+			BPrivate::SingleLaunch::Outcome::NotAnswering);
 	}
 	BPrivate::SingleLaunch again;
 	EXPECT_EQ(again.Claim(signature), BPrivate::SingleLaunch::Outcome::First);
@@ -316,7 +320,7 @@ TEST(SingleLaunch, AnInstanceKilledWithSigkillLeavesNothingBehind)
 	ASSERT_EQ(read(ready[0], &claimed, 1), 1);
 	ASSERT_EQ(claimed, 1);
 	BPrivate::SingleLaunch second;
-	EXPECT_EQ(second.Claim(signature), BPrivate::SingleLaunch::Outcome::NotAnswering);
+	EXPECT_EQ(second.Claim(signature, kShortWait), BPrivate::SingleLaunch::Outcome::NotAnswering);
 
 	first.Kill();
 	BPrivate::SingleLaunch afterKill;

@@ -26,18 +26,19 @@
 
 #include "Eventually.h"
 #include "KitAppFixture.h"
-#include "Screen.h"
+#include "WidgetRegistry.h"
+#include "WindowWidget.h"
 
 namespace {
 
 QWidget* WidgetOf(BWindow* window)
 {
-	return display::Screen::Get().Window(window->DisplayId());
+	return display::WidgetRegistry::Get().Window(window->DisplayId());
 }
 
 QWidget* WidgetOf(BView* view)
 {
-	return display::Screen::Get().Widget(view->DisplayId());
+	return display::WidgetRegistry::Get().Widget(view->DisplayId());
 }
 
 // A window that records which thread its hooks ran on.
@@ -150,7 +151,7 @@ TEST(Window, CloseBoxAsksTheWindowOnItsOwnThread)
 
 		closeBox();
 		ASSERT_TRUE(Eventually([&] { return IsGone(window); }, "the window to quit"));
-		EXPECT_EQ(OnDisplay<QWidget*>([&] { return display::Screen::Get().Window(id); }), nullptr)
+		EXPECT_EQ(OnDisplay<QWidget*>([&] { return display::WidgetRegistry::Get().Window(id); }), nullptr)
 			<< "a quit window leaves the screen";
 	});
 }

@@ -26,8 +26,8 @@
 //  3. qt/: one pair of files with the Qt widget (StringViewWidget.h/.cpp). Its
 //     create command has an Apply function, declared in the widget's header (which
 //     ApplyCommand.cpp includes), that builds the widget and hands it to
-//     Screen::AddView(desc, widget); the widget takes its other commands itself
-//     (Takes<Command>). Input: the widget calls Screen::PostToWindow(desc.window,
+//     WidgetRegistry::AddView(desc, widget); the widget takes its other commands itself
+//     (Takes<Command>). Input: the widget calls WidgetRegistry::PostToWindow(desc.window,
 //     input).
 #pragma once
 

@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <map>
 
-#include "Screen.h"
+#include "WidgetRegistry.h"
+#include "WindowWidget.h"
 #include "X11.h"
 
 namespace display {
@@ -161,17 +162,17 @@ void AlertDialog::reject()
 	fButtons.back()->click();
 }
 
-void Apply(Screen& screen, const ShowAlert& command)
+void Apply(WidgetRegistry& registry, const ShowAlert& command)
 {
 	if (command.answer->IsGiven())
 		return;
-	QWidget* parent = command.window != 0 ? screen.Window(command.window) : nullptr;
+	QWidget* parent = command.window != 0 ? registry.Window(command.window) : nullptr;
 	auto* dialog = new AlertDialog(command, parent);
 	OpenAlerts()[command.alert] = dialog;
 	dialog->Open();
 }
 
-void Apply(Screen&, const CloseAlert& command)
+void Apply(WidgetRegistry&, const CloseAlert& command)
 {
 	auto it = OpenAlerts().find(command.alert);
 	if (it == OpenAlerts().end())

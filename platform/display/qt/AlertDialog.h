@@ -23,7 +23,7 @@ class QPushButton;
 
 namespace display {
 
-class Screen;
+class WidgetRegistry;
 
 class AlertDialog : public QDialog, public AccessibleSelf {
 public:
@@ -59,7 +59,7 @@ private:
 	std::vector<QPushButton*> fButtons;
 };
 
-void Apply(Screen& screen, const ShowAlert& command);
-void Apply(Screen& screen, const CloseAlert& command);
+void Apply(WidgetRegistry& registry, const ShowAlert& command);
+void Apply(WidgetRegistry& registry, const CloseAlert& command);
 
 }

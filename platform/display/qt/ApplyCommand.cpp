@@ -16,7 +16,6 @@
 #include "ButtonWidget.h"
 #include "CheckBoxWidget.h"
 #include "MenuFieldWidget.h"
-#include "Screen.h"
 #include "ScrollViewWidget.h"
 #include "StringViewWidget.h"
 #include "Takes.h"
@@ -24,7 +23,8 @@
 #include "TextViewWidget.h"
 #include "ViewCommands.h"
 #include "ViewWidget.h"
-#include "WindowWidget.h"
+#include "WidgetRegistry.h"
+#include "WindowCommands.h"
 
 namespace display {
 
@@ -56,9 +56,9 @@ void ReportUntaken(const std::type_info& command, uint32 view, const QWidget& wi
 
 template<class C>
 	requires requires(const C& command) { { command.view } -> std::convertible_to<uint32>; }
-void Apply(Screen& screen, const C& command)
+void Apply(WidgetRegistry& registry, const C& command)
 {
-	QWidget* widget = screen.Widget(command.view);
+	QWidget* widget = registry.Widget(command.view);
 	if (widget == nullptr)
 		return;
 	if (auto* taker = dynamic_cast<Takes<C>*>(widget))
@@ -67,16 +67,16 @@ void Apply(Screen& screen, const C& command)
 		ReportUntaken(typeid(C), command.view, *widget);
 }
 
-void Apply(Screen&, const RunOnDisplay& command)
+void Apply(WidgetRegistry&, const RunOnDisplay& command)
 {
 	command.function();
 }
 
 }
 
-void ApplyCommand(Screen& screen, const Command& command)
+void ApplyCommand(WidgetRegistry& registry, const Command& command)
 {
-	std::visit([&screen](const auto& one) { Apply(screen, one); }, command);
+	std::visit([&registry](const auto& one) { Apply(registry, one); }, command);
 }
 
 }

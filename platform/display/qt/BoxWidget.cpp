@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "Screen.h"
+#include "WidgetRegistry.h"
 
 namespace display {
 
@@ -79,10 +79,10 @@ void BoxWidget::paintEvent(QPaintEvent*)
 	painter.drawText(labelRect, Qt::AlignCenter | Qt::TextSingleLine, fLabel);
 }
 
-void Apply(Screen& screen, const CreateBox& command)
+void Apply(WidgetRegistry& registry, const CreateBox& command)
 {
 	auto* box = new BoxWidget(QString::fromUtf8(command.label.c_str()), command.border);
-	screen.AddView(command.desc, box);
+	registry.AddView(command.desc, box);
 }
 
 }

@@ -16,7 +16,7 @@
 
 namespace display {
 
-class Screen;
+class WidgetRegistry;
 
 class BoxWidget : public QWidget, public AccessibleSelf, public TestFace,
 	public Takes<SetBoxLabel>, public Takes<SetBoxBorder> {
@@ -50,6 +50,6 @@ private:
 	Border fBorder;
 };
 
-void Apply(Screen& screen, const CreateBox& command);
+void Apply(WidgetRegistry& registry, const CreateBox& command);
 
 }

@@ -1,6 +1,6 @@
 #include "ButtonWidget.h"
 
-#include "Screen.h"
+#include "WidgetRegistry.h"
 
 namespace display {
 
@@ -12,16 +12,16 @@ ButtonWidget::ButtonWidget(const ViewSpec& desc, const QString& label)
 	const uint32 window = desc.window;
 	const uint32 view = desc.id;
 	connect(this, &QPushButton::clicked, this, [window, view] {
-		Screen::Get().PostToWindow(window, ControlChanged{view, std::nullopt});
+		WidgetRegistry::Get().PostToWindow(window, ControlChanged{view, std::nullopt});
 	});
 }
 
-void Apply(Screen& screen, const CreateButton& command)
+void Apply(WidgetRegistry& registry, const CreateButton& command)
 {
 	auto* button = new ButtonWidget(command.desc, QString::fromUtf8(command.label.c_str()));
 	button->setEnabled(command.enabled);
 	button->setDefault(command.isDefault);
-	screen.AddView(command.desc, button);
+	registry.AddView(command.desc, button);
 }
 
 }

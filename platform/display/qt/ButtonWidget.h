@@ -13,7 +13,7 @@
 
 namespace display {
 
-class Screen;
+class WidgetRegistry;
 
 class ButtonWidget : public QPushButton, public ControlWidget, public TestFace,
 	public Takes<SetButtonDefault> {
@@ -32,6 +32,6 @@ public:
 	QWidget* Editor() override { return this; }
 };
 
-void Apply(Screen& screen, const CreateButton& command);
+void Apply(WidgetRegistry& registry, const CreateButton& command);
 
 }

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "Screen.h"
+#include "WidgetRegistry.h"
 
 namespace display {
 
@@ -68,7 +68,7 @@ void TwoStateWidget<Button>::Toggled(bool checked)
 template<class Button>
 void TwoStateWidget<Button>::Report()
 {
-	Screen::Get().PostToWindow(fWindow,
+	WidgetRegistry::Get().PostToWindow(fWindow,
 		ControlChanged{fView, this->isChecked() ? 1 : 0, this->fValueGeneration});
 }
 
@@ -178,11 +178,11 @@ AccessibleRelations TwoStateAccessible::relations(QAccessible::Relation match) c
 	return result;
 }
 
-void Apply(Screen& screen, const CreateCheckBox& command)
+void Apply(WidgetRegistry& registry, const CreateCheckBox& command)
 {
 	QAbstractButton* button = command.radio ? MakeTwoState<QRadioButton>(command)
 		: MakeTwoState<QCheckBox>(command);
-	screen.AddView(command.desc, button);
+	registry.AddView(command.desc, button);
 }
 
 }

@@ -25,7 +25,7 @@
 
 namespace display {
 
-class Screen;
+class WidgetRegistry;
 
 // Made for QCheckBox and QRadioButton only (CheckBoxWidget.cpp).
 template<class Button>
@@ -95,6 +95,6 @@ private:
 	QAbstractButton* Button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
-void Apply(Screen& screen, const CreateCheckBox& command);
+void Apply(WidgetRegistry& registry, const CreateCheckBox& command);
 
 }

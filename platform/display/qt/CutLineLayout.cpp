@@ -9,8 +9,6 @@
 #include <cmath>
 #include <vector>
 
-#include "TextViewWidget.h"
-
 namespace display {
 
 namespace {

@@ -19,6 +19,10 @@ class QTextLayout;
 
 namespace display {
 
+// The user state of a text view's block that continues the line of the block
+// before it: the separator between them cuts a long line and is no line break.
+constexpr int kTextBlockContinuesLine = 0x5C0F7;
+
 class CutLineLayout : public QPlainTextDocumentLayout {
 public:
 	explicit CutLineLayout(QTextDocument* document);

@@ -25,14 +25,14 @@ concept CreatesView = requires(const C& command) {
 
 }
 
-void HiddenWindows::Apply(Screen& screen, Command command)
+void HiddenWindows::Apply(WidgetRegistry& registry, Command command)
 {
 	if (auto* create = std::get_if<CreateWindow>(&command); create != nullptr) {
 		fKept[create->desc.id].push_back(std::move(command));
 		return;
 	}
 	if (fKept.empty()) {
-		ApplyCommand(screen, command);
+		ApplyCommand(registry, command);
 		return;
 	}
 	const Place place = PlaceOf(command);
@@ -49,15 +49,15 @@ void HiddenWindows::Apply(Screen& screen, Command command)
 			Take(place.window);
 			return;
 		case Place::What::BuildWindowFirst:
-			Release(screen, place.window);
+			Release(registry, place.window);
 			break;
 		case Place::What::BuildAllFirst:
-			ReleaseAll(screen);
+			ReleaseAll(registry);
 			break;
 		case Place::What::ApplyNow:
 			break;
 	}
-	ApplyCommand(screen, command);
+	ApplyCommand(registry, command);
 }
 
 HiddenWindows::Place HiddenWindows::PlaceOf(const Command& command) const
@@ -112,16 +112,16 @@ std::vector<Command> HiddenWindows::Take(uint32 window)
 	return kept;
 }
 
-void HiddenWindows::Release(Screen& screen, uint32 window)
+void HiddenWindows::Release(WidgetRegistry& registry, uint32 window)
 {
 	for (const Command& command : Take(window))
-		ApplyCommand(screen, command);
+		ApplyCommand(registry, command);
 }
 
-void HiddenWindows::ReleaseAll(Screen& screen)
+void HiddenWindows::ReleaseAll(WidgetRegistry& registry)
 {
 	while (!fKept.empty())
-		Release(screen, fKept.begin()->first);
+		Release(registry, fKept.begin()->first);
 }
 
 }

@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "Screen.h"
+#include "WidgetRegistry.h"
 
 namespace display {
 
 class HiddenWindows {
 public:
 	// Applies the command now, or keeps it for later.
-	void Apply(Screen& screen, Command command);
+	void Apply(WidgetRegistry& registry, Command command);
 
 private:
 	struct Place {
@@ -30,8 +30,8 @@ private:
 	};
 	Place PlaceOf(const Command& command) const;
 	std::vector<Command> Take(uint32 window);
-	void Release(Screen& screen, uint32 window);
-	void ReleaseAll(Screen& screen);
+	void Release(WidgetRegistry& registry, uint32 window);
+	void ReleaseAll(WidgetRegistry& registry);
 
 	std::map<uint32, std::vector<Command>> fKept;	// by window id: created first, built first
 	std::unordered_map<uint32, uint32> fViewWindow;	// the kept views' windows

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "Screen.h"
+#include "WidgetRegistry.h"
 
 namespace display {
 
@@ -19,7 +19,7 @@ MenuFieldWidget::MenuFieldWidget(uint32 window, uint32 view, const MenuFieldStat
 	fMenu->setFocusPolicy(Qt::StrongFocus);
 	setFocusProxy(fMenu);
 	QObject::connect(fMenu, &QComboBox::activated, fMenu, [this](int index) {
-		Screen::Get().PostToWindow(fWindow, MenuItemChosen{fView, index});
+		WidgetRegistry::Get().PostToWindow(fWindow, MenuItemChosen{fView, index});
 	});
 	SetLabel(state.label, state.divider);
 	SetItems(state.items, state.shown, state.menuName);
@@ -62,7 +62,7 @@ void MenuFieldWidget::Choose(int index)
 	if (index < 0 || index >= fMenu->count())
 		return;
 	fMenu->setCurrentIndex(index);
-	Screen::Get().PostToWindow(fWindow, MenuItemChosen{fView, index});
+	WidgetRegistry::Get().PostToWindow(fWindow, MenuItemChosen{fView, index});
 }
 
 QString MenuFieldWidget::ShownText() const
@@ -93,9 +93,9 @@ void MenuFieldWidget::Arrange()
 	fMenu->setGeometry(divider, 0, std::min(room, fMenu->sizeHint().width()), height());
 }
 
-void Apply(Screen& screen, const CreateMenuField& command)
+void Apply(WidgetRegistry& registry, const CreateMenuField& command)
 {
-	screen.AddView(command.desc,
+	registry.AddView(command.desc,
 		new MenuFieldWidget(command.desc.window, command.desc.id, command.state));
 }
 

@@ -19,7 +19,7 @@ class QLabel;
 
 namespace display {
 
-class Screen;
+class WidgetRegistry;
 
 class MenuFieldWidget : public QWidget, public TestFace, public Takes<SetMenuFieldItems>,
 	public Takes<SetMenuFieldLabel> {
@@ -59,6 +59,6 @@ private:
 	float fDivider = -1;
 };
 
-void Apply(Screen& screen, const CreateMenuField& command);
+void Apply(WidgetRegistry& registry, const CreateMenuField& command);
 
 }

@@ -5,7 +5,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 
-#include "Screen.h"
+#include "WidgetRegistry.h"
 
 namespace display {
 
@@ -111,9 +111,9 @@ void ScrollViewWidget::Tie(QScrollBar* inner, QScrollBar* outer)
 	QObject::connect(outer, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 }
 
-void Apply(Screen& screen, const CreateScrollView& command)
+void Apply(WidgetRegistry& registry, const CreateScrollView& command)
 {
-	screen.AddView(command.desc, new ScrollViewWidget(command.horizontal, command.vertical,
+	registry.AddView(command.desc, new ScrollViewWidget(command.horizontal, command.vertical,
 		command.border, command.fancy, command.barWidth, command.barHeight));
 }
 

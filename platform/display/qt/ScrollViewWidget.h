@@ -16,7 +16,7 @@ class QScrollBar;
 
 namespace display {
 
-class Screen;
+class WidgetRegistry;
 
 class ScrollViewWidget : public QWidget, public TestFace {
 public:
@@ -44,6 +44,6 @@ private:
 	QPointer<QAbstractScrollArea> fTarget;
 };
 
-void Apply(Screen& screen, const CreateScrollView& command);
+void Apply(WidgetRegistry& registry, const CreateScrollView& command);
 
 }

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "KitStyle.h"
-#include "Screen.h"
+#include "WidgetRegistry.h"
 
 namespace display {
 
@@ -94,12 +94,12 @@ void StringViewWidget::resizeEvent(QResizeEvent* event)
 	Fit();
 }
 
-void Apply(Screen& screen, const CreateStringView& command)
+void Apply(WidgetRegistry& registry, const CreateStringView& command)
 {
 	auto* label = new StringViewWidget(QString::fromUtf8(command.text.c_str()), command.status);
 	label->setTextFormat(Qt::PlainText);
 	label->setAlignment(AlignmentOf(command.alignment));
-	screen.AddView(command.desc, label);
+	registry.AddView(command.desc, label);
 }
 
 }

@@ -12,7 +12,7 @@
 
 namespace display {
 
-class Screen;
+class WidgetRegistry;
 
 // One line of text that is never clipped: when the text is wider than the view at
 // its font size (the views have fixed frames, the fonts differ from machine to
@@ -57,6 +57,6 @@ private:
 	bool fStatus;
 };
 
-void Apply(Screen& screen, const CreateStringView& command);
+void Apply(WidgetRegistry& registry, const CreateStringView& command);
 
 }

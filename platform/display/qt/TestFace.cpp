@@ -3,23 +3,24 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "Screen.h"
+#include "WidgetRegistry.h"
+#include "WindowWidget.h"
 
 namespace display {
 
 QWidget* TestWindowWidget(uint32 window)
 {
-	return Screen::Get().Window(window);
+	return WidgetRegistry::Get().Window(window);
 }
 
 QWidget* TestViewWidget(uint32 view)
 {
-	return Screen::Get().Widget(view);
+	return WidgetRegistry::Get().Widget(view);
 }
 
 TestFace* TestFaceOf(uint32 view)
 {
-	return dynamic_cast<TestFace*>(Screen::Get().Widget(view));
+	return dynamic_cast<TestFace*>(WidgetRegistry::Get().Widget(view));
 }
 
 uint32 TestViewIdOf(const QWidget* widget)
@@ -30,7 +31,7 @@ uint32 TestViewIdOf(const QWidget* widget)
 
 void SetTestPictureObserver(std::function<void(uint32 view, const PixelBuffer* pixels)> observer)
 {
-	Screen::Get().SetPictureObserver(std::move(observer));
+	WidgetRegistry::Get().SetPictureObserver(std::move(observer));
 }
 
 }

@@ -39,7 +39,7 @@ QWidget* TestViewWidget(uint32 view);
 TestFace* TestFaceOf(uint32 view);
 // The view a widget belongs to, 0 for a widget that is no view's.
 uint32 TestViewIdOf(const QWidget* widget);
-// Told of every background picture a plain view is given (see Screen).
+// Told of every background picture a plain view is given (see WidgetRegistry).
 void SetTestPictureObserver(std::function<void(uint32 view, const PixelBuffer* pixels)> observer);
 
 }

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "KitStyle.h"
-#include "Screen.h"
+#include "WidgetRegistry.h"
 
 namespace display {
 
@@ -89,7 +89,7 @@ TextControlWidget::TextControlWidget(const ViewSpec& desc, const QString& label,
 		if (fApplying)
 			return;
 		fChanged = true;
-		Screen::Get().PostToWindow(fWindow,
+		WidgetRegistry::Get().PostToWindow(fWindow,
 			TextControlEdited{fView, fGeneration, now.toUtf8().toStdString()});
 	});
 	connect(fEdit, &QLineEdit::returnPressed, this, [this] { Invoked(); });
@@ -158,16 +158,16 @@ void TextControlWidget::Layout()
 void TextControlWidget::Invoked()
 {
 	fChanged = false;
-	Screen::Get().PostToWindow(fWindow, ControlChanged{fView, std::nullopt});
+	WidgetRegistry::Get().PostToWindow(fWindow, ControlChanged{fView, std::nullopt});
 }
 
-void Apply(Screen& screen, const CreateTextControl& command)
+void Apply(WidgetRegistry& registry, const CreateTextControl& command)
 {
 	auto* widget = new TextControlWidget(command.desc, QString::fromUtf8(command.label.c_str()),
 		QString::fromUtf8(command.text.c_str()), command.generation, command.divider);
 	widget->SetControlEnabled(command.enabled);
 	widget->Apply(SetTextControlHideTyping{command.desc.id, command.hideTyping});
-	screen.AddView(command.desc, widget);
+	registry.AddView(command.desc, widget);
 }
 
 }

@@ -20,7 +20,7 @@ class QLineEdit;
 
 namespace display {
 
-class Screen;
+class WidgetRegistry;
 
 class TextControlWidget : public QWidget, public ControlWidget, public TestFace,
 	public Takes<SetTextControlText>, public Takes<SetTextControlDivider>,
@@ -67,6 +67,6 @@ private:
 	bool fApplying = false;
 };
 
-void Apply(Screen& screen, const CreateTextControl& command);
+void Apply(WidgetRegistry& registry, const CreateTextControl& command);
 
 }

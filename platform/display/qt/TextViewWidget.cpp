@@ -19,7 +19,7 @@
 #include "Accessible.h"
 #include "CutLineLayout.h"
 #include "KitStyle.h"
-#include "Screen.h"
+#include "WidgetRegistry.h"
 
 namespace display {
 
@@ -252,7 +252,7 @@ bool TextViewWidget::StepTo(QTextDocument*& other, QTextDocument*& keep)
 	const QString text = ShownText();
 	TellChange(0, removed, text);
 	const QByteArray bytes = text.toUtf8();
-	Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, 0, removed,
+	WidgetRegistry::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, 0, removed,
 		bytes.toStdString()});
 	return true;
 }
@@ -557,7 +557,7 @@ void TextViewWidget::Edited(int at, int added)
 	if (removed == 0 && bytes.isEmpty())
 		return;	// only a cut went
 	TellChange(modelAt, removed, inserted);
-	Screen::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, modelAt,
+	WidgetRegistry::Get().PostToWindow(fWindow, TextViewEdited{fView, fGeneration, modelAt,
 		removed, bytes.toStdString()});
 }
 
@@ -664,7 +664,7 @@ void TextViewWidget::Apply(const SetTextViewFontFamily& command)
 	setFont(changed);
 }
 
-void Apply(Screen& screen, const CreateTextView& command)
+void Apply(WidgetRegistry& registry, const CreateTextView& command)
 {
 	auto* widget = new TextViewWidget(command.desc, command.generation, command.textRect);
 	{
@@ -673,7 +673,7 @@ void Apply(Screen& screen, const CreateTextView& command)
 		widget->setReadOnly(!command.editable);
 		if (!command.fontFamily.empty())
 			widget->Apply(SetTextViewFontFamily{command.desc.id, command.fontFamily});
-		screen.AddView(command.desc, widget);
+		registry.AddView(command.desc, widget);
 		// The margins around the text rectangle show the text's own background.
 		QPalette palette = widget->palette();
 		palette.setColor(QPalette::Window, palette.color(QPalette::Base));

@@ -29,11 +29,7 @@
 
 namespace display {
 
-class Screen;
-
-// The user state of a text view's block that continues the line of the block
-// before it: the separator between them cuts a long line and is no line break.
-constexpr int kTextBlockContinuesLine = 0x5C0F7;
+class WidgetRegistry;
 
 class TextViewWidget : public QPlainTextEdit, public TestFace, public Takes<SetTextViewText>,
 	public Takes<SetTextViewTextRect>, public Takes<SetTextViewFontFamily>,
@@ -133,6 +129,6 @@ private:
 	QTextDocument* fAfter = nullptr;
 };
 
-void Apply(Screen& screen, const CreateTextView& command);
+void Apply(WidgetRegistry& registry, const CreateTextView& command);
 
 }

@@ -1,64 +1,65 @@
 #include "ViewCommands.h"
 
-#include "Screen.h"
+#include "KitToQt.h"
 #include "ViewWidget.h"
+#include "WidgetRegistry.h"
 
 namespace display {
 
-void Apply(Screen& screen, const RemoveView& command)
+void Apply(WidgetRegistry& registry, const RemoveView& command)
 {
-	screen.RemoveView(command.view);
+	registry.RemoveView(command.view);
 }
 
-void Apply(Screen& screen, const SetViewFrame& command)
+void Apply(WidgetRegistry& registry, const SetViewFrame& command)
 {
-	if (QWidget* widget = screen.Widget(command.view))
-		widget->setGeometry(Screen::Geometry(command.frame));
+	if (QWidget* widget = registry.Widget(command.view))
+		widget->setGeometry(QtRect(command.frame));
 }
 
-void Apply(Screen& screen, const SetViewColors& command)
+void Apply(WidgetRegistry& registry, const SetViewColors& command)
 {
-	QWidget* widget = screen.Widget(command.view);
+	QWidget* widget = registry.Widget(command.view);
 	if (widget == nullptr)
 		return;
 	if (auto* plain = dynamic_cast<ViewWidget*>(widget)) {
 		plain->SetColors(command.viewColor, command.hasViewColor);
 		return;
 	}
-	Screen::ApplyViewColor(widget, command.viewColor, command.hasViewColor);
-	Screen::ApplyHighColor(widget, command.high);
+	ApplyViewColor(widget, command.viewColor, command.hasViewColor);
+	ApplyHighColor(widget, command.high);
 }
 
-void Apply(Screen& screen, const SetViewFontSize& command)
+void Apply(WidgetRegistry& registry, const SetViewFontSize& command)
 {
-	if (QWidget* widget = screen.Widget(command.view)) {
+	if (QWidget* widget = registry.Widget(command.view)) {
 		QFont font = widget->font();
-		font.setPixelSize(Screen::FontPixelSize(command.size));
+		font.setPixelSize(FontPixelSize(command.size));
 		widget->setFont(font);
 	}
 }
 
-void Apply(Screen& screen, const InvalidateView& command)
+void Apply(WidgetRegistry& registry, const InvalidateView& command)
 {
-	if (QWidget* widget = screen.Widget(command.view))
+	if (QWidget* widget = registry.Widget(command.view))
 		widget->update();
 }
 
-void Apply(Screen& screen, const ShowView& command)
+void Apply(WidgetRegistry& registry, const ShowView& command)
 {
-	if (QWidget* widget = screen.Widget(command.view))
+	if (QWidget* widget = registry.Widget(command.view))
 		widget->setVisible(command.show);
 }
 
-void Apply(Screen& screen, const FocusView& command)
+void Apply(WidgetRegistry& registry, const FocusView& command)
 {
-	if (QWidget* widget = screen.Widget(command.view))
+	if (QWidget* widget = registry.Widget(command.view))
 		widget->setFocus(Qt::OtherFocusReason);
 }
 
-void Apply(Screen& screen, const SetViewAccessibleText& command)
+void Apply(WidgetRegistry& registry, const SetViewAccessibleText& command)
 {
-	if (QWidget* widget = screen.Widget(command.view)) {
+	if (QWidget* widget = registry.Widget(command.view)) {
 		widget->setAccessibleName(QString::fromUtf8(command.name.c_str()));
 		widget->setAccessibleDescription(QString::fromUtf8(command.description.c_str()));
 	}

@@ -8,15 +8,15 @@
 
 namespace display {
 
-class Screen;
+class WidgetRegistry;
 
-void Apply(Screen& screen, const RemoveView& command);
-void Apply(Screen& screen, const SetViewFrame& command);
-void Apply(Screen& screen, const SetViewColors& command);
-void Apply(Screen& screen, const SetViewFontSize& command);
-void Apply(Screen& screen, const InvalidateView& command);
-void Apply(Screen& screen, const ShowView& command);
-void Apply(Screen& screen, const FocusView& command);
-void Apply(Screen& screen, const SetViewAccessibleText& command);
+void Apply(WidgetRegistry& registry, const RemoveView& command);
+void Apply(WidgetRegistry& registry, const SetViewFrame& command);
+void Apply(WidgetRegistry& registry, const SetViewColors& command);
+void Apply(WidgetRegistry& registry, const SetViewFontSize& command);
+void Apply(WidgetRegistry& registry, const InvalidateView& command);
+void Apply(WidgetRegistry& registry, const ShowView& command);
+void Apply(WidgetRegistry& registry, const FocusView& command);
+void Apply(WidgetRegistry& registry, const SetViewAccessibleText& command);
 
 }

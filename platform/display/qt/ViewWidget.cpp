@@ -4,7 +4,8 @@
 
 #include <PixelBuffer.h>
 
-#include "Screen.h"
+#include "KitToQt.h"
+#include "WidgetRegistry.h"
 
 namespace display {
 
@@ -52,7 +53,7 @@ void ViewWidget::paintEvent(QPaintEvent*)
 {
 	QPainter painter(this);
 	if (fHasViewColor)
-		painter.fillRect(rect(), Screen::Color(fViewColor));
+		painter.fillRect(rect(), QtColor(fViewColor));
 	if (fPixels == nullptr || fPixels->Bits() == nullptr)
 		return;
 	const QImage image = ImageOf(*fPixels);
@@ -62,16 +63,17 @@ void ViewWidget::paintEvent(QPaintEvent*)
 		painter.drawImage(QPoint(0, 0), image);
 }
 
-void Apply(Screen& screen, const CreateView& command)
+void Apply(WidgetRegistry& registry, const CreateView& command)
 {
-	screen.AddView(command.desc, new ViewWidget(command.desc, nullptr));
+	registry.AddView(command.desc, new ViewWidget(command.desc, nullptr),
+		WidgetRegistry::Colors::Painted);
 }
 
-void Apply(Screen& screen, const SetViewBitmap& command)
+void Apply(WidgetRegistry& registry, const SetViewBitmap& command)
 {
-	if (auto* plain = dynamic_cast<ViewWidget*>(screen.Widget(command.view))) {
+	if (auto* plain = dynamic_cast<ViewWidget*>(registry.Widget(command.view))) {
 		plain->SetBitmap(command.pixels, command.tiled);
-		screen.NotePicture(command.view, command.pixels.get());
+		registry.NotePicture(command.view, command.pixels.get());
 	}
 }
 

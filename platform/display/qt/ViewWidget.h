@@ -13,7 +13,7 @@
 
 namespace display {
 
-class Screen;
+class WidgetRegistry;
 
 // Filled with its view colour, with its background bitmap on top. While it shows
 // a picture, it is a picture to assistive technology.
@@ -40,7 +40,7 @@ private:
 };
 
 // ViewWidget.cpp. A bitmap reaches plain views only.
-void Apply(Screen& screen, const CreateView& command);
-void Apply(Screen& screen, const SetViewBitmap& command);
+void Apply(WidgetRegistry& registry, const CreateView& command);
+void Apply(WidgetRegistry& registry, const SetViewBitmap& command);
 
 }

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "Screen.h"
+#include "KitToQt.h"
 #include "X11.h"
 #include "X11Drop.h"
 
@@ -96,7 +96,7 @@ void WindowWidget::Post(Input input)
 
 void WindowWidget::SetFrame(BRect frame)
 {
-	const QRect geometry = Screen::Geometry(frame);
+	const QRect geometry = QtRect(frame);
 	fModelSize = geometry.size();
 	if (!fResizable)
 		setFixedSize(geometry.size());
@@ -163,12 +163,22 @@ void WindowWidget::paintEvent(QPaintEvent* event)
 	NoteFirstFramePainted();
 }
 
+// The window's views are its widgets' descendants, each marked with its id.
+QAbstractButton* WindowWidget::DefaultButton() const
+{
+	for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+		if (button->property("vexomatViewId").toUInt() == fDefaultView)
+			return button;
+	}
+	return nullptr;
+}
+
 // Enter, with Ctrl or without, presses the default button; in a window without
 // one Ctrl+Enter may be a shortcut.
 void WindowWidget::keyPressEvent(QKeyEvent* event)
 {
 	if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && fDefaultView != 0) {
-		if (auto* button = qobject_cast<QAbstractButton*>(Screen::Get().Widget(fDefaultView))) {
+		if (QAbstractButton* button = DefaultButton()) {
 			if (button->isEnabled() && button->isVisible()) {
 				button->click();
 				return;
@@ -197,7 +207,7 @@ void WindowWidget::dropEvent(QDropEvent* event)
 {
 	event->acceptProposedAction();
 	// Another program's drop on X11 comes with its data later, received aside.
-	if (event->source() == nullptr && X11ReceiveDrop(this, event->position()))
+	if (event->source() == nullptr && X11ReceiveDrop(winId(), fId, event->position()))
 		return;
 	// Each offered type once, by its MIME type.
 	const QMimeData* mime = event->mimeData();
@@ -214,76 +224,6 @@ void WindowWidget::dropEvent(QDropEvent* event)
 	if (DroppedText(*mime, &text))
 		dropped.data.emplace_back("text/plain", text.toStdString());
 	Post(std::move(dropped));
-}
-
-void Apply(Screen& screen, const CreateWindow& command)
-{
-	// Its native window comes with its first show (or with the first setting that
-	// needs it, such as its workspace), so a window that stays hidden costs none.
-	screen.AddWindow(std::make_unique<WindowWidget>(command.desc));
-}
-
-void Apply(Screen& screen, const ShowWindow& command)
-{
-	WindowWidget* widget = screen.Window(command.window);
-	if (widget == nullptr)
-		return;
-	if (command.show) {
-		// A minimized window comes back as it was before, maximized or not.
-		if (widget->isMinimized())
-			widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
-		widget->show();
-		screen.NoteShown(command.window);
-	} else {
-		widget->hide();
-	}
-}
-
-void Apply(Screen& screen, const DestroyWindow& command)
-{
-	screen.DestroyWindow(command.window);
-}
-
-void Apply(Screen& screen, const SetWindowTitle& command)
-{
-	if (WindowWidget* widget = screen.Window(command.window))
-		widget->setWindowTitle(QString::fromUtf8(command.title.c_str()));
-}
-
-void Apply(Screen& screen, const SetWindowFrame& command)
-{
-	if (WindowWidget* widget = screen.Window(command.window))
-		widget->SetFrame(command.frame);
-}
-
-void Apply(Screen& screen, const SetSizeLimits& command)
-{
-	if (WindowWidget* widget = screen.Window(command.window))
-		widget->ApplySizeLimits(command.minWidth, command.maxWidth, command.minHeight,
-			command.maxHeight);
-}
-
-void Apply(Screen& screen, const SetWorkspaces& command)
-{
-	if (WindowWidget* widget = screen.Window(command.window))
-		X11SetWorkspaces(widget, command.workspaces);
-}
-
-void Apply(Screen& screen, const ActivateWindow& command)
-{
-	WindowWidget* widget = screen.Window(command.window);
-	if (widget == nullptr || !widget->isVisible())
-		return;
-	if (widget->isMinimized())
-		widget->showNormal();
-	widget->raise();
-	widget->activateWindow();
-}
-
-void Apply(Screen& screen, const SetDefaultView& command)
-{
-	if (WindowWidget* widget = screen.Window(command.window))
-		widget->SetDefaultView(command.view);
 }
 
 }

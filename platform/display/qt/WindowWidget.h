@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QWidget>
 
+class QAbstractButton;
+
 #include <memory>
 
 #include "Accessible.h"
@@ -13,11 +15,10 @@
 
 namespace display {
 
-class Screen;
-
 // Close boxes, resizes, moves, activation, drops and the keys a window may have
-// shortcuts for become messages to the window; Enter triggers the default view. To assistive technology it is a frame
-// named by its title. It does not keep the window's views: Screen does.
+// shortcuts for become messages to the window; Enter triggers the default view.
+// To assistive technology it is a frame
+// named by its title. It does not keep the window's views: WidgetRegistry does.
 class WindowWidget : public QWidget, public AccessibleSelf {
 public:
 	explicit WindowWidget(const WindowSpec& desc);
@@ -47,6 +48,9 @@ protected:
 	void dropEvent(QDropEvent* event) override;
 
 private:
+	// The default view's widget when it is a button.
+	QAbstractButton* DefaultButton() const;
+
 	const uint32 fId;
 	const bool fResizable;
 	const std::shared_ptr<InputSink> fInput;
@@ -54,17 +58,6 @@ private:
 	uint32 fDefaultView = 0;
 	bool fMinimized = false;
 };
-
-// The window commands (WindowWidget.cpp).
-void Apply(Screen& screen, const CreateWindow& command);
-void Apply(Screen& screen, const ShowWindow& command);
-void Apply(Screen& screen, const DestroyWindow& command);
-void Apply(Screen& screen, const SetWindowTitle& command);
-void Apply(Screen& screen, const SetWindowFrame& command);
-void Apply(Screen& screen, const SetSizeLimits& command);
-void Apply(Screen& screen, const SetWorkspaces& command);
-void Apply(Screen& screen, const ActivateWindow& command);
-void Apply(Screen& screen, const SetDefaultView& command);
 
 // Display.cpp: a window is being painted; benchmarks learn when the first frame
 // is on screen.

@@ -5,15 +5,17 @@
 #pragma once
 
 #include <QPointF>
+#include <QtGui/qwindowdefs.h>
+
+#include <SupportDefs.h>
 
 namespace display {
 
-class WindowWidget;
-
-// Another program's drop on `window`, taken over while Qt delivers it. True when
-// its data will come to the window as the drop message, received off the main
-// thread; false when Qt's data of the drop is to be used.
-bool X11ReceiveDrop(WindowWidget* window, QPointF where);
+// Another program's drop on `window` (its native window `native`), taken over
+// while Qt delivers it. True when its data will come to the window as the drop
+// message, received off the main thread; false when Qt's data of the drop is to
+// be used.
+bool X11ReceiveDrop(WId native, uint32 window, QPointF where);
 // Starts watching the drag and drop messages Qt gets; once the application exists.
 void X11WatchDrops();
 // Ends every drop still being received; their messages are not posted.

@@ -6,6 +6,10 @@ includes headers of its own part and of the parts PARTS lists for it (besides th
 standard library's and other system headers), and only the Qt display, the test
 input and the few test and benchmark programs that are Qt programs of their own
 include Qt or X11. A source file in a folder that PARTS does not know fails too.
+In the parts UNPAIRED names, no two files include each other, a file and its
+header counting as one (CutLineLayout.cpp including TextViewWidget.h while
+TextViewWidget.cpp includes CutLineLayout.h). No two files of the platform share a
+name (Display.cpp is the protocol's, QtDisplay.cpp the Qt display's).
 Prints every include that points the wrong way and exits 1 if there is one."""
 
 import os
@@ -65,6 +69,10 @@ PARTS = {
     # The plain Qt program start-up is measured against, and its X watcher.
     "bench/startup": (set(), True),
 }
+
+# The parts where no two files include each other: of any two, one can be read and
+# changed knowing nothing of the other.
+UNPAIRED = {"platform/display/protocol", "platform/display/qt"}
 
 
 # The short name other parts use for a platform part ("interface", "display/qt").
@@ -138,8 +146,37 @@ def problems_in(source):
                 yield f"{relative}: includes {name} of {other}"
 
 
+def pairs_in(source):
+    files = list(sources(source))
+    includes = {}
+    for path, relative in files:
+        part = part_of(relative)
+        if part not in UNPAIRED:
+            continue
+        unit = relative.parent / relative.name.split(".")[0]
+        named = (pathlib.PurePath(name).name.split(".")[0]
+                 for name in INCLUDE.findall(path.read_text(encoding="utf-8")))
+        includes.setdefault(unit, set()).update(
+            relative.parent / name for name in named if relative.parent / name != unit)
+    for unit in sorted(includes):
+        for other in sorted(includes[unit]):
+            if unit < other and unit in includes.get(other, ()):
+                yield f"{unit} and {other} include each other"
+
+
+def shared_names_in(source):
+    seen = {}
+    for path, relative in sources(source):
+        if relative.parts[0] != "platform":
+            continue
+        if path.name in seen:
+            yield f"{relative} has the name of {seen[path.name]}"
+        else:
+            seen[path.name] = relative
+
+
 def main(source):
-    problems = list(problems_in(source))
+    problems = list(problems_in(source)) + list(pairs_in(source)) + list(shared_names_in(source))
     for problem in problems:
         print(problem)
     return 1 if problems else 0

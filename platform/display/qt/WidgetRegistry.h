@@ -1,13 +1,11 @@
 // Inside the display, main thread only: the registry of what is on screen, the
 // widgets of every window and view found by their ids, and the way input leaves
-// them for the windows' queues. It does not draw anything itself.
+// them for the windows' queues. It does not draw anything itself, and knows the
+// widgets only by their base class.
 // This header includes Qt; only files of display/ include it.
 #pragma once
 
-#include <QColor>
 #include <QPointer>
-#include <QRect>
-#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -15,13 +13,19 @@
 
 #include "Display.h"
 #include "DisplayInput.h"
-#include "WindowWidget.h"
+
+class QWidget;
 
 namespace display {
 
-class Screen {
+class WindowWidget;
+
+class WidgetRegistry {
 public:
-	static Screen& Get();
+	static WidgetRegistry& Get();
+
+	WidgetRegistry();
+	~WidgetRegistry();
 
 	void AddWindow(std::unique_ptr<WindowWidget> window);
 	WindowWidget* Window(uint32 id) const;
@@ -30,10 +34,13 @@ public:
 	void NoteShown(uint32 window);
 	uint32 FirstShown() const { return fFirstShown; }
 
+	// Whether a view's colours go into its widget's palette, or the widget paints
+	// them itself (a plain view does).
+	enum class Colors { InPalette, Painted };
 	// Places a new view's widget under its parent (or the window), sets its frame,
 	// colours, font size and visibility, and registers it under desc.id. A view
 	// whose window is gone is deleted at once.
-	void AddView(const ViewSpec& desc, QWidget* widget);
+	void AddView(const ViewSpec& desc, QWidget* widget, Colors colors = Colors::InPalette);
 	// The view's widget, or null when it is gone.
 	QWidget* Widget(uint32 view) const;
 	void RemoveView(uint32 view);
@@ -49,15 +56,6 @@ public:
 		if (fPictureObserver)
 			fPictureObserver(view, pixels);
 	}
-
-	static QRect Geometry(BRect frame);
-	static QColor Color(rgb_color color);
-	// A font size of the kits as a pixel size, at least one pixel.
-	static int FontPixelSize(float size);
-	// Background colour for widgets other than plain views.
-	static void ApplyViewColor(QWidget* widget, rgb_color color, bool hasViewColor);
-	// Their text and marks: the view's high colour, never the desktop's.
-	static void ApplyHighColor(QWidget* widget, rgb_color color);
 
 private:
 	std::map<uint32, std::unique_ptr<WindowWidget>> fWindows;

@@ -2,7 +2,7 @@
 // Work crosses from our threads to Qt's only through our own std::mutex-protected
 // queue; other threads wake the main thread by writing to an eventfd that a
 // QSocketNotifier watches, so no Qt object is ever touched off the main thread.
-#include "Display.h"
+#include "QtDisplay.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,8 +34,9 @@
 #include "Accessible.h"
 #include "HiddenWindows.h"
 #include "KitStyle.h"
-#include "Screen.h"
+#include "WidgetRegistry.h"
 #include "WindowIcon.h"
+#include "WindowWidget.h"
 #include "X11.h"
 #include "X11Drop.h"
 
@@ -82,7 +83,7 @@ void ApplyCommands()
 		if (batch.empty())
 			return;
 		for (auto& command : batch)
-			loop.hidden.Apply(Screen::Get(), std::move(command));
+			loop.hidden.Apply(WidgetRegistry::Get(), std::move(command));
 	}
 }
 
@@ -304,23 +305,6 @@ void AwaitPoolThreadsEnded()
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// The Qt display, installed at start-up.
-class QtDisplay final : public Display {
-public:
-	void Post(Command command) override;
-	void Wake() override;
-	status_t Open(const char* instanceName, const char* appId,
-		const std::vector<std::shared_ptr<const PixelBuffer>>& icons) override;
-	bool IsOpen() const override;
-	void Run(const std::function<bool()>& handleOne) override;
-	void Stop() override;
-	void Close() override;
-	void Watch(int fd, std::function<void()> onReadable) override;
-	void Unwatch(int fd) override;
-	void ActivateFirstShownWindow(const std::string& activationToken,
-		const std::string& startupId) override;
-};
-
 const bool gInstalled = [] {
 	static QtDisplay display;
 	Install(&display);
@@ -438,7 +422,7 @@ void QtDisplay::Close()
 		loop.commands.clear();
 	}
 	loop.hidden = HiddenWindows();
-	Screen::Get().DestroyAll();
+	WidgetRegistry::Get().DestroyAll();
 	loop.watches.clear();
 	loop.retired.clear();
 	loop.wakeNotifier.reset();
@@ -470,8 +454,8 @@ void QtDisplay::Unwatch(int fd)
 void QtDisplay::ActivateFirstShownWindow(const std::string& activationToken,
 	const std::string& startupId)
 {
-	Screen& screen = Screen::Get();
-	WindowWidget* window = screen.Window(screen.FirstShown());
+	WidgetRegistry& registry = WidgetRegistry::Get();
+	WindowWidget* window = registry.Window(registry.FirstShown());
 	if (window == nullptr || !window->isVisible())
 		return;
 	X11SetWorkspaces(window, 0);

@@ -1,28 +1,29 @@
-#include "Screen.h"
+#include "WidgetRegistry.h"
 
 #include <QFont>
-#include <QPalette>
+#include <QWidget>
 
-#include <algorithm>
-#include <cmath>
-
-#include "ViewWidget.h"
+#include "KitToQt.h"
+#include "WindowWidget.h"
 
 namespace display {
 
-Screen& Screen::Get()
+WidgetRegistry& WidgetRegistry::Get()
 {
-	static Screen screen;
-	return screen;
+	static WidgetRegistry registry;
+	return registry;
 }
 
-void Screen::AddWindow(std::unique_ptr<WindowWidget> window)
+WidgetRegistry::WidgetRegistry() = default;
+WidgetRegistry::~WidgetRegistry() = default;
+
+void WidgetRegistry::AddWindow(std::unique_ptr<WindowWidget> window)
 {
 	const uint32 id = window->Id();
 	fWindows[id] = std::move(window);
 }
 
-WindowWidget* Screen::Window(uint32 id) const
+WindowWidget* WidgetRegistry::Window(uint32 id) const
 {
 	auto it = fWindows.find(id);
 	return it == fWindows.end() ? nullptr : it->second.get();
@@ -33,7 +34,7 @@ WindowWidget* Screen::Window(uint32 id) const
 // no window instead of one half destroyed. It is hidden first, so that the active
 // window is left while it is whole: left in its destructor, it would be announced
 // to assistive technology with no name, from an object already gone.
-void Screen::DestroyWindow(uint32 id)
+void WidgetRegistry::DestroyWindow(uint32 id)
 {
 	auto it = fWindows.find(id);
 	if (it == fWindows.end())
@@ -43,7 +44,7 @@ void Screen::DestroyWindow(uint32 id)
 	window->hide();
 }
 
-void Screen::DestroyAll()
+void WidgetRegistry::DestroyAll()
 {
 	auto windows = std::move(fWindows);
 	fWindows.clear();
@@ -53,13 +54,13 @@ void Screen::DestroyAll()
 	fViews.clear();
 }
 
-void Screen::NoteShown(uint32 window)
+void WidgetRegistry::NoteShown(uint32 window)
 {
 	if (fFirstShown == 0)
 		fFirstShown = window;
 }
 
-void Screen::AddView(const ViewSpec& desc, QWidget* widget)
+void WidgetRegistry::AddView(const ViewSpec& desc, QWidget* widget, Colors colors)
 {
 	QWidget* parent = desc.parent != 0 ? Widget(desc.parent) : Window(desc.window);
 	if (parent == nullptr) {
@@ -70,8 +71,8 @@ void Screen::AddView(const ViewSpec& desc, QWidget* widget)
 	widget->setObjectName(QString::fromUtf8(desc.name.c_str()));
 	// Lets the focus and tests name the view a widget belongs to.
 	widget->setProperty("vexomatViewId", uint(desc.id));
-	widget->setGeometry(Geometry(desc.frame));
-	if (dynamic_cast<ViewWidget*>(widget) == nullptr) {
+	widget->setGeometry(QtRect(desc.frame));
+	if (colors == Colors::InPalette) {
 		ApplyViewColor(widget, desc.viewColor, desc.hasViewColor);
 		ApplyHighColor(widget, desc.highColor);
 	}
@@ -86,13 +87,13 @@ void Screen::AddView(const ViewSpec& desc, QWidget* widget)
 	fViews[desc.id] = widget;
 }
 
-QWidget* Screen::Widget(uint32 view) const
+QWidget* WidgetRegistry::Widget(uint32 view) const
 {
 	auto it = fViews.find(view);
 	return it == fViews.end() ? nullptr : it->second.data();
 }
 
-void Screen::RemoveView(uint32 view)
+void WidgetRegistry::RemoveView(uint32 view)
 {
 	auto it = fViews.find(view);
 	if (it == fViews.end())
@@ -101,45 +102,10 @@ void Screen::RemoveView(uint32 view)
 	fViews.erase(it);
 }
 
-void Screen::PostToWindow(uint32 window, Input input)
+void WidgetRegistry::PostToWindow(uint32 window, Input input)
 {
 	if (WindowWidget* widget = Window(window))
 		widget->Post(std::move(input));
-}
-
-QRect Screen::Geometry(BRect frame)
-{
-	return QRect(int(frame.left), int(frame.top), frame.PixelWidth(), frame.PixelHeight());
-}
-
-QColor Screen::Color(rgb_color color)
-{
-	return QColor(color.red, color.green, color.blue, color.alpha);
-}
-
-int Screen::FontPixelSize(float size)
-{
-	return std::max(1, int(std::lround(size)));
-}
-
-void Screen::ApplyViewColor(QWidget* widget, rgb_color color, bool hasViewColor)
-{
-	if (!hasViewColor) {
-		widget->setAutoFillBackground(false);
-		return;
-	}
-	QPalette palette = widget->palette();
-	palette.setColor(QPalette::Window, Color(color));
-	widget->setPalette(palette);
-	widget->setAutoFillBackground(true);
-}
-
-void Screen::ApplyHighColor(QWidget* widget, rgb_color color)
-{
-	QPalette palette = widget->palette();
-	palette.setColor(QPalette::WindowText, Color(color));
-	palette.setColor(QPalette::Text, Color(color));
-	widget->setPalette(palette);
 }
 
 }
