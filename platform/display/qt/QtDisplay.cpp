@@ -38,6 +38,7 @@
 #include "WindowIcon.h"
 #include "WindowWidget.h"
 #include "X11.h"
+#include "WaylandDrop.h"
 #include "X11Drop.h"
 
 namespace display {
@@ -377,6 +378,7 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	QApplication::setQuitOnLastWindowClosed(false);
 	QApplication::setWindowIcon(IconOf(icons));
 	X11WatchDrops();
+	WaylandWatchDrops();
 	InstallAccessibility();
 	loop.wakeNotifier = std::make_unique<QSocketNotifier>(loop.wakeFd, QSocketNotifier::Read);
 	QObject::connect(loop.wakeNotifier.get(), &QSocketNotifier::activated, [] { OnWake(); });
@@ -417,6 +419,7 @@ void QtDisplay::Close()
 {
 	Loop& loop = TheLoop();
 	X11EndDrops();
+	WaylandEndDrops();
 	{
 		std::lock_guard lock(loop.mutex);
 		loop.commands.clear();

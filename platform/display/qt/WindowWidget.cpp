@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMoveEvent>
@@ -15,6 +16,7 @@
 
 #include "KitToQt.h"
 #include "X11.h"
+#include "WaylandDrop.h"
 #include "X11Drop.h"
 
 namespace display {
@@ -206,13 +208,17 @@ void WindowWidget::dragMoveEvent(QDragMoveEvent* event)
 void WindowWidget::dropEvent(QDropEvent* event)
 {
 	event->acceptProposedAction();
-	// Another program's drop on X11 comes with its data later, received aside.
-	if (event->source() == nullptr && X11ReceiveDrop(winId(), fId, event->position()))
+	// Another program's drop comes with its data later, received aside.
+	if (event->source() == nullptr && (X11ReceiveDrop(winId(), fId, event->position())
+			|| WaylandReceiveDrop(fId, event->position())))
 		return;
-	// Each offered type once, by its MIME type.
+	// Each offered type once, by its MIME type; on Wayland, where Qt waits for
+	// each type a source does not serve, only the text.
 	const QMimeData* mime = event->mimeData();
 	Dropped dropped{{}, float(event->position().x()), float(event->position().y())};
-	for (const QString& format : mime->formats()) {
+	const bool textOnly = event->source() == nullptr
+		&& QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+	for (const QString& format : textOnly ? QStringList() : mime->formats()) {
 		const std::string name = format.toStdString();
 		if (name == "text/plain" || std::any_of(dropped.data.begin(), dropped.data.end(),
 				[&name](const auto& offered) { return offered.first == name; }))
