@@ -4,8 +4,8 @@ whole area starts a drag of the text in FILE (read when the drop asks for it)
 when the pointer drags from it. GTK
 offers it under its text types (text/plain;charset=utf-8, UTF8_STRING, TEXT,
 STRING, text/plain) and serves only some of them. It prints "begun" when the
-drag starts, "accepted" once a target says it would take the drop, and "done"
-when the drag is over; it ends when it is killed. It reads commands from its
+drag starts, "accepted" once a target says it would take the drop, "asked TYPE"
+for each type the drop asks of it, and "done" when the drag is over; it ends when it is killed. It reads commands from its
 standard input, one a line:
   hold     the next drop's data is served only on "release", as by a program
            that is busy (GTK does nothing else meanwhile)
@@ -42,6 +42,7 @@ def main():
 
     def serve(data):
         nonlocal held
+        print("asked " + data.get_target().name(), flush=True)
         if held:
             held = False
             while read_line() not in ("release", ""):

@@ -1,16 +1,20 @@
 #!/usr/bin/python3
-"""The real program in a Wayland session with no X server: a headless sway
-started here (pixman renderer, no input devices, in a user namespace since sway
-will not run as root), keys typed through a virtual keyboard (wtype), the windows
-read from the compositor's own tree (swaymsg) and the screen from grim.
+"""The real program in a Wayland session with no X server for it: a sway started
+here (pixman renderer, in a user namespace since sway will not run as root),
+headless, or nested in a private Xvfb where a pointer is needed (xdotool moves
+it), keys typed through a virtual keyboard (wtype), the windows read from the
+compositor's own tree (swaymsg) and the screen from grim.
 
-Usage: wayland_test.py PROGRAM LAUNCHER
-  PROGRAM   the program to test
-  LAUNCHER  tests/wayland/launcher.py, the client that asks for activation tokens
+Usage: wayland_test.py PROGRAM LAUNCHER GTK-SOURCE QT-SOURCE
+  PROGRAM     the program to test
+  LAUNCHER    tests/wayland/launcher.py, the client that asks for activation tokens
+  GTK-SOURCE  tests/wayland/gtk_drag_source.py, a GTK 3 program to drag text from
+  QT-SOURCE   vexomat-drag-source, a Qt program to drag text from
 """
 import hashlib
 import json
 import os
+import threading
 import shutil
 import signal
 import subprocess
@@ -19,7 +23,7 @@ import tempfile
 import time
 import unittest
 
-PROGRAM = LAUNCHER = None
+PROGRAM = LAUNCHER = GTK_SOURCE = QT_SOURCE = None
 TIMEOUT = 60
 PYTHON = "/usr/bin/python3"
 
@@ -48,7 +52,7 @@ class Sway:
     a client binds the seat's keyboard when it starts, and keys typed by a
     keyboard that comes and goes would reach a client before it has one."""
 
-    def __init__(self, tmp):
+    def __init__(self, tmp, x_display=None):
         self.processes = []
         self.runtime = tempfile.mkdtemp(prefix="runtime-", dir=tmp)
         os.chmod(self.runtime, 0o700)
@@ -61,10 +65,12 @@ class Sway:
         self.env.update(XDG_RUNTIME_DIR=self.runtime, HOME=tmp,
                         XDG_CONFIG_HOME=os.path.join(tmp, ".config"))
         self.log = open(os.path.join(tmp, "sway.log"), "wb")
+        backend = dict(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1")
+        if x_display is not None:
+            backend = dict(WLR_BACKENDS="x11", DISPLAY=x_display)
         self.sway = self._spawn(
             ["unshare", "--user", "--map-user=1000", "--map-group=1000", "sway", "-c", config],
-            env=dict(self.env, WLR_BACKENDS="headless", WLR_RENDERER="pixman",
-                     WLR_LIBINPUT_NO_DEVICES="1"))
+            env=dict(self.env, WLR_RENDERER="pixman", **backend))
         try:
             socket = wait_until(self._sockets, "sway's sockets")
             self.env.update(WAYLAND_DISPLAY=socket[0], SWAYSOCK=socket[1])
@@ -104,11 +110,13 @@ class Sway:
         return json.loads(result.stdout)
 
     def views(self):
-        """Every window on screen: title, app id, content size, floating, focused."""
+        """Every window on screen: title, app id, content size, floating, focused.
+        A window just mapped or moved is left out until its title bar has been
+        laid out: until then its rectangle still holds the bar's height."""
         found = []
 
         def walk(node, floating):
-            if node.get("pid") is not None:
+            if node.get("pid") is not None and node["deco_rect"]["height"] > 0:
                 rect = node["window_rect"]
                 found.append(dict(title=node.get("name"), app_id=node.get("app_id"),
                                   size=(rect["width"], rect["height"]), floating=floating,
@@ -152,6 +160,28 @@ class Sway:
                     process.kill()
                     process.wait()
         self.log.close()
+
+
+class Lines:
+    """What a process writes on a pipe, line by line, as it comes."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self._thread.start()
+
+    def _read(self, stream):
+        for line in stream:
+            with self._lock:
+                self.lines.append(line.rstrip("\n"))
+
+    def all(self):
+        with self._lock:
+            return list(self.lines)
+
+    def count(self, line):
+        return self.all().count(line)
 
 
 class WaylandSession(unittest.TestCase):
@@ -247,7 +277,181 @@ class WaylandSession(unittest.TestCase):
         self.assertIn("Wayland connection broke", err)
 
 
+def start_xvfb(tmp):
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        xvfb.kill()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+class DropsFromOtherPrograms(unittest.TestCase):
+    """One nested sway, one instance of the program, and sources of two toolkits
+    that a pointer drags text from onto the options window."""
+
+    # Where on the options window the drops land: clear of its text fields.
+    DROP_AT = (100, 280)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="vexomat-wayland-drops-")
+        cls.xvfb, cls.x_display = start_xvfb(cls.tmp)
+        try:
+            cls.sway = Sway(cls.tmp, x_display=cls.x_display)
+        except BaseException:
+            cls.xvfb.kill()
+            raise
+        cls.x_env = dict(os.environ, DISPLAY=cls.x_display)
+        cls.text_file = os.path.join(cls.tmp, "dropped.txt")
+        with open(cls.text_file, "w") as f:
+            f.write("nothing yet\n")
+        cls.gtk = subprocess.Popen([PYTHON, GTK_SOURCE, "GTK source", cls.text_file],
+                                   env=cls.sway.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True)
+        cls.gtk_said = Lines(cls.gtk.stdout)
+        cls.app = subprocess.Popen([PROGRAM], env=cls.sway.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        cls.app_said = Lines(cls.app.stdout)
+        cls.app_errors = Lines(cls.app.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        for process in (cls.app, cls.gtk):
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        cls.sway.close()
+        cls.xvfb.kill()
+        cls.xvfb.wait()
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def view(self, title):
+        return wait_until(lambda: self.sway.view(title), f"the window {title!r}")
+
+    def pointer(self, *args):
+        subprocess.run(["xdotool", *args], env=self.x_env, check=True)
+
+    def flames(self):
+        return self.app_said.count("Insert Text") // 2
+
+    def tell_gtk(self, command):
+        self.gtk.stdin.write(command + "\n")
+        self.gtk.stdin.flush()
+
+    def drag(self, source, started, accepted):
+        """Presses in the source window, drags until `started()`, then onto the
+        options window until `accepted()`, and lets go there."""
+        sx, sy = source["at"]
+        x, y = sx + 60, sy + 60
+        self.pointer("mousemove", str(x), str(y), "mousedown", "1")
+        try:
+            wait_until(lambda: self.pointer("mousemove_relative", "--", "2", "0") or started(),
+                       "the drag to start")
+            ox, oy = self.view("Vexomat")["at"]
+            tx, ty = ox + self.DROP_AT[0], oy + self.DROP_AT[1]
+            self.pointer("mousemove", str(tx), str(ty))
+            # Small moves over the target until its acceptance has reached the source.
+            wait_until(lambda: self.pointer("mousemove", str(tx + 1), str(ty),
+                                            "mousemove", str(tx), str(ty)) or accepted(),
+                       "the options window to accept the drag")
+        finally:
+            self.pointer("mouseup", "1")
+
+    def composer_text(self):
+        """The composer's text, copied to the clipboard and read by the GTK
+        program (only the focused program reads the clipboard)."""
+        composer = self.view("VivadOvizid")
+        self.sway.focus("VivadOvizid")
+        cx, cy = composer["at"]
+        self.pointer("mousemove", str(cx + 140), str(cy + 300), "click", "1")
+        self.sway.press("-M", "ctrl", "-k", "a", "-k", "c", "-m", "ctrl")
+        self.sway.focus("GTK source")
+        before = len(self.gtk_said.all())
+        self.tell_gtk("paste")
+        line = wait_until(lambda: next((l for l in self.gtk_said.all()[before:] if l.startswith('"')),
+                                       None), "the clipboard")
+        return json.loads(line)
+
+    def drop_from_gtk(self, text):
+        with open(self.text_file, "w") as f:
+            f.write(text)
+        said = len(self.gtk_said.all())
+        self.drag(self.view("GTK source"), lambda: "begun" in self.gtk_said.all()[said:],
+                  lambda: "accepted" in self.gtk_said.all()[said:])
+        return said
+
+    def drop_from_qt(self, text):
+        with open(self.text_file, "w") as f:
+            f.write(text)
+        source = subprocess.Popen([QT_SOURCE, "--text-file", self.text_file],
+                                  env=dict(self.sway.env, QT_QPA_PLATFORM="wayland"),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        said = Lines(source.stderr)
+        try:
+            self.view("vexomat-drag-source")
+            # Floating windows open in the middle, over the options window.
+            self.sway.msg("command", '[title="^vexomat-drag-source$"] move position 760 560')
+            wait_until(lambda: (self.sway.view("vexomat-drag-source") or {"at": (0, 0)})["at"][1] > 560,
+                       "the Qt source to move aside")
+
+            self.drag(self.view("vexomat-drag-source"), lambda: True,
+                      lambda: "vexomat-drag-source: the target accepts" in said.all())
+            self.assertEqual(source.wait(TIMEOUT), 0, f"the Qt source saw its drop refused: {said.all()}")
+        finally:
+            if source.poll() is None:
+                source.kill()
+                source.wait()
+
+    def assert_reply_quotes(self, flames_before, first_line):
+        wait_until(lambda: self.flames() > flames_before, "the reply to the drop")
+        self.assertIn("> " + first_line, self.composer_text())
+
+    def test_text_from_gtk_and_qt_is_answered_with_a_reply_that_quotes_it(self):
+        unicode_line = "Grüße aus Köln – ein langer Text, der zitiert werden muss ✓"
+        big_line = "Line 0 of a large text that is dropped on the options window"
+        cases = [
+            ("GTK 3", "short Unicode", unicode_line + "\n", self.drop_from_gtk),
+            ("GTK 3", "8 MiB", big_line + "\n" + "x" * 63 + "\n" * ((8 << 20) // 64), self.drop_from_gtk),
+            ("Qt", "short Unicode", unicode_line + "\n", self.drop_from_qt),
+            ("Qt", "64 MiB", big_line + "\n" + ("y" * 63 + "\n") * ((64 << 20) // 64), self.drop_from_qt),
+        ]
+        for toolkit, size, text, drop in cases:
+            with self.subTest(toolkit=toolkit, size=size):
+                before = self.flames()
+                drop(text)
+                self.assert_reply_quotes(before, text.split("\n")[0])
+        self.assertEqual(self.app_errors.all(), [])
+
+    def test_a_gtk_source_is_asked_for_one_text_type_only(self):
+        # GTK offers DELETE and text types it does not serve; only the best is asked
+        # for (GTK names text/plain;charset=utf-8 UTF8_STRING within itself).
+        before, said = self.flames(), self.drop_from_gtk("A line from GTK that must be quoted back.\n")
+        wait_until(lambda: self.flames() > before, "the reply to the drop")
+        wait_until(lambda: "done" in self.gtk_said.all()[said:], "the drag to end")
+        asked = [l for l in self.gtk_said.all()[said:] if l.startswith("asked ")]
+        self.assertEqual(asked, ["asked UTF8_STRING"])
+
+    def test_the_windows_answer_while_a_drop_is_still_arriving(self):
+        self.tell_gtk("hold")
+        before = self.flames()
+        said = self.drop_from_gtk("A drop from a program that takes its time to answer.\n")
+        wait_until(lambda: any(l.startswith("asked ") for l in self.gtk_said.all()[said:]),
+                   "the drop to ask the source")
+        self.sway.focus("Vexomat")
+        self.sway.press("-k", "Return")
+        wait_until(lambda: self.flames() == before + 1, "a flame while the drop is held")
+        self.tell_gtk("release")
+        wait_until(lambda: self.flames() == before + 2, "the reply once the source answers")
+        self.assertIn("> A drop from a program that takes its time to answer.", self.composer_text())
+
+
 if __name__ == "__main__":
-    PROGRAM, LAUNCHER = sys.argv[1:3]
-    del sys.argv[1:3]
+    PROGRAM, LAUNCHER, GTK_SOURCE, QT_SOURCE = sys.argv[1:5]
+    del sys.argv[1:5]
     unittest.main()
