@@ -143,6 +143,9 @@ void OnEnter(void*, wl_data_device*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed
 	ForgetArrived();
 	if (drops.entered != offer)
 		Forget(std::exchange(drops.entered, nullptr));
+	// A drop never taken (one on a text field, which reads it through Qt) is
+	// over once another drag comes in.
+	Forget(std::exchange(drops.dropped, nullptr));
 	drops.entered = offer;
 }
 
@@ -156,10 +159,6 @@ void OnMotion(void*, wl_data_device*, uint32_t, wl_fixed_t, wl_fixed_t) {}
 void OnDrop(void*, wl_data_device*)
 {
 	Drops& drops = TheDrops();
-	// One dropped before and never taken (dropped on a text field, which reads
-	// it through Qt) is over.
-	if (drops.dropped != drops.entered)
-		Forget(drops.dropped);
 	drops.dropped = std::exchange(drops.entered, nullptr);
 }
 
