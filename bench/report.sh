@@ -15,29 +15,44 @@ na() { row "$1" "n/a" "n/a" "n/a" "$2"; }
 echo "| figure | ratio | measured (median) | reference (median) | target |"
 echo "|---|---|---|---|---|"
 
-# Start-up: first frame and peak RSS against a minimal Qt window with a label (and,
-# for scale, against the options window's form built in plain Qt).
+# Start-up: first frame and peak RSS against a minimal Qt window with one line edit,
+# on X11 and, where weston is installed, on Wayland (and, for scale, against a
+# window with a label and the options window's form built in plain Qt).
 if [ -x "$build/bin/bench-map-watch" ] && "$top/bench/startup.sh" "$build" "$runs" >"$work/startup" 2>/dev/null; then
 	/usr/bin/python3 - "$work/startup" <<'PY'
 import re, sys
 text = open(sys.argv[1]).read()
 v = re.search(r"vexomat: start-up to mapped ([\d.]+) ms, to first frame ([\d.]+) ms, "
               r"peak RSS ([\d.]+) MiB to the first frame, ([\d.]+) MiB over the run", text)
-q = re.search(r"Qt window with a label: mapped ([\d.]+) ms, first frame ([\d.]+) ms, ([\d.]+) MiB, "
-              r"([\d.]+) MiB over the run", text)
+def reference(what):
+    return re.search(what + r": mapped ([\d.]+) ms, first frame ([\d.]+) ms, ([\d.]+) MiB, "
+                     r"([\d.]+) MiB over the run", text)
+e = reference("Qt window with a line edit")
+q = reference("Qt window with a label")
+f = reference("the same form in plain Qt")
 def row(what, a, b, unit, target):
     print(f"| {what} | {a / b:.2f} | {a:.1f} {unit} | {b:.1f} {unit} | {target} |")
-row("start to options window mapped / minimal Qt window", float(v[1]), float(q[1]), "ms", "(shown)")
-row("start to first painted frame / minimal Qt window", float(v[2]), float(q[2]), "ms", "<= 1.05")
-row("peak RSS to the first frame / minimal Qt window", float(v[3]), float(q[3]), "MiB", "<= 1.10")
-row("peak RSS over the run, quit after the first frame / minimal Qt window", float(v[4]), float(q[4]), "MiB", "(shown)")
-f = re.search(r"the same form in plain Qt: mapped ([\d.]+) ms, first frame ([\d.]+) ms, ([\d.]+) MiB", text)
-row("(for scale) first painted frame / the same form in plain Qt", float(v[2]), float(f[2]), "ms", "")
-row("(for scale) peak RSS / the same form in plain Qt", float(v[3]), float(f[3]), "MiB", "")
+row("X11: start to options window mapped / minimal Qt window with a line edit", float(v[1]), float(e[1]), "ms", "(shown)")
+row("X11: start to first painted frame / minimal Qt window with a line edit", float(v[2]), float(e[2]), "ms", "<= 1.05")
+row("X11: peak RSS to the first frame / minimal Qt window with a line edit", float(v[3]), float(e[3]), "MiB", "<= 1.10")
+row("X11: peak RSS over the run, quit after the first frame / minimal Qt window with a line edit", float(v[4]), float(e[4]), "MiB", "(shown)")
+w = re.search(r"wayland: vexomat first frame ([\d.]+) ms, ([\d.]+) MiB; Qt window with a line edit "
+              r"first frame ([\d.]+) ms, ([\d.]+) MiB", text)
+if w:
+    row("Wayland: start to first painted frame / minimal Qt window with a line edit", float(w[1]), float(w[3]), "ms", "<= 1.05")
+    row("Wayland: peak RSS to the first frame / minimal Qt window with a line edit", float(w[2]), float(w[4]), "MiB", "<= 1.10")
+else:
+    print("| Wayland: start to first painted frame / minimal Qt window with a line edit | n/a | n/a | n/a | <= 1.05 |")
+    print("| Wayland: peak RSS to the first frame / minimal Qt window with a line edit | n/a | n/a | n/a | <= 1.10 |")
+row("(for scale) X11: first painted frame / minimal Qt window with a label", float(v[2]), float(q[2]), "ms", "")
+row("(for scale) X11: first painted frame / the same form in plain Qt", float(v[2]), float(f[2]), "ms", "")
+row("(for scale) X11: peak RSS / the same form in plain Qt", float(v[3]), float(f[3]), "MiB", "")
 PY
 else
-	na "start to first painted frame / minimal Qt window" "<= 1.05"
-	na "peak RSS to the first frame / minimal Qt window" "<= 1.10"
+	na "X11: start to first painted frame / minimal Qt window with a line edit" "<= 1.05"
+	na "X11: peak RSS to the first frame / minimal Qt window with a line edit" "<= 1.10"
+	na "Wayland: start to first painted frame / minimal Qt window with a line edit" "<= 1.05"
+	na "Wayland: peak RSS to the first frame / minimal Qt window with a line edit" "<= 1.10"
 fi
 
 # Engine floors (bench/engine.sh prints rows of this same table).

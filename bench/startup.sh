@@ -2,7 +2,9 @@
 # Start-up to the options window mapped and to its first frame on screen, peak RSS
 # up to that frame, and peak RSS over the whole run, quit right after that frame
 # (MAP_WATCH_SETTLE_MS=N: N ms later), for vexomat next to a minimal Qt 6 window
-# program, alternating runs on one private Xvfb (no window manager).
+# program, alternating runs on one private Xvfb (no window manager); then, where
+# weston is installed, the first frame and its peak RSS on Wayland, next to the
+# minimal Qt window with a line edit, under one headless weston.
 # Prints the medians and their ratios. Usage: bench/startup.sh [build-dir] [runs]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,14 +16,35 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT
 export DISPLAY=":$number" XDG_RUNTIME_DIR="$(mktemp -d)"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+# A session bus of the run's own, as a desktop has: without one every program
+# would start its own (Qt asks the bus whether a screen reader runs).
+read -r DBUS_SESSION_BUS_ADDRESS bus < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -s -d ' ')
+export DBUS_SESSION_BUS_ADDRESS
+weston=
+trap 'kill $xvfb $bus $weston 2>/dev/null' EXIT
 
 results="$(mktemp)"
 for ((i = 0; i < runs; i++)); do
   echo "vexomat $("$build/bin/bench-map-watch" Vexomat "$build/bin/vexomat" 2>/dev/null)" >>"$results"
   echo "qt $("$build/bin/bench-map-watch" Vexomat "$build/bin/bench-qt-minimal" 2>/dev/null)" >>"$results"
   echo "qt-label $("$build/bin/bench-map-watch" Vexomat "$build/bin/bench-qt-minimal" --label 2>/dev/null)" >>"$results"
+  echo "qt-edit $("$build/bin/bench-map-watch" Vexomat "$build/bin/bench-qt-minimal" --line-edit 2>/dev/null)" >>"$results"
   echo "qt-form $("$build/bin/bench-map-watch" Vexomat "$build/bin/bench-qt-minimal" --form 2>/dev/null)" >>"$results"
 done
+if command -v weston >/dev/null; then
+  weston --backend=headless-backend.so --use-pixman --socket=vexomat-bench --idle-time=0 \
+    >/dev/null 2>&1 &
+  weston=$!
+  for ((i = 0; i < 100; i++)); do
+    [ -S "$XDG_RUNTIME_DIR/vexomat-bench" ] && break
+    sleep 0.05
+  done
+  on_wayland() { env -u DISPLAY WAYLAND_DISPLAY=vexomat-bench QT_QPA_PLATFORM=wayland "$@"; }
+  for ((i = 0; i < runs; i++)); do
+    echo "wl-vexomat $(on_wayland "$build/bin/bench-map-watch" Vexomat "$build/bin/vexomat" 2>/dev/null)" >>"$results"
+    echo "wl-qt-edit $(on_wayland "$build/bin/bench-map-watch" Vexomat "$build/bin/bench-qt-minimal" --line-edit 2>/dev/null)" >>"$results"
+  done
+fi
 /usr/bin/python3 - "$results" <<'PY'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1]) if len(line.split()) == 5]
@@ -33,10 +56,17 @@ t_v, p_v, m_v, r_v = (med("vexomat", c) for c in (1, 2, 3, 4))
 print(f"vexomat: start-up to mapped {t_v/1000:.1f} ms, to first frame {p_v/1000:.1f} ms, "
       f"peak RSS {m_v/1024:.1f} MiB to the first frame, {r_v/1024:.1f} MiB over the run")
 for name, what in (("qt", "empty Qt window"), ("qt-label", "Qt window with a label"),
+                   ("qt-edit", "Qt window with a line edit"),
                    ("qt-form", "the same form in plain Qt")):
     t, p, m, r = (med(name, c) for c in (1, 2, 3, 4))
     print(f"{what}: mapped {t/1000:.1f} ms, first frame {p/1000:.1f} ms, {m/1024:.1f} MiB, "
           f"{r/1024:.1f} MiB over the run; vexomat / it: mapped {t_v/t:.2f}, "
           f"first frame {p_v/p:.2f}, RSS {m_v/m:.2f}, over the run {r_v/r:.2f}")
+if any(r[0] == "wl-vexomat" for r in rows):
+    _, p_v, m_v, _ = (med("wl-vexomat", c) for c in (1, 2, 3, 4))
+    _, p, m, _ = (med("wl-qt-edit", c) for c in (1, 2, 3, 4))
+    print(f"wayland: vexomat first frame {p_v/1000:.1f} ms, {m_v/1024:.1f} MiB; Qt window with a "
+          f"line edit first frame {p/1000:.1f} ms, {m/1024:.1f} MiB; vexomat / it: first frame "
+          f"{p_v/p:.2f}, RSS {m_v/m:.2f}")
 PY
 rm -f "$results"

@@ -8,6 +8,8 @@
 // after it.
 // MAP_WATCH_SMAPS=FILE: a copy of the program's /proc smaps at the first frame, to
 // see where that memory is.
+// Without DISPLAY (a program on Wayland) only the frame and the memory are
+// watched, and the time to map is given as -1.
 // Usage: map-watch TITLE PROGRAM [ARG...]   (run without a window manager)
 // Prints: <microseconds to map> <microseconds to first frame>
 //         <peak RSS to the first frame in KiB> <peak RSS over the run in KiB>
@@ -82,14 +84,16 @@ int main(int argc, char* argv[])
 		std::fprintf(stderr, "usage: map-watch TITLE PROGRAM [ARG...]\n");
 		return 2;
 	}
-	Display* display = XOpenDisplay(nullptr);
-	if (display == nullptr) {
+	const char* x = std::getenv("DISPLAY");
+	Display* display = x != nullptr && *x != '\0' ? XOpenDisplay(nullptr) : nullptr;
+	if (display == nullptr && x != nullptr && *x != '\0') {
 		std::fprintf(stderr, "map-watch: no display\n");
 		return 1;
 	}
-	const Window root = DefaultRootWindow(display);
-	XSelectInput(display, root, SubstructureNotifyMask);
-	XSync(display, False);
+	if (display != nullptr) {
+		XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+		XSync(display, False);
+	}
 
 	int paintPipe[2];
 	if (pipe(paintPipe) != 0)
@@ -104,7 +108,7 @@ int main(int argc, char* argv[])
 	}
 
 	long mappedMicros = -1;
-	while (mappedMicros < 0) {
+	while (display != nullptr && mappedMicros < 0) {
 		XEvent event;
 		XNextEvent(display, &event);
 		if (event.type == MapNotify && HasTitle(display, event.xmap.window, argv[1])) {
@@ -142,6 +146,7 @@ int main(int argc, char* argv[])
 	rusage usage{};
 	wait4(child, &status, 0, &usage);
 	std::printf("%ld %ld %ld %ld\n", mappedMicros, paintedMicros, peakAtFrame, usage.ru_maxrss);
-	XCloseDisplay(display);
+	if (display != nullptr)
+		XCloseDisplay(display);
 	return 0;
 }

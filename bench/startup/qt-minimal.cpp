@@ -2,6 +2,8 @@
 // yardsticks for the program's start-up time and memory.
 //   (no argument)  an empty window
 //   --label        the window with one line of text, so fonts get loaded
+//   --line-edit    the window with one text field, so fonts, the text layout and
+//                  an input method's side get loaded
 //   --form         the window with the options window's kinds of controls in plain
 //                  Qt: two text fields, a menu, a group of three radio buttons,
 //                  three check boxes and two buttons
@@ -59,6 +61,7 @@ private:
 int main(int argc, char* argv[])
 {
 	const bool label = argc > 1 && std::strcmp(argv[1], "--label") == 0;
+	const bool lineEdit = argc > 1 && std::strcmp(argv[1], "--line-edit") == 0;
 	const bool form = argc > 1 && std::strcmp(argv[1], "--form") == 0;
 	QApplication application(argc, argv);
 	QWidget window;
@@ -66,6 +69,8 @@ int main(int argc, char* argv[])
 	window.setGeometry(200, 100, 201, 351);
 	if (label)
 		(new QLabel("Your name", &window))->setGeometry(10, 10, 90, 16);
+	if (lineEdit)
+		(new QLineEdit("Yours truly", &window))->setGeometry(100, 10, 90, 16);
 	if (form) {
 		int y = 10;
 		for (const char* text : {"Your name", "Recipient's name"}) {

@@ -48,7 +48,8 @@ public:
 		fScreen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
 		for (const char* name : {"XdndAware", "XdndEnter", "XdndPosition", "XdndStatus",
 				"XdndLeave", "XdndDrop", "XdndFinished", "XdndSelection", "XdndTypeList",
-				"XdndActionCopy", "INCR", "TARGETS", "UTF8_STRING", "_NET_WM_NAME"})
+				"XdndActionCopy", "INCR", "TARGETS", "UTF8_STRING", "_NET_WM_NAME", "WM_PROTOCOLS",
+				"_NET_WM_PING"})
 			fAtoms[name] = Intern(c, name);
 		for (const std::string& type : offer.types)
 			fTypes.push_back(Intern(c, type));
@@ -101,6 +102,10 @@ private:
 		uint32_t hints[18] = {1 | 2, 700, 600, 200, 120};
 		xcb_change_property(fC, XCB_PROP_MODE_REPLACE, fWindow, XCB_ATOM_WM_NORMAL_HINTS,
 			XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+		// Pings are answered, as Qt's windows answer them: the harness waits on them.
+		const xcb_atom_t protocols[] = {A("_NET_WM_PING")};
+		xcb_change_property(fC, XCB_PROP_MODE_REPLACE, fWindow, A("WM_PROTOCOLS"), XCB_ATOM_ATOM,
+			32, 1, protocols);
 		xcb_map_window(fC, fWindow);
 	}
 
@@ -332,7 +337,13 @@ private:
 			}
 			case XCB_CLIENT_MESSAGE: {
 				const auto& message = *reinterpret_cast<const xcb_client_message_event_t*>(event);
-				if (message.type == A("XdndStatus") && message.data.data32[0] == fTarget) {
+				if (message.type == A("WM_PROTOCOLS") && message.data.data32[0] == A("_NET_WM_PING")
+					&& message.window == fWindow) {
+					xcb_client_message_event_t reply = message;
+					reply.window = fScreen->root;
+					xcb_send_event(fC, 0, fScreen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY
+						| XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, reinterpret_cast<const char*>(&reply));
+				} else if (message.type == A("XdndStatus") && message.data.data32[0] == fTarget) {
 					fWaitingStatus = false;
 					fAccepted = (message.data.data32[1] & 1) != 0;
 					SendPosition();

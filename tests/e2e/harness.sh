@@ -8,12 +8,20 @@
 #   VEXOMAT              the program to test (build/bin/vexomat or the installed one)
 #   VEXOMAT_DRAG_SOURCE  the drag-source client built from DragSource.cpp
 #   VEXOMAT_SMTP_SERVER  tests/unit/mail/smtp_server.py
+#   VEXOMAT_WM_PING      the ping client built from WmPing.cpp (default: this
+#                        tree's build/bin/vexomat-wm-ping)
 # and VEXOMAT_E2E_KEEP=1 keeps the work folder (logs, screenshots) for a look.
+#
+# A step that acts (click, focus, type, press, drag) returns once what it stands
+# for has happened: the focus has moved, the program has read the input. What the
+# input then brings about (a window, a flame, a mail) each scenario waits for.
 
 set -euo pipefail
 
 : "${VEXOMAT:?the program to test}"
 [ -x "$VEXOMAT" ] || { echo "not a program: $VEXOMAT" >&2; exit 1; }
+: "${VEXOMAT_WM_PING:=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/bin/vexomat-wm-ping}"
+[ -x "$VEXOMAT_WM_PING" ] || { echo "not a program: $VEXOMAT_WM_PING" >&2; exit 1; }
 
 E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/vexomat-e2e.XXXXXX")
 E2E_PIDS=()
@@ -296,19 +304,49 @@ geometry_of() {
 		END { print x, y, w, h }'
 }
 
+# The window that has the keyboard focus.
+focused_window() {
+	xdotool getwindowfocus 2>/dev/null
+}
+
+focus_is() {
+	[ "$(focused_window)" = "$1" ]
+}
+
+same_program() {
+	local one two
+	one=$(xdotool getwindowpid "$1" 2>/dev/null) && two=$(xdotool getwindowpid "$2" 2>/dev/null) \
+		&& [ "$one" = "$two" ]
+}
+
+# After a click into WINDOW while BEFORE had the focus: the window manager has
+# given the window the focus, or a window the click opened has it.
+focus_followed_click() {
+	local window=$1 before=$2 now
+	now=$(focused_window) || return 1
+	[ "$now" = "$window" ] || { [ "$now" != "$before" ] && same_program "$now" "$window"; }
+}
+
+# Returns once the program that owns the window has read every input event sent
+# to it so far (it answers a ping after them), or once the window is gone.
+input_read() {
+	"$VEXOMAT_WM_PING" "$1" >/dev/null || fail "window $1 did not read its input"
+}
+
 # Acting as a person: point at (x, y) in a window's content area and click.
 click_at() {
-	local window=$1 x=$2 y=$3
-	xdotool mousemove --window "$window" "$x" "$y"
-	sleep 0.1
-	xdotool click 1
-	sleep 0.2
+	local window=$1 x=$2 y=$3 before
+	before=$(focused_window) || before=
+	xdotool mousemove --window "$window" "$x" "$y" click 1
+	wait_until 60 focus_followed_click "$window" "$before" \
+		|| fail "the click into window $window did not move the focus there"
+	input_read "$window"
 }
 
 # Gives a window the keyboard focus, as clicking its title bar would.
 focus_window() {
 	xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
-	sleep 0.2
+	wait_until 60 focus_is "$1" || fail "window $1 did not get the focus"
 }
 
 # Replaces the text of the field under (x, y): click into it, select all, type.
@@ -321,12 +359,18 @@ type_into() {
 	else
 		xdotool type --delay 20 -- "$text"
 	fi
-	sleep 0.2
+	input_read "$window"
 }
 
+# Keys to the window with the focus; returns once its program has read them.
 press() {
+	local window
+	window=$(focused_window) || window=
 	xdotool key --clearmodifiers "$@"
-	sleep 0.2
+	case "$window" in
+		'' | 0 | 1) ;;
+		*) input_read "$window" ;;
+	esac
 }
 
 # How many "Insert Text" lines the program has written so far (two per flame).
@@ -375,9 +419,9 @@ drag_onto() {
 	local source
 	source=$(wait_window "vexomat-drag-source") || fail "the drag source did not appear"
 	xdotool mousemove --window "$source" 100 60
-	sleep 0.3
+	input_read "$source"
 	xdotool mousedown 1
-	sleep 0.3
+	input_read "$source"
 	# Through the drag source's edge, then over the target in small steps, so that
 	# both clients see the pointer move.
 	read -r tx ty _ _ < <(geometry_of "$window")
@@ -386,17 +430,29 @@ drag_onto() {
 	for i in 1 2 3 4 5 6 7 8 9 10; do
 		xdotool mousemove $((sx + 100 + (tx + x - sx - 100) * i / 10)) \
 			$((sy + 60 + (ty + y - sy - 60) * i / 10))
-		sleep 0.1
+		drag_answered "$source" "$window"
 	done
 	xdotool mousemove --window "$window" $((x + 1)) "$y"
-	sleep 0.3
+	drag_answered "$source" "$window"
 	xdotool mousemove --window "$window" "$x" "$y"
-	sleep 0.3
+	drag_answered "$source" "$window"
 	xdotool mouseup 1
 	date +%s.%N >"$E2E_WORK/drop.time"
 	wait_until 300 sh -c "! kill -0 $source_pid" || fail "the drag did not end"
 	wait "$source_pid" || true
 	cat "$E2E_WORK/drag.out"
+}
+
+# After a pointer move in a drag: the source has read it and told the target where
+# the pointer is, the target has answered and the source has read the answer; twice
+# over, as a source that waits for an answer tells the position after it.
+drag_answered() {
+	local source=$1 target=$2
+	input_read "$source"
+	input_read "$target"
+	input_read "$source"
+	input_read "$target"
+	input_read "$source"
 }
 
 # A screenshot of the whole screen or of one window.

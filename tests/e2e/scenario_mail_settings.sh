@@ -49,8 +49,7 @@ wait_alert_gone() {
 }
 
 step "choosing SMTP with STARTTLS and filling in the fields"
-click_at "$WINDOW" 250 68
-sleep 0.5
+open_menu "$WINDOW" 250 68 || fail "the menu did not open"
 # Without a file the menu shows the third way, sendmail; two up is STARTTLS.
 press Up
 press Up

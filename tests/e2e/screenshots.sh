@@ -20,8 +20,7 @@ start_app
 step "the options window"
 type_into "$OPTIONS" 170 17 "Yours truly"
 type_into "$OPTIONS" 170 42 "Mr. Bozo"
-click_at "$OPTIONS" 95 67
-sleep 0.5
+open_menu "$OPTIONS" 95 67 || fail "the menu did not open"
 press Down Down
 press Return
 click_at "$OPTIONS" 60 207
