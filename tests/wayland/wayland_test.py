@@ -46,6 +46,14 @@ def wait_until(predicate, what, timeout=TIMEOUT):
         time.sleep(0.05)
 
 
+def remove_work_folder(path):
+    """VEXOMAT_E2E_KEEP=1 keeps it (the compositor's log) for a look."""
+    if os.environ.get("VEXOMAT_E2E_KEEP") == "1":
+        print(f"work folder kept: {path}", file=sys.stderr)
+    else:
+        shutil.rmtree(path, ignore_errors=True)
+
+
 class Sway:
     """A headless sway of its own (private runtime folder, so its socket names
     meet no one else's), with a virtual keyboard that stays for its whole life:
@@ -196,12 +204,7 @@ class WaylandSession(unittest.TestCase):
                 process.kill()
                 process.wait()
         self.sway.close()
-        failed = any(error for _, error in self._outcome.result.errors + self._outcome.result.failures
-                     if _ is self)
-        if failed:
-            print(f"work folder kept: {self.tmp}", file=sys.stderr)
-        else:
-            shutil.rmtree(self.tmp, ignore_errors=True)
+        remove_work_folder(self.tmp)
 
     def start(self, args=(), env=None):
         process = subprocess.Popen([PROGRAM, *args], env=dict(self.sway.env, **(env or {})),
@@ -253,11 +256,11 @@ class WaylandSession(unittest.TestCase):
                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL, text=True)
         self.programs.append(launcher)
+        said = Lines(launcher.stdout)
         self.window("Launcher")
         # A person chooses the menu entry: the launcher gets a token for that key.
         self.sway.press("-k", "Return")
-        token = launcher.stdout.readline().strip()
-        self.assertTrue(token, "the compositor gave the launcher no token")
+        token = wait_until(lambda: said.all() and said.all()[0], "the launcher's token")
 
         second = self.start(args=["again"], env=dict(XDG_ACTIVATION_TOKEN=token))
         status, out, err = self.finish(second)
@@ -329,7 +332,7 @@ class DropsFromOtherPrograms(unittest.TestCase):
         cls.sway.close()
         cls.xvfb.kill()
         cls.xvfb.wait()
-        shutil.rmtree(cls.tmp, ignore_errors=True)
+        remove_work_folder(cls.tmp)
 
     def view(self, title):
         return wait_until(lambda: self.sway.view(title), f"the window {title!r}")
