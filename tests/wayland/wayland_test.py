@@ -11,6 +11,7 @@ Usage: wayland_test.py PROGRAM LAUNCHER GTK-SOURCE QT-SOURCE
   GTK-SOURCE  tests/wayland/gtk_drag_source.py, a GTK 3 program to drag text from
   QT-SOURCE   vexomat-drag-source, a Qt program to drag text from
 """
+import ctypes
 import hashlib
 import json
 import os
@@ -44,6 +45,16 @@ def wait_until(predicate, what, timeout=TIMEOUT):
         if time.monotonic() > deadline:
             raise AssertionError("timed out waiting for " + what)
         time.sleep(0.05)
+
+
+def die_with_test():
+    """In each process the test starts: ended when the test is, however it ends
+    (a time-out kills it), so no compositor outlives it."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def spawn(argv, **options):
+    return subprocess.Popen(argv, preexec_fn=die_with_test, **options)
 
 
 def remove_work_folder(path):
@@ -90,8 +101,8 @@ class Sway:
             raise
 
     def _spawn(self, argv, env=None):
-        process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL,
-                                   stdout=self.log, stderr=subprocess.STDOUT)
+        process = spawn(argv, env=env or self.env, stdin=subprocess.DEVNULL,
+                        stdout=self.log, stderr=subprocess.STDOUT)
         self.processes.append(process)
         return process
 
@@ -207,9 +218,9 @@ class WaylandSession(unittest.TestCase):
         remove_work_folder(self.tmp)
 
     def start(self, args=(), env=None):
-        process = subprocess.Popen([PROGRAM, *args], env=dict(self.sway.env, **(env or {})),
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, text=True)
+        process = spawn([PROGRAM, *args], env=dict(self.sway.env, **(env or {})),
+                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                        stderr=subprocess.PIPE, text=True)
         self.programs.append(process)
         return process
 
@@ -252,9 +263,9 @@ class WaylandSession(unittest.TestCase):
     def test_a_second_launch_brings_the_first_forward(self):
         first = self.start()
         self.window("Vexomat")
-        launcher = subprocess.Popen([PYTHON, LAUNCHER, "Launcher"], env=self.sway.env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.DEVNULL, text=True)
+        launcher = spawn([PYTHON, LAUNCHER, "Launcher"], env=self.sway.env,
+                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True)
         self.programs.append(launcher)
         said = Lines(launcher.stdout)
         self.window("Launcher")
@@ -282,9 +293,9 @@ class WaylandSession(unittest.TestCase):
 
 def start_xvfb(tmp):
     read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb = spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+                  "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
+                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
     with os.fdopen(read_fd) as pipe:
         number = pipe.readline().strip()
@@ -314,12 +325,12 @@ class DropsFromOtherPrograms(unittest.TestCase):
         cls.text_file = os.path.join(cls.tmp, "dropped.txt")
         with open(cls.text_file, "w") as f:
             f.write("nothing yet\n")
-        cls.gtk = subprocess.Popen([PYTHON, GTK_SOURCE, "GTK source", cls.text_file],
-                                   env=cls.sway.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL, text=True)
+        cls.gtk = spawn([PYTHON, GTK_SOURCE, "GTK source", cls.text_file],
+                        env=cls.sway.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                        stderr=subprocess.DEVNULL, text=True)
         cls.gtk_said = Lines(cls.gtk.stdout)
-        cls.app = subprocess.Popen([PROGRAM], env=cls.sway.env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        cls.app = spawn([PROGRAM], env=cls.sway.env, stdin=subprocess.DEVNULL,
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         cls.app_said = Lines(cls.app.stdout)
         cls.app_errors = Lines(cls.app.stderr)
 
@@ -392,9 +403,9 @@ class DropsFromOtherPrograms(unittest.TestCase):
     def drop_from_qt(self, text):
         with open(self.text_file, "w") as f:
             f.write(text)
-        source = subprocess.Popen([QT_SOURCE, "--text-file", self.text_file],
-                                  env=dict(self.sway.env, QT_QPA_PLATFORM="wayland"),
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        source = spawn([QT_SOURCE, "--text-file", self.text_file],
+                       env=dict(self.sway.env, QT_QPA_PLATFORM="wayland"),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         said = Lines(source.stderr)
         try:
             self.view("vexomat-drag-source")
