@@ -392,17 +392,26 @@ class DropsFromOtherPrograms(unittest.TestCase):
                                        None), "the clipboard")
         return json.loads(line)
 
-    def drop_from_gtk(self, text):
+    def write_text(self, first_line, size):
+        """The text to drop: its first line, then lines of filler up to `size`
+        bytes, written a piece at a time."""
         with open(self.text_file, "w") as f:
-            f.write(text)
+            f.write(first_line + "\n")
+            left = size - len(first_line.encode()) - 1
+            piece = ("y" * 63 + "\n") * 16384
+            while left > 0:
+                f.write(piece[:left])
+                left -= len(piece)
+
+    def drop_from_gtk(self, first_line, size=0):
+        self.write_text(first_line, size)
         said = len(self.gtk_said.all())
         self.drag(self.view("GTK source"), lambda: "begun" in self.gtk_said.all()[said:],
                   lambda: "accepted" in self.gtk_said.all()[said:])
         return said
 
-    def drop_from_qt(self, text):
-        with open(self.text_file, "w") as f:
-            f.write(text)
+    def drop_from_qt(self, first_line, size=0):
+        self.write_text(first_line, size)
         source = spawn([QT_SOURCE, "--text-file", self.text_file],
                        env=dict(self.sway.env, QT_QPA_PLATFORM="wayland"),
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -430,22 +439,23 @@ class DropsFromOtherPrograms(unittest.TestCase):
         unicode_line = "Grüße aus Köln – ein langer Text, der zitiert werden muss ✓"
         big_line = "Line 0 of a large text that is dropped on the options window"
         cases = [
-            ("GTK 3", "short Unicode", unicode_line + "\n", self.drop_from_gtk),
-            ("GTK 3", "8 MiB", big_line + "\n" + "x" * 63 + "\n" * ((8 << 20) // 64), self.drop_from_gtk),
-            ("Qt", "short Unicode", unicode_line + "\n", self.drop_from_qt),
-            ("Qt", "64 MiB", big_line + "\n" + ("y" * 63 + "\n") * ((64 << 20) // 64), self.drop_from_qt),
+            ("GTK 3", unicode_line, 0, self.drop_from_gtk),
+            ("GTK 3", big_line, 8 << 20, self.drop_from_gtk),
+            ("Qt", unicode_line, 0, self.drop_from_qt),
+            ("Qt", big_line, 64 << 20, self.drop_from_qt),
+            ("Qt", big_line, 256 << 20, self.drop_from_qt),
         ]
-        for toolkit, size, text, drop in cases:
+        for toolkit, first_line, size, drop in cases:
             with self.subTest(toolkit=toolkit, size=size):
                 before = self.flames()
-                drop(text)
-                self.assert_reply_quotes(before, text.split("\n")[0])
+                drop(first_line, size)
+                self.assert_reply_quotes(before, first_line)
         self.assertEqual(self.app_errors.all(), [])
 
     def test_a_gtk_source_is_asked_for_one_text_type_only(self):
         # GTK offers DELETE and text types it does not serve; only the best is asked
         # for (GTK names text/plain;charset=utf-8 UTF8_STRING within itself).
-        before, said = self.flames(), self.drop_from_gtk("A line from GTK that must be quoted back.\n")
+        before, said = self.flames(), self.drop_from_gtk("A line from GTK that must be quoted back.")
         wait_until(lambda: self.flames() > before, "the reply to the drop")
         wait_until(lambda: "done" in self.gtk_said.all()[said:], "the drag to end")
         asked = [l for l in self.gtk_said.all()[said:] if l.startswith("asked ")]
@@ -454,7 +464,7 @@ class DropsFromOtherPrograms(unittest.TestCase):
     def test_the_windows_answer_while_a_drop_is_still_arriving(self):
         self.tell_gtk("hold")
         before = self.flames()
-        said = self.drop_from_gtk("A drop from a program that takes its time to answer.\n")
+        said = self.drop_from_gtk("A drop from a program that takes its time to answer.")
         wait_until(lambda: any(l.startswith("asked ") for l in self.gtk_said.all()[said:]),
                    "the drop to ask the source")
         self.sway.focus("Vexomat")
