@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <Bitmap.h>
+#include <BookChoice.h>
 #include <Composition.h>
 #include <Expansion.h>
 #include <MailMessage.h>
@@ -27,7 +28,8 @@ MyApplication::MyApplication()
 	T(nullptr),
 	A(nullptr),
 	aboutpics{},
-	aboutpicsDecoded(false)
+	aboutpicsDecoded(false),
+	fBook(BookChoicePath())
 {
 	// The banner frames are decoded on the first about request: until then no
 	// window shows them, and start-up does not wait for them.
@@ -89,7 +91,7 @@ void MyApplication::Flame(int flameStyle, const char* flameTarget, const char* f
 	T->InsertText("");
 
 	BString S;
-	ComposeFlame(S, flameStyle, flameTarget, from, options, flame_text);
+	ComposeFlame(S, flameStyle, flameTarget, from, options, flame_text, fBook.Current());
 
 	T->InsertText(S.String());
 	if (T->Lock()) {

@@ -1,11 +1,13 @@
 // MyApplication: the program's application object.
 // It makes the three windows, decodes the banner frames on the first about request,
 // answers the about and quit requests, and carries the composition: Flame()
-// composes a flame on the engine and hands it to the composer window. It keeps no
-// options of its own (OptionState.h).
+// composes a flame on the engine, from the phrase book the settings choose
+// (ChosenBook.h), and hands it to the composer window. It keeps no options of its
+// own (OptionState.h).
 #pragma once
 
 #include <Application.h>
+#include <ChosenBook.h>
 #include <String.h>
 
 class AboutWindow;
@@ -25,7 +27,8 @@ public:
 
 	// Empties the composer, composes one flame (a reply when flame_text is not
 	// null) and puts it into the composer window on the current workspace. The
-	// number of titles is read from the global vPHD by the expansion.
+	// number of titles is read from the global vPHD by the expansion; the book is
+	// the one chosen when the flame is asked for.
 	void Flame(int style, const char* target, const char* from, int vPHD, int options,
 		char* flame_text);
 
@@ -44,4 +47,7 @@ private:
 	// array; the images are released only once every window has quit.
 	BBitmap* aboutpics[5];
 	bool aboutpicsDecoded;
+	// Read on the options window's thread only, where Flame() runs; nothing of it
+	// is read before the first flame.
+	ChosenBook fBook;
 };

@@ -65,14 +65,42 @@ else
 	na "vexomat-flame --reply, 64 MiB of paragraphs: peak memory / file size" "far below 1: reads only what it quotes"
 fi
 
+# Phrase books: a flame from a book read from a file against the same flame from
+# the compiled book (the built-in book's own file, so the phrases are the same),
+# repetitions interleaved; and reading a book of the largest size a file may have.
+if [ -x "$build/bin/bench_books" ] && "$build/bin/bench_books" --benchmark_repetitions=15 \
+		--benchmark_enable_random_interleaving=true --benchmark_format=json >"$work/books.json" 2>/dev/null; then
+	/usr/bin/python3 - "$work/books.json" <<'PY'
+import json, statistics, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+def median(name):
+    return statistics.median(r["real_time"] for r in runs
+                             if r["run_name"] == name and r["run_type"] == "iteration")
+loaded, built_in = median("FlameFromLoadedBook"), median("FlameFromBuiltInBook")
+print(f"| flame from a book read from a file / from the built-in book | {loaded / built_in:.2f} "
+      f"| {loaded:.0f} ns | {built_in:.0f} ns | <= 1.05 |")
+read = median("ReadLargestBook")
+print(f"| reading a 1 MiB book / 100 ms | {read / 100:.2f} | {read:.1f} ms | 100 ms | (shown) |")
+PY
+else
+	na "flame from a book read from a file / from the built-in book" "<= 1.05"
+	na "reading a 1 MiB book / 100 ms" "(shown)"
+fi
+
 # The web page in headless Chromium (bench/web-page.sh prints rows of this table).
 if command -v chromium >/dev/null && command -v emcc >/dev/null && [ -x "$build/bin/bench_web_native" ] \
 		&& "$top/bench/web-page.sh" "$build" "$runs" >"$work/web" 2>/dev/null; then
 	grep '^| ' "$work/web" || true
 else
 	na "web page: open to first flame shown / a minimal page's first text shown" "(shown)"
-	na "web page: time per flame, WebAssembly in Chromium / native library" "(shown)"
-	na "web page: file size / 256 KiB" "<= 1"
+	na "web page: time per flame, WebAssembly in Chromium (first loop) / native library" "(shown)"
+	na "web page: time per flame, WebAssembly in Chromium (warmed, second loop) / native library" "(shown)"
+	na "web page: seeding the random source of a flame, WebAssembly in Chromium / native library" "(shown)"
+	na "web page: seeding's share of a warmed flame in Chromium" "(shown)"
+	na "web page: keystroke at the end of a 10 MiB message body / of a 1 KiB one" "(shown: the browser's own text area)"
+	na "web page: keystroke at the end of a 10 MiB message body / the same in a bare text area" "<= 1.2"
+	na "web page: the page's own work per keystroke in a 10 MiB body / the whole keystroke" "(shown)"
+	na "web page: file size / 512 KiB" "<= 1"
 fi
 
 # Big text in the composer.

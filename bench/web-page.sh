@@ -5,7 +5,14 @@
 #    after the flame is in the message body), against a minimal page that puts a
 #    text into a text area at once;
 #  - the time per flame of the library in the page (WebAssembly) against the same
-#    calls in the native library (bench_web_native), COUNT plain flames each.
+#    calls in the native library (bench_web_native), COUNT plain flames each: the
+#    page's first loop (with the browser's tier-up from its baseline compiler in
+#    it) and its second, warmed; and the seeding of a flame's random source alone,
+#    both sides, with its share of a warmed flame;
+#  - a keystroke at the end of a 10 MiB message body (the time until the browser
+#    has handled it) against one at the end of a 1 KiB body, and against one in a
+#    bare text area with the same text and look; and the page's own work in it
+#    (its input listener), over the first five runs.
 # Prints rows of bench/report.sh's table. Usage: bench/web-page.sh [build-dir] [runs]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"

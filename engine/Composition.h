@@ -2,7 +2,8 @@
 // blocks of the text being answered, each followed by a body), an outro three times
 // in four, the trailer, the end and the footnote that the options ask for.
 // The random draws come in one fixed order, so a seeded source gives the same flame
-// every time. It does not show the text anywhere; the caller hands it on.
+// every time. The phrases come from the request's book (PhraseBook.h), the built-in
+// one unless it names another. It does not show the text anywhere; the caller hands it on.
 //
 // The composition is written once, for any random source (RandomSource.h) and any
 // text to build in. A text offers Size(), Append(char), Append(const char*) for a
@@ -19,6 +20,7 @@
 
 #include "Expansion.h"
 #include "FlameData.h"
+#include "PhraseBook.h"
 #include "RandomSource.h"
 
 // Bits of a flame request's options.
@@ -40,6 +42,7 @@ struct FlameRequest {
 	int style;
 	FlameNames names;
 	int options;
+	const PhraseBook* book = &kBuiltInBook;
 };
 
 // The text a reply answers. It ends at its first NUL byte, or at end, whichever
@@ -134,6 +137,51 @@ std::size_t Quote(Text& S, const char*& position, const char* end, const FlameNa
 	return std::size_t(p - position);
 }
 
+// The bodies of a plain flame: pass i is made unless random() % 5 + 1 < i, so
+// passes 0 and 1 always are; a repeated body uses up its pass.
+template <class Text, class Random>
+void PlainBodies(Text& S, FlameData& f, const FlameNames& names, const PhraseBook& book,
+	int caps, Random& random)
+{
+	for (int i = 0; random() % kPassSpread + 1 >= i; i++) {
+		if (const char* const cp = f.GetBody(random))
+			ExpandPhrase(cp, names, book, S, caps, random);
+		if (S.Size() > kLengthStop)
+			break;
+	}
+}
+
+// The quote blocks of a reply, each answered by a body. The body is drawn before
+// the block is quoted, even in the pass that finds nothing left to quote.
+template <class Text, class Random>
+void ReplyBodies(Text& S, FlameData& f, const ReplyText& text, const FlameNames& names,
+	const PhraseBook& book, int caps, Random& random)
+{
+	const char* position = text.begin;
+	for (;;) {
+		const char* const cp = f.GetBody(random);
+		if (AtEnd(position, text.end))
+			break;
+		// The block goes straight into S and is taken out again when it is
+		// dropped: the text is copied once, where it stays.
+		const std::size_t before = S.Size();
+		const std::size_t k = Quote(S, position, text.end, names, random);
+		if (k == 0) {
+			S.Truncate(before);
+			break;
+		}
+		position += k;
+		if (cp == nullptr || k < kSmallestQuote) {
+			S.Truncate(before);
+			continue;
+		}
+		S.AppendBytes(kParagraphBreak, 2);
+		ExpandPhrase(cp, names, book, S, caps, random);
+		if (S.Size() > kLengthStop)
+			break;
+	}
+}
+
 }	// namespace composition
 
 // Appends one flame to S, drawing from random. text is the text to answer, or
@@ -143,51 +191,22 @@ void ComposeFlame(Text& S, const FlameRequest& request, const ReplyText* text, R
 {
 	using namespace composition;
 
-	FlameData f(request.style);
+	const PhraseBook& book = *request.book;
+	FlameData f(request.style, book);
 	const FlameNames& names = request.names;
 	const int caps = request.options & kOptionCapitals;
 
-	ExpandPhrase(f.GetIntro(random), names, S, caps, random);
-	if (text == nullptr)
+	ExpandPhrase(f.GetIntro(random), names, book, S, caps, random);
+	if (text == nullptr) {
 		S.AppendBytes(kParagraphBreak, 2);
-
-	const char* position = text != nullptr ? text->begin : nullptr;
-	const char* const end = text != nullptr ? text->end : nullptr;
-	for (int i = 0;; i++) {
-		if (text == nullptr && random() % kPassSpread + 1 < i)
-			break;
-
-		const char* const cp = f.GetBody(random);
-
-		if (text != nullptr) {
-			if (AtEnd(position, end))
-				break;
-			// The block goes straight into S and is taken out again when it is
-			// dropped: the text is copied once, where it stays.
-			const std::size_t before = S.Size();
-			const std::size_t k = Quote(S, position, end, names, random);
-			if (k == 0) {
-				S.Truncate(before);
-				break;
-			}
-			position += k;
-			if (cp == nullptr || k < kSmallestQuote) {
-				S.Truncate(before);
-				continue;
-			}
-			S.AppendBytes(kParagraphBreak, 2);
-		}
-
-		if (cp != nullptr)
-			ExpandPhrase(cp, names, S, caps, random);
-
-		if (S.Size() > kLengthStop)
-			break;
+		PlainBodies(S, f, names, book, caps, random);
+	} else {
+		ReplyBodies(S, f, *text, names, book, caps, random);
 	}
 
 	if (random() % kOutroChance != 0) {
 		S.AppendBytes(kParagraphBreak, 2);
-		ExpandPhrase(f.GetOutro(random), names, S, caps, random);
+		ExpandPhrase(f.GetOutro(random), names, book, S, caps, random);
 	}
 
 	if ((request.options & kOptionPutz) != 0)
@@ -195,7 +214,7 @@ void ComposeFlame(Text& S, const FlameRequest& request, const ReplyText* text, R
 	else
 		S.AppendBytes(kParagraphBreak, 2);
 
-	ExpandPhrase(f.GetEnd(random), names, S, caps, random);
+	ExpandPhrase(f.GetEnd(random), names, book, S, caps, random);
 
 	if ((request.options & kOptionDisbelief) != 0) {
 		const std::size_t start = S.Size();
@@ -206,7 +225,7 @@ void ComposeFlame(Text& S, const FlameRequest& request, const ReplyText* text, R
 }
 
 // The program's composition: on rand(), with the number of titles from the global
-// vPHD (Expansion.h). flame_text is the NUL-terminated text to answer, or null for
-// a plain flame.
+// vPHD (Expansion.h), from book. flame_text is the NUL-terminated text to answer, or
+// null for a plain flame.
 void ComposeFlame(BString& S, int style, const char* target, const char* from,
-	int options, const char* flame_text);
+	int options, const char* flame_text, const PhraseBook& book = kBuiltInBook);

@@ -14,6 +14,7 @@
 
 #include <String.h>
 
+#include "PhraseBook.h"
 #include "RandomSource.h"
 
 // Number of "Dr. " titles put before the target's name. Part of the program's
@@ -35,12 +36,14 @@ inline constexpr std::uint32_t is = 13;
 
 }	// namespace phrases
 
-// Appends the expansion of data to S; with caps non-zero the expansion (and only
-// the expansion) is upper-cased.
+// Appends the expansion of data to S, with the insults and the title of book; with
+// caps non-zero the expansion (and only the expansion) is upper-cased.
 template <class Text, class Random>
-void ExpandPhrase(const char* data, const FlameNames& names, Text& S, int caps, Random& random)
+void ExpandPhrase(const char* data, const FlameNames& names, const PhraseBook& book, Text& S,
+	int caps, Random& random)
 {
 	const std::size_t start = S.Size();
+	const std::uint32_t insults = std::uint32_t(book.insults.length);
 	const char* p = data;
 	for (;;) {
 		const char* const percent = strchrnul(p, '%');
@@ -51,7 +54,7 @@ void ExpandPhrase(const char* data, const FlameNames& names, Text& S, int caps, 
 		switch (p[1]) {
 			case 'T':
 				for (int n = 0; n < names.titles; n++)
-					S.AppendBytes("Dr. ", 4);
+					S.AppendBytes(book.title, book.titleLength);
 				S.Append(names.target);
 				p += 2;
 				break;
@@ -60,7 +63,7 @@ void ExpandPhrase(const char* data, const FlameNames& names, Text& S, int caps, 
 				p += 2;
 				break;
 			case 'I':
-				S.Append(phrases::insults[std::uint32_t(random()) % phrases::is]);
+				S.Append(book.insults.rows[std::uint32_t(random()) % insults]);
 				p += 2;
 				break;
 			default:
@@ -72,6 +75,13 @@ void ExpandPhrase(const char* data, const FlameNames& names, Text& S, int caps, 
 	}
 	if (caps != 0)
 		S.ToUpperFrom(start);
+}
+
+// The same with the built-in book.
+template <class Text, class Random>
+void ExpandPhrase(const char* data, const FlameNames& names, Text& S, int caps, Random& random)
+{
+	ExpandPhrase(data, names, kBuiltInBook, S, caps, random);
 }
 
 // The program's expansion: on rand(), with the number of titles from vPHD.

@@ -1,16 +1,22 @@
-// FlameData: the phrase book of one flame and the selector that draws from it.
-// It holds the twelve constant phrase tables (intro, body, outro and end for each of
-// the three styles) and hands out rows at random, one draw of the random source per
-// call (rand() unless the caller gives another, RandomSource.h); it keeps the
+// FlameData: the selector that draws the phrases of one flame from a phrase book
+// (PhraseBook.h: the compiled built-in book unless the caller gives another), and
+// the compiled book's twelve constant tables (intro, body, outro and end for each
+// of the three styles). It hands out rows at random, one draw of the random source
+// per call (rand() unless the caller gives another, RandomSource.h), and keeps the
 // bodies it has handed out so that no body comes up twice within one flame.
 // It does not expand placeholders or build text; see Expansion.h and Composition.h.
 //
-// Bodies: the list of bodies handed out is as long as the largest body table, so a
-// reply that asks for more bodies than a short list would hold still never repeats
-// one; once every row of the table has been handed out, every further GetBody()
-// returns null (a repeat), exactly as any other repeated draw.
+// Bodies: the list of bodies handed out is as long as the largest body table any
+// book may have, so a reply that asks for more bodies than a short list would hold
+// still never repeats one; once every row of the table has been handed out, every
+// further GetBody() returns null (a repeat), exactly as any other repeated draw.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "PhraseBook.h"
 #include "RandomSource.h"
 
 // Style values. Any value other than 0 and 1 selects the Cold Fusion tables.
@@ -22,10 +28,11 @@ enum FlameStyle : int {
 
 class FlameData {
 public:
-	explicit FlameData(int mode)
+	explicit FlameData(int mode, const PhraseBook& book = kBuiltInBook)
 		:
 		Mode(mode),
-		index(0)
+		index(0),
+		fStyle(book.styles[Mode == kStyleEducated ? 0 : Mode == kStyleK12 ? 1 : 2])
 	{
 	}
 
@@ -38,16 +45,16 @@ public:
 	// The same, drawing from the given source.
 	template <class Random> const char* GetIntro(Random& random)
 	{
-		return Draw(Intros(), random);
+		return Draw(fStyle.intros, random);
 	}
 	template <class Random> const char* GetBody(Random& random);
 	template <class Random> const char* GetOutro(Random& random)
 	{
-		return Draw(Outros(), random);
+		return Draw(fStyle.outros, random);
 	}
 	template <class Random> const char* GetEnd(Random& random)
 	{
-		return Draw(Ends(), random);
+		return Draw(fStyle.ends, random);
 	}
 
 	int BodiesHandedOut() const { return index; }
@@ -79,62 +86,58 @@ public:
 	static const int K12_End_Length;
 	static const int CF_End_Length;
 
-	// The largest of the three body tables: the length of the list of bodies.
-	static constexpr int kMaxBodies = 52;
-
 private:
-	struct Table {
-		const char* const* rows;
-		int length;
-	};
-
-	template <class Random> static const char* Draw(Table table, Random& random)
+	template <class Random> static const char* Draw(PhraseTable table, Random& random)
 	{
 		return table.rows[random() % table.length];
 	}
 
-	Table Pick(Table pro, Table k12, Table cf) const
-	{
-		return Mode == kStyleEducated ? pro : Mode == kStyleK12 ? k12 : cf;
-	}
-	Table Intros() const
-	{
-		return Pick({Pro_Intro, Pro_Intro_Length}, {K12_Intro, K12_Intro_Length},
-			{CF_Intro, CF_Intro_Length});
-	}
-	Table Bodies() const
-	{
-		return Pick({Pro_Args, Pro_Args_Length}, {K12_Args, K12_Args_Length},
-			{CF_Args, CF_Args_Length});
-	}
-	Table Outros() const
-	{
-		return Pick({Pro_Outro, Pro_Outro_Length}, {K12_Outro, K12_Outro_Length},
-			{CF_Outro, CF_Outro_Length});
-	}
-	Table Ends() const
-	{
-		return Pick({Pro_End, Pro_End_Length}, {K12_End, K12_End_Length},
-			{CF_End, CF_End_Length});
-	}
-
 	int Mode;
 	int index;
+	// A plain flame hands out six bodies at most, which a look along ids finds
+	// quickest; a long reply with more than kShortList marks them in fMarks as
+	// well, so that a repeat is found at once however many there are.
+	static constexpr int kShortList = 32;
+
+	bool HandedOut(int row)
+	{
+		if (index < kShortList) {
+			for (int n = 0; n < index; n++) {
+				if (ids[n] == row)
+					return true;
+			}
+			return false;
+		}
+		if (index == kShortList && !fMarked) {
+			std::fill(std::begin(fMarks), std::end(fMarks), 0);
+			for (int n = 0; n < index; n++)
+				Mark(ids[n]);
+			fMarked = true;
+		}
+		return (fMarks[row / 64] >> (row % 64) & 1) != 0;
+	}
+
+	void Mark(int row) { fMarks[row / 64] |= std::uint64_t(1) << (row % 64); }
+
+	const PhraseStyle& fStyle;
 	// Only the first index entries are ever read.
-	int ids[kMaxBodies];
+	int ids[kMostRows];
+	// One bit a row, cleared and read only once fMarked, when index has reached
+	// kShortList: a flame that needs no more than the list sets nothing aside.
+	std::uint64_t fMarks[(kMostRows + 63) / 64];
+	bool fMarked = false;
 };
 
 template <class Random> const char* FlameData::GetBody(Random& random)
 {
-	const Table table = Bodies();
+	const PhraseTable table = fStyle.bodies;
 	const int row = random() % table.length;
-	for (int n = 0; n < index; n++) {
-		if (ids[n] == row)
-			return nullptr;
-	}
+	if (HandedOut(row))
+		return nullptr;
 	// A table never has more rows than the list has room for, so once every row
-	// was handed out the loop above finds each further draw: nothing is written
-	// past the end.
+	// was handed out each further draw is a repeat: nothing is written past the end.
+	if (fMarked)
+		Mark(row);
 	ids[index++] = row;
 	return table.rows[row];
 }

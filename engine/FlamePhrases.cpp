@@ -7,6 +7,7 @@
 // so that they run on as one paragraph; intros and outros stay on one line.
 #include "Expansion.h"
 #include "FlameData.h"
+#include "PhraseBook.h"
 
 const char* const FlameData::Pro_Intro[] = {
 	"To Whom it may concern and %T...",
@@ -301,3 +302,23 @@ const char* const phrases::insults[] = {
 };
 
 static_assert(sizeof(phrases::insults) / sizeof(phrases::insults[0]) == phrases::is);
+
+const PhraseBook kBuiltInBook = {
+	{
+		{{FlameData::Pro_Intro, FlameData::Pro_Intro_Length},
+			{FlameData::Pro_Args, FlameData::Pro_Args_Length},
+			{FlameData::Pro_Outro, FlameData::Pro_Outro_Length},
+			{FlameData::Pro_End, FlameData::Pro_End_Length}},
+		{{FlameData::K12_Intro, FlameData::K12_Intro_Length},
+			{FlameData::K12_Args, FlameData::K12_Args_Length},
+			{FlameData::K12_Outro, FlameData::K12_Outro_Length},
+			{FlameData::K12_End, FlameData::K12_End_Length}},
+		{{FlameData::CF_Intro, FlameData::CF_Intro_Length},
+			{FlameData::CF_Args, FlameData::CF_Args_Length},
+			{FlameData::CF_Outro, FlameData::CF_Outro_Length},
+			{FlameData::CF_End, FlameData::CF_End_Length}},
+	},
+	{phrases::insults, int(phrases::is)},
+	"Dr. ",
+	4,
+};

@@ -2,7 +2,8 @@
 // of source(), which gives a value from 0 to 2^31 - 1.
 //
 // LibcRand is the C library's rand(): the program's one random source, seeded once
-// with srand() by whoever runs the program. SeededRand is a source of its own that
+// with srand() by whoever runs the program; a library the program loads later
+// cannot seed it again (SeedGuard.h). SeededRand is a source of its own that
 // draws exactly what rand() draws after srand() with the same seed (the C library's
 // additive feedback generator of degree 31), so a flame composed on it has the same
 // bytes as one composed on rand(), while threads that each hold one compose at once.

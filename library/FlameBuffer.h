@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <String.h>
+#include <UpperCase.h>
 
 class FlameBuffer {
 public:
@@ -43,10 +44,25 @@ public:
 			Resize(capacity);
 	}
 
+	// As BString does (UpperCase.h): a capital may be longer or shorter than its
+	// small letter, so a tail that is not all ASCII is written anew.
 	void ToUpperFrom(std::size_t offset)
 	{
-		if (offset < fSize)
-			UpperCaseAscii(fData + offset, fSize - offset);
+		if (offset >= fSize)
+			return;
+		const std::size_t count = fSize - offset;
+		if (UpperCaseAscii(fData + offset, count))
+			return;
+		const std::size_t upper = UpperCaseUtf8(fData + offset, count, nullptr);
+		char* const copy = static_cast<char*>(std::malloc(count));
+		if (copy == nullptr || (upper > count && !Grow(upper - count))) {
+			std::free(copy);
+			Fail();
+			return;
+		}
+		std::memcpy(copy, fData + offset, count);
+		fSize = offset + UpperCaseUtf8(copy, count, fData + offset);
+		std::free(copy);
 	}
 
 	// Hands the text over, NUL-terminated, for the caller to free(); null when

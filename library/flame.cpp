@@ -1,14 +1,19 @@
 // The flame library's C interface on the engine: each call composes on the
-// caller's random source into a FlameBuffer and hands the text over. Nothing here
-// is global; the phrase tables the engine reads are constant.
+// caller's random source into a FlameBuffer and hands the text over; a book is
+// read by the book reader. Nothing here is global; the phrase tables the engine
+// reads are constant, and so is a book once read.
 #include <vexomat/flame.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 
+#include <BookReader.h>
 #include <Composition.h>
 #include <RandomSource.h>
 
@@ -17,6 +22,10 @@
 struct vexomat_flame_random {
 	explicit vexomat_flame_random(std::uint32_t seed) : source(seed) {}
 	SeededRand source;
+};
+
+struct vexomat_flame_book {
+	std::unique_ptr<LoadedBook> loaded;
 };
 
 namespace {
@@ -67,8 +76,9 @@ vexomat_flame_status ReadOptions(const vexomat_flame_options* given, FlameReques
 	return VEXOMAT_FLAME_OK;
 }
 
-vexomat_flame_status Compose(vexomat_flame_random* source, const vexomat_flame_options* options,
-	const ReplyText* text, char** flame, std::size_t* length)
+vexomat_flame_status Compose(vexomat_flame_random* source, const vexomat_flame_book* book,
+	const vexomat_flame_options* options, const ReplyText* text, char** flame,
+	std::size_t* length)
 {
 	if (flame != nullptr)
 		*flame = nullptr;
@@ -81,6 +91,9 @@ vexomat_flame_status Compose(vexomat_flame_random* source, const vexomat_flame_o
 	if (status != VEXOMAT_FLAME_OK)
 		return status;
 
+	if (book != nullptr)
+		request.book = &book->loaded->Book();
+
 	FlameBuffer S;
 	ComposeFlame(S, request, text, source->source);
 	std::size_t size = 0;
@@ -91,6 +104,45 @@ vexomat_flame_status Compose(vexomat_flame_random* source, const vexomat_flame_o
 	if (length != nullptr)
 		*length = size;
 	return VEXOMAT_FLAME_OK;
+}
+
+vexomat_flame_status ComposeReply(vexomat_flame_random* source, const vexomat_flame_book* book,
+	const vexomat_flame_options* options, const char* text, std::size_t text_length,
+	char** flame, std::size_t* length)
+{
+	if (text == nullptr && text_length != 0) {
+		if (flame != nullptr)
+			*flame = nullptr;
+		if (length != nullptr)
+			*length = 0;
+		return VEXOMAT_FLAME_ERROR_NULL;
+	}
+	const char* const begin = text != nullptr ? text : "";
+	const ReplyText reply{begin, begin + text_length};
+	return Compose(source, book, options, &reply, flame, length);
+}
+
+// Hands a reading over as the C interface gives it: the book, and the problems
+// as one text in memory of malloc.
+vexomat_flame_status HandOver(BookReading reading, std::string_view file,
+	vexomat_flame_book** book, char** problems)
+{
+	if (problems != nullptr) {
+		*problems = nullptr;
+		std::string text;
+		for (const BookProblem& problem : reading.problems)
+			text += DescribeProblem(file, problem) + "\n";
+		if (!text.empty()) {
+			*problems = static_cast<char*>(std::malloc(text.size() + 1));
+			if (*problems == nullptr)
+				return VEXOMAT_FLAME_ERROR_NO_MEMORY;
+			std::memcpy(*problems, text.c_str(), text.size() + 1);
+		}
+	}
+	if (reading.book == nullptr)
+		return VEXOMAT_FLAME_ERROR_BOOK;
+	*book = new (std::nothrow) vexomat_flame_book{std::move(reading.book)};
+	return *book != nullptr ? VEXOMAT_FLAME_OK : VEXOMAT_FLAME_ERROR_NO_MEMORY;
 }
 
 }	// namespace
@@ -127,28 +179,72 @@ std::int32_t vexomat_flame_random_next(vexomat_flame_random* source)
 vexomat_flame_status vexomat_flame_compose(vexomat_flame_random* source,
 	const vexomat_flame_options* options, char** flame, std::size_t* length)
 {
-	return Compose(source, options, nullptr, flame, length);
+	return Compose(source, nullptr, options, nullptr, flame, length);
 }
 
 vexomat_flame_status vexomat_flame_compose_reply(vexomat_flame_random* source,
 	const vexomat_flame_options* options, const char* text, std::size_t text_length,
 	char** flame, std::size_t* length)
 {
-	if (text == nullptr && text_length != 0) {
-		if (flame != nullptr)
-			*flame = nullptr;
-		if (length != nullptr)
-			*length = 0;
-		return VEXOMAT_FLAME_ERROR_NULL;
-	}
-	const char* const begin = text != nullptr ? text : "";
-	const ReplyText reply{begin, begin + text_length};
-	return Compose(source, options, &reply, flame, length);
+	return ComposeReply(source, nullptr, options, text, text_length, flame, length);
 }
 
 void vexomat_flame_free(char* flame)
 {
 	std::free(flame);
+}
+
+vexomat_flame_status vexomat_flame_book_parse(const char* bytes, std::size_t length,
+	const char* file, vexomat_flame_book** book, char** problems)
+{
+	if (problems != nullptr)
+		*problems = nullptr;
+	if (book == nullptr || (bytes == nullptr && length != 0))
+		return VEXOMAT_FLAME_ERROR_NULL;
+	*book = nullptr;
+	const std::string_view name = file != nullptr ? file : "book";
+	return HandOver(ReadBook(std::string_view(bytes != nullptr ? bytes : "", length), name), name,
+		book, problems);
+}
+
+vexomat_flame_status vexomat_flame_book_read(const char* path, vexomat_flame_book** book,
+	char** problems)
+{
+	if (problems != nullptr)
+		*problems = nullptr;
+	if (book == nullptr || path == nullptr)
+		return VEXOMAT_FLAME_ERROR_NULL;
+	*book = nullptr;
+	return HandOver(ReadBookFile(path), path, book, problems);
+}
+
+void vexomat_flame_book_free(vexomat_flame_book* book)
+{
+	delete book;
+}
+
+const char* vexomat_flame_book_name(const vexomat_flame_book* book)
+{
+	return book != nullptr ? book->loaded->Name().c_str() : nullptr;
+}
+
+const char* vexomat_flame_book_language(const vexomat_flame_book* book)
+{
+	return book != nullptr ? book->loaded->Language().c_str() : nullptr;
+}
+
+vexomat_flame_status vexomat_flame_compose_book(vexomat_flame_random* source,
+	const vexomat_flame_book* book, const vexomat_flame_options* options, char** flame,
+	std::size_t* length)
+{
+	return Compose(source, book, options, nullptr, flame, length);
+}
+
+vexomat_flame_status vexomat_flame_compose_reply_book(vexomat_flame_random* source,
+	const vexomat_flame_book* book, const vexomat_flame_options* options, const char* text,
+	std::size_t text_length, char** flame, std::size_t* length)
+{
+	return ComposeReply(source, book, options, text, text_length, flame, length);
 }
 
 const char* vexomat_flame_version(void)
@@ -165,6 +261,7 @@ const char* vexomat_flame_strerror(vexomat_flame_status status)
 		case VEXOMAT_FLAME_ERROR_TITLES: return "the number of titles is not 0 to 6";
 		case VEXOMAT_FLAME_ERROR_MODIFIERS: return "an unknown modifier is set";
 		case VEXOMAT_FLAME_ERROR_NO_MEMORY: return "out of memory";
+		case VEXOMAT_FLAME_ERROR_BOOK: return "the phrase book cannot be read or has errors";
 	}
 	return "unknown status";
 }

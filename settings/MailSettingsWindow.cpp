@@ -1,17 +1,21 @@
 #include "MailSettingsWindow.h"
 
+#include <algorithm>
 #include <ctime>
 #include <iterator>
 #include <vector>
 
 #include <Alert.h>
 #include <Application.h>
+#include <BookChoice.h>
 #include <Button.h>
 #include <CertificateProblem.h>
 #include <FailureNotice.h>
 #include <LastMailFailure.h>
 #include <MailAddressText.h>
 #include <MailKeyring.h>
+#include <MailProgram.h>
+#include <MailReason.h>
 #include <MailTest.h>
 #include <MenuField.h>
 #include <MenuItem.h>
@@ -46,7 +50,50 @@ const struct {
 	{MailSettingsWindow::Method::StartTls, "SMTP with STARTTLS", "smtp://"},
 	{MailSettingsWindow::Method::Tls, "SMTP over TLS", "smtps://"},
 	{MailSettingsWindow::Method::Sendmail, "This machine's sendmail", nullptr},
+	{MailSettingsWindow::Method::MailProgram, "Your mail program", nullptr},
 };
+
+bool UsesServer(MailSettingsWindow::Method method)
+{
+	return method == MailSettingsWindow::Method::StartTls
+		|| method == MailSettingsWindow::Method::Tls;
+}
+
+SendingWay WayOf(MailSettingsWindow::Method method)
+{
+	switch (method) {
+		case MailSettingsWindow::Method::Sendmail:
+			return SendingWay::Sendmail;
+		case MailSettingsWindow::Method::MailProgram:
+			return SendingWay::MailProgram;
+		default:
+			return SendingWay::Server;
+	}
+}
+
+// The way a send takes when the file says nothing of it (no SendBy).
+SendingWay WayWithoutSendBy(const MailAccount& account)
+{
+	if (!account.server.empty())
+		return SendingWay::Server;
+	return account == MailAccount() && HasMailProgram() ? SendingWay::MailProgram
+		: SendingWay::Sendmail;
+}
+
+SendingWay WayOfSendBy(const std::string& sendBy)
+{
+	if (sendBy == kSendByMailProgram)
+		return SendingWay::MailProgram;
+	return sendBy == kSendBySendmail ? SendingWay::Sendmail : SendingWay::Server;
+}
+
+// "Your mail program: Thunderbird Mail", as the desktop names its default for
+// e-mail links.
+std::string MailProgramLabel()
+{
+	const std::string name = DefaultMailProgramName();
+	return std::string("Your mail program: ") + (name.empty() ? "none set up" : name);
+}
 
 BTextControl* MakeField(float top, const char* name, const char* label)
 {
@@ -56,11 +103,13 @@ BTextControl* MakeField(float top, const char* name, const char* label)
 	return field;
 }
 
+// One reason a line, each cleaned as the mail kit cleans a failure's: a file's
+// bytes reach the alert as they would reach the log.
 std::string JoinedReasons(const std::vector<MailSettingError>& errors)
 {
 	std::string text;
 	for (const MailSettingError& error : errors)
-		text += (text.empty() ? "" : "\n") + error.what;
+		text += (text.empty() ? "" : "\n") + OneLineReason(error.what);
 	return text;
 }
 
@@ -118,7 +167,7 @@ std::string FailureHeading(std::time_t when)
 
 MailSettingsWindow::MailSettingsWindow(const std::string& path)
 	:
-	BWindow(BRect(200, 150, 620, 545), "Vexomat Mail Settings", B_TITLED_WINDOW,
+	BWindow(BRect(200, 150, 620, 600), "Vexomat Mail Settings", B_TITLED_WINDOW,
 		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
 	fPath(path)
 {
@@ -130,16 +179,34 @@ MailSettingsWindow::MailSettingsWindow(const std::string& path)
 	AddChild(back);
 	AddAccountViews(back);
 	AddFailureViews(back);
+	fBooks = std::make_unique<PhraseBookViews>(back, 400, BookChoicePath());
+	Book_Ctl = fBooks->Book_Ctl;
 	// Quitting is closing the one window, which asks about unsaved changes first.
 	AddShortcut('q', B_COMMAND_KEY, new BMessage(B_QUIT_REQUESTED));
 
 	std::vector<MailSettingError> errors;
-	MailSettingsFile::Load(fPath, &fSaved, &errors);
+	bool nothingRead = false;
+	MailSettingsFile::Load(fPath, &fSaved, &errors, &nothingRead);
 	ShowAccount(fSaved);
 	ShowLastFailure();
 	if (!errors.empty()) {
-		fLoadProblems = JoinedReasons(errors);
-		SetStatus("Some settings in the file are wrong; see the alert.");
+		const bool unread = std::any_of(errors.begin(), errors.end(),
+			[](const MailSettingError& error) { return error.unread; });
+		// The fields claim to show the file only where they do.
+		if (nothingRead) {
+			SetStatus("The settings file cannot be read; see the alert.");
+			fLoadProblems = "The settings file cannot be read, so none of its settings are "
+				"shown:";
+		} else if (unread) {
+			SetStatus("Some lines in the file cannot be read; see the alert.");
+			fLoadProblems = "Some lines of the file cannot be read, and what they say is not "
+				"shown; the other settings are shown as they are written:";
+		} else {
+			SetStatus("Some settings in the file are wrong; see the alert.");
+			fLoadProblems = "Some settings in the file are wrong; they are shown as they are "
+				"written:";
+		}
+		fLoadProblems += "\n\n" + JoinedReasons(errors);
 		PostMessage(kMsgLoadProblems);
 	}
 }
@@ -157,8 +224,11 @@ void MailSettingsWindow::AddAccountViews(BView* back)
 	Address_Ctl = MakeField(35, "Address", "Your address");
 
 	fMethodMenu = new BPopUpMenu("", true, true, B_ITEMS_IN_COLUMN);
-	for (const auto& row : kMethods)
-		fMethodMenu->AddItem(new BMenuItem(row.label, new BMessage(kMsgMethod)));
+	for (const auto& row : kMethods) {
+		const std::string label = row.method == Method::MailProgram ? MailProgramLabel()
+			: std::string(row.label);
+		fMethodMenu->AddItem(new BMenuItem(label.c_str(), new BMessage(kMsgMethod)));
+	}
 	Method_Ctl = new BMenuField(BRect(10, 60, 410, 77), "Method", "Sending by", fMethodMenu,
 		kControlMode, kControlFlags);
 	Method_Ctl->SetDivider(kDivider);
@@ -234,6 +304,9 @@ void MailSettingsWindow::MessageReceived(BMessage* message)
 		case kMsgLoadProblems:
 			ShowLoadProblems();
 			break;
+		case PhraseBookViews::kMsgBookChosen:
+			fBooks->Chosen();
+			break;
 		default:
 			BWindow::MessageReceived(message);
 			break;
@@ -245,7 +318,7 @@ bool MailSettingsWindow::QuitRequested()
 	MailAccount account;
 	std::string problem;
 	const bool changed = !AccountFromFields(&account, &problem) || !(account == fSaved)
-		|| (Password_Ctl->TextLength() > 0 && ChosenMethod() != Method::Sendmail);
+		|| (Password_Ctl->TextLength() > 0 && UsesServer(ChosenMethod()));
 	if (changed) {
 		// Enter and Escape answer Cancel: nothing typed is lost by a slip.
 		const int32 answer = (new BAlert("Vexomat Mail Settings",
@@ -269,8 +342,10 @@ bool MailSettingsWindow::QuitRequested()
 void MailSettingsWindow::WindowActivated(bool active)
 {
 	BWindow::WindowActivated(active);
-	if (active)
+	if (active) {
 		ShowLastFailure();
+		ShowMailProgramName();
+	}
 }
 
 void MailSettingsWindow::ShowAccount(const MailAccount& account)
@@ -281,19 +356,23 @@ void MailSettingsWindow::ShowAccount(const MailAccount& account)
 	Address_Ctl->SetText(address.c_str());
 	User_Ctl->SetText(account.user.c_str());
 
-	Method method = Method::Sendmail;
+	// Another scheme stays in the field as written, so that saving names it.
+	Method serverMethod = Method::StartTls;
 	std::string server = account.server;
-	if (!server.empty()) {
-		// Another scheme stays in the field as written, so that saving names it.
-		method = Method::StartTls;
-		for (const auto& row : kMethods) {
-			if (row.scheme != nullptr && server.rfind(row.scheme, 0) == 0) {
-				method = row.method;
-				server.erase(0, std::char_traits<char>::length(row.scheme));
-				break;
-			}
+	for (const auto& row : kMethods) {
+		if (row.scheme != nullptr && server.rfind(row.scheme, 0) == 0) {
+			serverMethod = row.method;
+			server.erase(0, std::char_traits<char>::length(row.scheme));
+			break;
 		}
 	}
+	const SendingWay way = account.sendBy.empty() ? WayWithoutSendBy(account)
+		: WayOfSendBy(account.sendBy);
+	Method method = Method::Sendmail;
+	if (way == SendingWay::MailProgram)
+		method = Method::MailProgram;
+	else if (way == SendingWay::Server)
+		method = serverMethod;
 	Server_Ctl->SetText(server.c_str());
 	fMethodMenu->ItemAt(int32(method))->SetMarked(true);
 	EnableServerFields(method);
@@ -310,9 +389,15 @@ MailSettingsWindow::Method MailSettingsWindow::ChosenMethod() const
 
 void MailSettingsWindow::EnableServerFields(Method method)
 {
-	const bool server = method != Method::Sendmail;
 	for (BTextControl* field : {Server_Ctl, User_Ctl, Password_Ctl})
-		field->SetEnabled(server);
+		field->SetEnabled(UsesServer(method));
+}
+
+void MailSettingsWindow::ShowMailProgramName()
+{
+	BMenuItem* item = fMethodMenu->ItemAt(int32(Method::MailProgram));
+	if (const std::string label = MailProgramLabel(); label != item->Label())
+		item->SetLabel(label.c_str());
 }
 
 bool MailSettingsWindow::AccountFromFields(MailAccount* account, std::string* problem) const
@@ -329,7 +414,10 @@ bool MailSettingsWindow::AccountFromFields(MailAccount* account, std::string* pr
 
 	const Method method = ChosenMethod();
 	const std::string server = Trimmed(Server_Ctl->Text());
-	if (method == Method::Sendmail) {
+	account->sendBy.clear();
+	if (method == Method::MailProgram) {
+		// The server stays in the file for a later change back.
+	} else if (method == Method::Sendmail) {
 		account->server.clear();
 	} else if (server.empty()) {
 		*problem = "Which server? Write its name and port in \"Server\" (for example "
@@ -340,15 +428,24 @@ bool MailSettingsWindow::AccountFromFields(MailAccount* account, std::string* pr
 	} else {
 		account->server = std::string(kMethods[int32(method)].scheme) + server;
 	}
-	account->user = method == Method::Sendmail ? fSaved.user : Trimmed(User_Ctl->Text());
+	account->user = UsesServer(method) ? Trimmed(User_Ctl->Text()) : fSaved.user;
 	// A pinned key belongs to the server it was pinned for.
 	if (MailServerKey(account->server) != MailServerKey(fSaved.server))
 		account->pinnedKey.clear();
+	// SendBy where the file has it for this way already, or where the account
+	// without it would be sent another way.
+	const SendingWay way = WayOf(method);
+	if (!fSaved.sendBy.empty() && WayOfSendBy(fSaved.sendBy) == way)
+		account->sendBy = fSaved.sendBy;
+	else if (WayWithoutSendBy(*account) != way)
+		account->sendBy = way == SendingWay::MailProgram ? kSendByMailProgram : kSendBySendmail;
 	return true;
 }
 
 bool MailSettingsWindow::Save(const MailAccount& account)
 {
+	if (!SaveOverRepeats(account))
+		return false;
 	std::vector<MailSettingError> errors;
 	if (!MailSettingsFile::Save(fPath, account, &errors)) {
 		Tell("The settings were not saved:\n\n" + JoinedReasons(errors), B_STOP_ALERT);
@@ -357,7 +454,7 @@ bool MailSettingsWindow::Save(const MailAccount& account)
 	fSaved = account;
 
 	const MailPassword password(Password_Ctl->Text());
-	if (password.Empty() || ChosenMethod() == Method::Sendmail)
+	if (password.Empty() || !UsesServer(ChosenMethod()))
 		return true;
 	if (account.user.empty()) {
 		Tell("The settings are saved, but not the password: a password needs the user "
@@ -381,6 +478,31 @@ bool MailSettingsWindow::Save(const MailAccount& account)
 	return true;
 }
 
+bool MailSettingsWindow::SaveOverRepeats(const MailAccount& account)
+{
+	const auto repeats = MailSettingsFile::Repeats(fPath);
+	if (repeats.empty())
+		return true;
+	std::string text = "The settings file sets some things more than once. Save keeps one of "
+		"each, on the first of its lines, with the value in use (this window's, where it "
+		"shows one), and removes the others:\n";
+	for (const auto& [key, lines] : repeats) {
+		std::string where;
+		for (std::size_t i = 0; i < lines.size(); i++) {
+			where += (i == 0 ? "" : i + 1 == lines.size() ? " and " : ", ")
+				+ std::to_string(lines[i]);
+		}
+		if (key.empty()) {
+			text += "\n[Mail] (lines " + where + "): one group, with every key of the others";
+			continue;
+		}
+		const std::string value = account.ValueOf(key);
+		text += "\n" + key + " (lines " + where + "): " + (value.empty()
+			? std::string("none; every line of it goes") : "\"" + value + "\"");
+	}
+	return Tell(text, B_WARNING_ALERT, "Save", "Cancel") == 0;
+}
+
 void MailSettingsWindow::SendTestMail()
 {
 	MailAccount account;
@@ -395,7 +517,7 @@ void MailSettingsWindow::SendTestMail()
 	if (fSender.joinable())
 		fSender.join();
 	SetSending(true);
-	MailPassword password(ChosenMethod() != Method::Sendmail ? Password_Ctl->Text() : "");
+	MailPassword password(UsesServer(ChosenMethod()) ? Password_Ctl->Text() : "");
 	// The window outlives the thread (its destructor joins it); a window that has
 	// quit meanwhile takes no messages, so the answer is dropped.
 	fSender = std::thread([this, account, password] {
@@ -408,6 +530,12 @@ void MailSettingsWindow::TestMailDone(const MailTestResult& result)
 {
 	SetSending(false);
 	ShowLastFailure();
+	if (result.status == B_OK && ChosenMethod() == Method::MailProgram) {
+		SetStatus("The test mail is in your mail program.");
+		Tell("Your mail program has the test mail, addressed to you: send it from there.",
+			B_INFO_ALERT);
+		return;
+	}
 	if (result.status == B_OK) {
 		SetStatus("The test mail was sent.");
 		Tell("The test mail is on its way to your address. If it does not arrive, look in "
@@ -480,8 +608,7 @@ void MailSettingsWindow::ShowLastFailure()
 
 void MailSettingsWindow::ShowLoadProblems()
 {
-	Tell("Some settings in the file are wrong; they are shown as they are written:\n\n"
-		+ fLoadProblems, B_WARNING_ALERT);
+	Tell(fLoadProblems, B_WARNING_ALERT);
 }
 
 void MailSettingsWindow::SetStatus(const std::string& text)

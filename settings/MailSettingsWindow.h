@@ -9,15 +9,19 @@
 // answer comes) and can be closed meanwhile, which cancels the send. Below the
 // buttons it shows the last send that failed, from this window or the composer
 // (LastMailFailure.h), and for a certificate that nothing trusts it offers to trust
-// that server's key right there.
+// that server's key right there. Below all that, the phrase book the desktop program
+// composes from is chosen (PhraseBookViews.h).
 // It does not send flames, and it never shows, logs or writes the password.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <thread>
 
 #include <MailSettings.h>
 #include <Window.h>
+
+#include "PhraseBookViews.h"
 
 class BButton;
 class BMenuField;
@@ -31,7 +35,7 @@ struct MailTestResult;
 class MailSettingsWindow : public BWindow {
 public:
 	// The ways of sending, in the order of the menu.
-	enum class Method : int32 { StartTls = 0, Tls = 1, Sendmail = 2 };
+	enum class Method : int32 { StartTls = 0, Tls = 1, Sendmail = 2, MailProgram = 3 };
 
 	// Shows the account in the file at path (and its problems, once the window is
 	// on screen).
@@ -58,6 +62,7 @@ public:
 	BStringView* FailureTime_Ctl;
 	BTextView* Failure_Ctl;
 	BButton* Trust_Ctl;
+	BMenuField* Book_Ctl;
 
 private:
 	void AddAccountViews(BView* back);
@@ -67,10 +72,15 @@ private:
 	// show. False with *problem when the fields cannot make one.
 	bool AccountFromFields(MailAccount* account, std::string* problem) const;
 	Method ChosenMethod() const;
-	// The server, the user name and the password mean nothing for sendmail.
+	// The server, the user name and the password mean something only for a server.
 	void EnableServerFields(Method method);
+	// "Your mail program" names the one the desktop opens for e-mail links now.
+	void ShowMailProgramName();
 	// Writes the file and stores a typed password; false after telling why.
 	bool Save(const MailAccount& account);
+	// A file that sets a key twice is saved with one of it: says which value stays
+	// and asks first. False: not to be saved.
+	bool SaveOverRepeats(const MailAccount& account);
 	// Starts the test mail on its thread; TestMailDone takes the answer.
 	void SendTestMail();
 	void TestMailDone(const MailTestResult& result);
@@ -93,4 +103,5 @@ private:
 	// The test mail's thread; it ends soon after a cancel, and is joined here
 	// before the window goes.
 	std::thread fSender;
+	std::unique_ptr<PhraseBookViews> fBooks;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,7 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <BookReader.h>
+#include <BookShelf.h>
 #include <Composition.h>
+#include <PhraseBook.h>
 #include <String.h>
 
 namespace {
@@ -91,13 +95,15 @@ constexpr std::pair<std::string_view, int> kFlagOptions[] = {
 };
 
 constexpr std::string_view kValueOptions[] = {
-	"--style", "--from", "--target", "--titles", "--seed", "--count", "--reply",
+	"--style", "--from", "--target", "--titles", "--seed", "--count", "--reply", "--book",
+	"--check-book",
 };
 
 bool IsFlag(std::string_view name)
 {
 	const auto named = [name](const auto& flag) { return flag.first == name; };
-	return name == "--help" || name == "--version" || std::ranges::any_of(kFlagOptions, named);
+	return name == "--help" || name == "--version" || name == "--list-books"
+		|| std::ranges::any_of(kFlagOptions, named);
 }
 
 void SetFlag(std::string_view name, FlameCommand& command)
@@ -106,6 +112,8 @@ void SetFlag(std::string_view name, FlameCommand& command)
 		command.help = true;
 	if (name == "--version")
 		command.version = true;
+	if (name == "--list-books")
+		command.listBooks = true;
 	for (const auto& [flag, option] : kFlagOptions) {
 		if (flag == name)
 			command.options |= option;
@@ -136,6 +144,14 @@ std::string SetValue(std::string_view name, std::string_view text, FlameCommand&
 		command.seed = std::uint32_t(number);
 	} else if (name == "--count") {
 		error = ParseNumber(name, text, 1, INT64_MAX, command.count);
+	} else if (name == "--book") {
+		if (text.empty())
+			error = "--book needs a file or the name of a book";
+		command.book = std::string(text);
+	} else if (name == "--check-book") {
+		if (text.empty())
+			error = "--check-book needs a file";
+		command.checkBook = std::string(text);
 	} else if (text.empty()) {
 		error = "--reply needs a file name, or - for standard input";
 	} else {
@@ -213,6 +229,87 @@ private:
 	std::string fBytes;
 };
 
+// A --book argument stands for a file when it has a '/' or ends in ".toml", and
+// for a book on the shelf (BookShelf.h) otherwise.
+bool IsBookFile(std::string_view argument)
+{
+	return argument.find('/') != std::string_view::npos || argument.ends_with(".toml");
+}
+
+void PrintProblems(std::string_view file, const BookReading& reading, std::FILE* err)
+{
+	for (const BookProblem& problem : reading.problems)
+		std::fprintf(err, "%s\n", DescribeProblem(file, problem).c_str());
+}
+
+// The book --book names: the built-in one for its own name, without reading
+// anything. Null, with the reason on err, when there is no such book or it has
+// errors; warnings are --check-book's to show.
+std::unique_ptr<LoadedBook> OpenBook(const std::string& argument, std::FILE* err,
+	bool& builtIn)
+{
+	builtIn = argument == kBuiltInBookName;
+	if (builtIn)
+		return nullptr;
+	std::string path = argument;
+	if (!IsBookFile(argument)) {
+		if (!IsBookName(argument)) {
+			std::fprintf(err, "vexomat-flame: '%s' is not the name of a book\n", argument.c_str());
+			return nullptr;
+		}
+		const std::optional<std::string> found = FindBook(argument);
+		if (!found) {
+			std::fprintf(err, "vexomat-flame: there is no book called '%s' (--list-books lists "
+				"them)\n", argument.c_str());
+			return nullptr;
+		}
+		path = *found;
+	}
+	BookReading reading = ReadBookFile(path);
+	if (reading.book == nullptr) {
+		PrintProblems(path, reading, err);
+		std::fprintf(err, "vexomat-flame: the book '%s' cannot be used\n", path.c_str());
+	}
+	return std::move(reading.book);
+}
+
+// --list-books: one line a book, its name, the name and language it gives itself
+// and where it is, separated by tabs.
+int ListBookShelf(std::FILE* out)
+{
+	std::fprintf(out, "%s\tClassic\ten\t(built in)\n", kBuiltInBookName);
+	for (const ShelvedBook& shelved : ListBooks()) {
+		if (shelved.name == kBuiltInBookName)
+			continue;
+		const BookReading reading = ReadBookFile(shelved.path);
+		if (reading.book != nullptr) {
+			std::fprintf(out, "%s\t%s\t%s\t%s\n", shelved.name.c_str(),
+				reading.book->Name().c_str(), reading.book->Language().c_str(),
+				shelved.path.c_str());
+		} else {
+			std::fprintf(out, "%s\t(has errors: --check-book shows them)\t\t%s\n",
+				shelved.name.c_str(), shelved.path.c_str());
+		}
+	}
+	return std::fflush(out) == 0 ? 0 : 1;
+}
+
+// --check-book: every problem on err, and on out what the book is when it can be used.
+int CheckBook(const std::string& path, std::FILE* out, std::FILE* err)
+{
+	const BookReading reading = ReadBookFile(path);
+	PrintProblems(path, reading, err);
+	if (reading.book == nullptr)
+		return 2;
+	const std::size_t warnings = reading.problems.size();
+	std::fprintf(out, "%s: the book \"%s\" (%s) can be used", path.c_str(),
+		reading.book->Name().c_str(), reading.book->Language().c_str());
+	if (warnings > 0)
+		std::fprintf(out, ", with %zu warning%s", warnings, warnings == 1 ? "" : "s");
+	std::fputs("\n", out);
+	return std::fflush(out) == 0 ? 0 : 1;
+}
+
 }	// namespace
 
 const char* FlameUsage()
@@ -231,11 +328,16 @@ const char* FlameUsage()
 		"  --reply FILE|-     answer the text in FILE (- for standard input)\n"
 		"  --seed N           seed the random source with N (0 to 4294967295)\n"
 		"  --count N          compose N flames, separated by a line holding \"%\"\n"
+		"  --book FILE|NAME   compose from the phrase book in FILE, or the one called NAME\n"
+		"  --list-books       list the books that --book finds by name, and exit\n"
+		"  --check-book FILE  check the phrase book in FILE, and exit (2 if it has errors)\n"
 		"  --help             show this help and exit\n"
 		"  --version          show the version and exit\n"
 		"\n"
 		"An empty --from or --target takes \"Yours Truly\" or \"Mr. Bozo\".\n"
-		"The same seed and options always give the same flames.\n";
+		"The same seed, options and book always give the same flames.\n"
+		"Books are found by name in $XDG_DATA_HOME/vexomat/books and in vexomat/books\n"
+		"of each folder of $XDG_DATA_DIRS; a FILE has a '/' or ends in .toml.\n";
 }
 
 FlameArguments ParseFlameArguments(int argc, const char* const argv[])
@@ -279,6 +381,19 @@ int RunFlameCommand(const FlameCommand& command, std::FILE* in, std::FILE* out,
 		return std::fflush(out) == 0 ? 0 : 1;
 	}
 
+	if (command.listBooks)
+		return ListBookShelf(out);
+	if (command.checkBook)
+		return CheckBook(*command.checkBook, out, err);
+
+	bool builtIn = true;
+	std::unique_ptr<LoadedBook> book;
+	if (command.book) {
+		book = OpenBook(*command.book, err, builtIn);
+		if (book == nullptr && !builtIn)
+			return 2;
+	}
+
 	ReplySource source;
 	if (command.reply) {
 		const std::string error = source.Open(*command.reply, in);
@@ -293,7 +408,8 @@ int RunFlameCommand(const FlameCommand& command, std::FILE* in, std::FILE* out,
 	std::srand(command.seed ? *command.seed : unsigned(std::time(nullptr)));
 	LibcRand random;
 	const FlameRequest request{command.style,
-		FlameNames{command.target.c_str(), command.from.c_str(), command.titles}, command.options};
+		FlameNames{command.target.c_str(), command.from.c_str(), command.titles}, command.options,
+		book != nullptr ? &book->Book() : &kBuiltInBook};
 
 	for (std::int64_t n = 0; n < command.count; n++) {
 		BString flame;

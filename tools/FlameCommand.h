@@ -18,6 +18,9 @@ struct FlameCommand {
 	std::optional<std::string> reply;	// a path, or "-" for standard input
 	std::optional<std::uint32_t> seed;
 	std::int64_t count = 1;
+	std::optional<std::string> book;	// a file (with a '/' or ending in .toml) or a name
+	std::optional<std::string> checkBook;	// a file
+	bool listBooks = false;
 	bool help = false;
 	bool version = false;
 };
@@ -32,8 +35,9 @@ FlameArguments ParseFlameArguments(int argc, const char* const argv[]);
 // The usage text that --help prints.
 const char* FlameUsage();
 
-// Composes and writes the flames. Returns the exit status: 0 on success, 2 when
-// the reply text cannot be read (nothing is written then), 1 when the output
-// cannot be written.
+// Composes and writes the flames, or lists or checks books. Returns the exit
+// status: 0 on success, 2 when the reply text or the book cannot be read or the
+// book checked has errors (no flame is written then), 1 when the output cannot
+// be written.
 int RunFlameCommand(const FlameCommand& command, std::FILE* in, std::FILE* out,
 	std::FILE* err);

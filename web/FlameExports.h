@@ -9,18 +9,22 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vexomat/flame.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /*
- * Composes a flame drawn from a source seeded with seed: a reply that quotes the
- * text_length bytes at text, or a plain flame when text is NULL. Names and the
- * other options mean what they mean in vexomat_flame_options. Returns a
- * vexomat_flame_status; the flame of an earlier call is freed.
+ * Composes a flame from book (NULL: the built-in one) drawn from a source seeded
+ * with seed: a reply that quotes the text_length bytes at text, or a plain flame
+ * when text is NULL. Names and the other options mean what they mean in
+ * vexomat_flame_options. Returns a vexomat_flame_status; the flame of an earlier
+ * call is freed.
  */
-int vexomat_web_compose(uint32_t seed, int style, int titles, const char *from,
-	const char *target, unsigned int modifiers, const char *text, size_t text_length);
+int vexomat_web_compose(uint32_t seed, const vexomat_flame_book *book, int style, int titles,
+	const char *from, const char *target, unsigned int modifiers, const char *text,
+	size_t text_length);
 
 /* The flame of the last call (NULL when it failed) and its length in bytes. */
 const char *vexomat_web_flame(void);

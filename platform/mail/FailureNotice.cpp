@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "LastMailFailure.h"
-#include "MailTransport.h"
 
 namespace {
 
@@ -15,8 +14,6 @@ std::atomic<bool> sPosting{true};
 
 void NoticeMailFailure(const std::string& reason)
 {
-	if (MailCancelled())
-		return;
 	const LastMailFailure failure = MailFailureOf(reason, std::time(nullptr));
 	RecordMailFailure(failure);
 	const FailureNoticePoster post = sPoster.load();

@@ -8,13 +8,14 @@
 
 #include <string>
 
-// Called by the failure report with each failure's reason (one line).
+// Called by the failure report with each failure's reason, one clean line.
 void NoticeMailFailure(const std::string& reason);
 
 // A send that went through: no failure stays on record.
 void NoticeMailDelivered();
 
-// The mail service's poster, handed over when the service loads; null: none.
+// The mail service's poster (MailService::postNotice), handed over when the
+// service loads; null: none.
 using FailureNoticePoster = void (*)(const char* reason);
 void SetFailureNoticePoster(FailureNoticePoster post);
 

@@ -9,7 +9,7 @@
 #include "BoundedFile.h"
 #include "CertificateProblem.h"
 #include "MailReason.h"
-#include "MailTransport.h"
+#include "MailStatePath.h"
 
 namespace {
 
@@ -71,9 +71,7 @@ bool WriteWhole(int fd, const std::string& text)
 
 std::string LastMailFailurePath()
 {
-	const std::string log = MailLogPath();
-	const std::size_t slash = log.rfind('/');
-	return slash == std::string::npos ? std::string() : log.substr(0, slash + 1) + "last-failure";
+	return MailStatePath("last-failure");
 }
 
 LastMailFailure MailFailureOf(const std::string& reason, std::time_t when)

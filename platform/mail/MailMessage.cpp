@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "FailureNotice.h"
+#include "MailFailureReport.h"
 #include "MailService.h"
-#include "MailTransport.h"
+#include "ParentWindow.h"
 
 namespace {
 
@@ -116,6 +117,11 @@ status_t BMailMessage::Build(OutgoingMail* mail, std::string* reason) const
 		*reason = "the mail service cannot be loaded: " + error;
 		return B_ERROR;
 	}
+	return service->compose(Fields(), mail, reason);
+}
+
+MailFields BMailMessage::Fields() const
+{
 	MailFields fields;
 	fields.to = fTo;
 	fields.cc = fCc;
@@ -123,7 +129,8 @@ status_t BMailMessage::Build(OutgoingMail* mail, std::string* reason) const
 	fields.subject = fSubject;
 	fields.hasSubject = fHasSubject;
 	fields.body = fBody;
-	return service->compose(fields, mail, reason);
+	fields.parentWindow = ParentWindowHandle();
+	return fields;
 }
 
 status_t BMailMessage::Send(bool, bool)
@@ -132,15 +139,17 @@ status_t BMailMessage::Send(bool, bool)
 		ReportMailFailure("sending was cancelled");
 		return B_CANCELED;
 	}
-	OutgoingMail mail;
-	std::string reason;
-	const status_t composed = Build(&mail, &reason);
-	if (composed != B_OK) {
-		ReportMailFailure("not sent: " + reason);
-		return composed;
+	if (fError != B_OK) {
+		ReportMailFailure("not sent: " + fErrorReason);
+		return fError;
 	}
 	std::string error;
-	const status_t sent = LoadedMailService(&error)->send(mail);
+	const MailService* service = LoadedMailService(&error);
+	if (service == nullptr) {
+		ReportMailFailure("not sent: the mail service cannot be loaded: " + error);
+		return B_ERROR;
+	}
+	const status_t sent = service->send(Fields());
 	if (sent == B_OK)
 		NoticeMailDelivered();
 	return sent;

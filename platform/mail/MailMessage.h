@@ -1,3 +1,25 @@
+// The mail kit. This folder is its face, the part linked into the program
+// (vexomat_mail); the rest is in folders of their own, one per binary:
+//   text/     helpers every part shares, on no library: one clean line per reason
+//             (MailReason.h), bounded file reads, the certificate problem, mailto:
+//   account/  the account a person sets up: the settings file, the keyring and
+//             ~/.netrc, the certificates trusted for the server, the desktop's mail
+//             program (MailSettings.h). Linked into the settings program too.
+//   service/  the module libvexomat-mail-service.so, loaded on the first Compose or
+//             Send: message building (GMime), the transports (libcurl, sendmail, the
+//             person's mail program) and desktop notices (GIO).
+//
+// How a send goes
+// ---------------
+// BMailMessage (here) keeps the fields and, on Send, loads the service
+// (MailServiceLoader.cpp, its rand kept from the service's set-up by the engine's
+// SeedGuard.h) and calls it through its one door, the table of MailService.h. The
+// service composes and delivers; a failure it meets goes back through the table's
+// host to the one failure report (MailFailureReport.h), which cleans the reason
+// once and gives that line to standard error, the mail log, the last failure
+// (LastMailFailure.h, for the settings window) and the service's desktop notice
+// (FailureNotice.h). Nothing here includes a header of service/.
+//
 // BMailMessage: one outgoing e-mail, built from header fields and a text body and
 // handed to the mail service by Send.
 // The program relies on AddHeaderField for "To: ", "Subject: ", "Cc: " and "Bcc: ",
@@ -48,10 +70,12 @@ public:
 		uint32 encoding = B_ISO1_CONVERSION, bool clobber = false);
 
 	// Builds the message and delivers it on the calling thread, by SMTP when a
-	// server is set and by sendmail otherwise. Returns B_OK only when the
-	// message was accepted. The flags are accepted for compatibility: every send is
+	// server is set and by sendmail otherwise, or hands it to the person's own mail
+	// program (SendBy, or nothing set up and a mail program on the desktop).
+	// Returns B_OK only when the message was accepted (by the mail program, for
+	// a hand-over). The flags are accepted for compatibility: every send is
 	// immediate and the object stays as it is. Any failure also writes one line
-	// naming it to standard error and to the mail log (MailTransport.h).
+	// naming it to standard error and to the mail log (MailFailureReport.h).
 	status_t Send(bool send_now = false, bool remove_when_sent = false);
 
 	// Builds what Send would transmit, without sending it: the envelope and the
@@ -65,6 +89,7 @@ public:
 private:
 	status_t Refuse(status_t error, std::string reason);
 	status_t Build(OutgoingMail* mail, std::string* reason) const;
+	struct MailFields Fields() const;
 
 	std::string fTo;
 	std::string fCc;

@@ -11,7 +11,7 @@
 #include <SupportDefs.h>
 
 #include "MailSettings.h"
-#include "MailTest.h"
+#include "MailTestResult.h"
 #include "OutgoingMail.h"
 
 // What BMailMessage collected, already checked for line breaks and made valid UTF-8.
@@ -22,6 +22,9 @@ struct MailFields {
 	std::string subject;
 	bool hasSubject = false;
 	std::string body;
+	// The window the send was asked from, as the desktop portal names a parent
+	// ("x11:1a00005"; empty: none), for the mail program's hand-over.
+	std::string parentWindow;
 };
 
 // What the program lends the service: the process-wide cancel flag and the one-line
@@ -35,17 +38,21 @@ struct MailService {
 	// Builds the message: the envelope and the text with CRLF line ends. On failure
 	// *reason says why, for the failure report.
 	status_t (*compose)(const MailFields& fields, OutgoingMail* mail, std::string* reason);
-	// Delivers a composed message by SMTP or sendmail, as the settings file and the
-	// environment say; reports its own failures.
-	status_t (*send)(const OutgoingMail& mail);
+	// Builds and delivers the message by SMTP or sendmail, or hands it to the
+	// person's mail program, as the settings file and the environment say (and, with
+	// nothing set up, as the desktop offers); reports its own failures.
+	status_t (*send)(const MailFields& fields);
 	// Sends a test mail by the given account (MailTest.h), collecting its reasons.
 	status_t (*test)(const MailAccount& account, const MailPassword& password,
 		MailTestResult* result);
+	// Posts a failure's reason as a desktop notification (FailureNotice.h); returns
+	// at once.
+	void (*postNotice)(const char* reason);
 };
 
-// The module's one entry point, looked up by name.
-#define VEXOMAT_MAIL_SERVICE_ENTRY "vexomat_mail_service_v2"
-extern "C" const MailService* vexomat_mail_service_v2(const MailServiceHost* host);
+// The module's one entry point, looked up by name: the table is its only door.
+#define VEXOMAT_MAIL_SERVICE_ENTRY "vexomat_mail_service_v4"
+extern "C" const MailService* vexomat_mail_service_v4(const MailServiceHost* host);
 
 // Program side: the loaded service, or null (with *error saying why) when the module
 // cannot be loaded. Loads it on the first call; thread-safe.

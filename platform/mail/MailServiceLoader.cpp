@@ -1,34 +1,19 @@
-// Loading the mail service module (MailService.h), and keeping its set-up away from
-// the flame engine's random state.
+// Loading the mail service module (MailService.h), with the engine's rand kept
+// from its set-up (SeedGuard.h).
 #include "MailService.h"
 
 #include <dlfcn.h>
-#include <pthread.h>
 #include <limits.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <mutex>
 
+#include <SeedGuard.h>
+
 #include "FailureNotice.h"
-#include "MailTransport.h"
+#include "MailFailureReport.h"
 
 namespace {
-
-// GMime's set-up seeds the C library's rand with the time, and rand's sequence
-// belongs to the flame engine, which may be composing on another thread while the
-// module loads. While the loading thread is named here, its srand calls are
-// ignored; every other call of srand passes through (see srand below). A plain
-// atomic, not a thread_local: the module's libraries come with TLS of their own.
-std::atomic<bool> sLoading{false};
-pthread_t sLoadingThread;
-
-bool IsLoadingThread()
-{
-	return sLoading.load(std::memory_order_acquire)
-		&& pthread_equal(sLoadingThread, pthread_self()) != 0;
-}
 
 const MailServiceHost kHost = {
 	MailCancelled,
@@ -60,11 +45,9 @@ const MailService* LoadedMailService(std::string* error)
 		const std::string path = ModulePath(&loadError);
 		if (path.empty())
 			return;
-		sLoadingThread = pthread_self();
-		sLoading.store(true, std::memory_order_release);
+		const SeedGuard guard;
 		void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 		if (module == nullptr) {
-			sLoading.store(false, std::memory_order_release);
 			const char* why = dlerror();
 			loadError = why != nullptr ? why : path;
 			return;
@@ -73,25 +56,13 @@ const MailService* LoadedMailService(std::string* error)
 		const auto entry = reinterpret_cast<Entry>(dlsym(module, VEXOMAT_MAIL_SERVICE_ENTRY));
 		if (entry != nullptr)
 			service = entry(&kHost);
-		SetFailureNoticePoster(reinterpret_cast<FailureNoticePoster>(
-			dlsym(module, "vexomat_mail_post_notice")));
-		sLoading.store(false, std::memory_order_release);
-		if (service == nullptr)
+		if (service == nullptr) {
 			loadError = path + " is not the mail service";
+			return;
+		}
+		SetFailureNoticePoster(service->postNotice);
 	});
 	if (service == nullptr && error != nullptr)
 		*error = loadError;
 	return service;
-}
-
-// The program's srand, which the mail service's libraries also reach (the
-// executable exports it). It hands every call to the C library's, except GMime's
-// own seeding while the service loads.
-extern "C" void srand(unsigned seed) noexcept
-{
-	if (IsLoadingThread())
-		return;
-	using Srand = void (*)(unsigned);
-	static const auto real = reinterpret_cast<Srand>(dlsym(RTLD_NEXT, "srand"));
-	real(seed);
 }

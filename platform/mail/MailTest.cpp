@@ -1,8 +1,9 @@
 #include "MailTest.h"
 
 #include "FailureNotice.h"
+#include "MailReason.h"
+#include "MailFailureReport.h"
 #include "MailService.h"
-#include "MailTransport.h"
 
 MailTestResult SendTestMail(const MailAccount& account, const MailPassword& password)
 {
@@ -18,9 +19,12 @@ MailTestResult SendTestMail(const MailAccount& account, const MailPassword& pass
 		result.reason = "the mail service cannot be loaded: " + error;
 		return result;
 	}
-	if (service->test(account, password, &result) == B_OK)
+	if (service->test(account, password, &result) == B_OK) {
 		NoticeMailDelivered();
-	else
-		ReportMailFailure("test mail not sent: " + result.reason);
+		return result;
+	}
+	// The window shows the reason the report gives, cleaned the same way.
+	result.reason = OneLineReason(result.reason);
+	ReportMailFailure("test mail not sent: " + result.reason);
 	return result;
 }

@@ -8,17 +8,8 @@
 
 #include <string>
 
-#include <SupportDefs.h>
-
-#include "CertificateProblem.h"
 #include "MailSettings.h"
-
-struct MailTestResult {
-	status_t status = B_ERROR;	// B_OK: the server or sendmail took the message
-	std::string reason;	// the whole reason of a failure; never holds a password
-	bool untrustedCertificate = false;
-	CertificateProblem certificate;	// the server, its fingerprint and the key to pin
-};
+#include "MailTestResult.h"
 
 // Sends the test mail on the calling thread, by the account's Server (or sendmail),
 // ignoring the settings file and the VEXOMAT_* variables. password is the one typed

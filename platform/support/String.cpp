@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "UpperCase.h"
+
 BString::BString(const char* text)
 {
 	SetTo(text);
@@ -49,8 +51,15 @@ BString& BString::Append(const BString& other)
 
 BString& BString::ToUpperFrom(std::size_t offset)
 {
-	if (offset < fBytes.size())
-		UpperCaseAscii(fBytes.data() + offset, fBytes.size() - offset);
+	if (offset >= fBytes.size())
+		return *this;
+	const char* const from = fBytes.data() + offset;
+	const std::size_t count = fBytes.size() - offset;
+	if (UpperCaseAscii(fBytes.data() + offset, count))
+		return *this;
+	std::string upper(UpperCaseUtf8(from, count, nullptr), '\0');
+	UpperCaseUtf8(from, count, upper.data());
+	fBytes.replace(offset, count, upper);
 	return *this;
 }
 

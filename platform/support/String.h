@@ -1,10 +1,11 @@
 // BString: an owned, growable byte string.
 // The flame engine builds every message in one of these: it relies on appending
-// characters, texts, runs of bytes and other strings, on upper-casing a to z in
-// place from some offset on (every other byte, UTF-8 included, stays as it is), on
-// cutting it back to a length, on setting room aside for a long text, on the length
-// in bytes, and on String() always being NUL-terminated. It is not a text class: it
-// knows nothing of encodings.
+// characters, texts, runs of bytes and other strings, on upper-casing from some
+// offset on (every letter with a simple upper-case mapping, UpperCase.h; a to z as
+// ever, and bytes that are no UTF-8 as they are), on cutting it back to a length,
+// on setting room aside for a long text, on the length in bytes, and on String()
+// always being NUL-terminated. It is not a text class: upper-casing is all it
+// knows of UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -56,9 +57,10 @@ private:
 	std::string fBytes;
 };
 
-// BString's upper-casing, for other byte buffers: a to z become A to Z, every other
-// byte stays as it is.
-inline void UpperCaseAscii(char* bytes, std::size_t count)
+// The ASCII part of BString's upper-casing, for other byte buffers: a to z become
+// A to Z, every other byte stays as it is. True when every byte was ASCII, so
+// that there is nothing more to upper-case (UpperCase.h).
+inline bool UpperCaseAscii(char* bytes, std::size_t count)
 {
 	// Eight bytes at a time: in each byte whose low seven bits lie in a to z and
 	// whose top bit is clear, set bit 7 of the mask; that bit shifted down to bit 5
@@ -68,9 +70,11 @@ inline void UpperCaseAscii(char* bytes, std::size_t count)
 	constexpr std::uint64_t kTops = 0x80 * kOnes;
 	char* p = bytes;
 	char* const end = bytes + count;
+	std::uint64_t tops = 0;
 	for (; end - p >= 8; p += 8) {
 		std::uint64_t word;
 		std::memcpy(&word, p, 8);
+		tops |= word;
 		const std::uint64_t low = word & ~kTops;
 		const std::uint64_t atLeastA = low + (0x80 - 'a') * kOnes;
 		const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;
@@ -80,6 +84,8 @@ inline void UpperCaseAscii(char* bytes, std::size_t count)
 	}
 	for (; p != end; p++) {
 		const unsigned char c = static_cast<unsigned char>(*p);
+		tops |= c;
 		*p = char(unsigned(c - 'a') < 26u ? c - ('a' - 'A') : c);
 	}
+	return (tops & kTops) == 0;
 }

@@ -13,6 +13,7 @@ Usage: page_test.py PAGE FLAME AXE [unittest arguments]
 import concurrent.futures
 import functools
 import http.server
+import itertools
 import json
 import os
 import pathlib
@@ -32,10 +33,38 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 
 PAGE = FLAME = AXE = None
 TIMEOUT = 60
-LARGEST_PAGE = 256 * 1024
+LARGEST_PAGE = 512 * 1024
+
+# A book of the visitor's own: Greek, a title of its own, a placeholder-free K-12,
+# a name that is markup, and one warning (an intro with a newline).
+SMALL_BOOK = """[book]
+name = "Small <b>ook</b>"
+language = "el"
+title = 'Δρ. '
+insults = ["ηλίθιε", "Oaf\\t"]
+[educated]
+intros = ["Γεια %T", "Hi\\nthere"]
+bodies = ["Όχι. ", "%I%I%I ", "No\\u0041 ", "%T, %F. "]
+outros = ["Αντίο."]
+ends = ["%F\\n"]
+[k12]
+intros = ["a"]
+bodies = ["b ", "c ", "d "]
+outros = ["c"]
+ends = ["d"]
+[cold-fusion]
+intros = ["e"]
+bodies = [\"\"\"f
+g \"\"\", "%I "]
+outros = ['h']
+ends = ["i%T"]
+"""
+
+REPLY_ADDRESS_NOTE = ("This reply's address brings back its options and seed but not the text answered: "
+                      "opened again, it gives that seed's plain flame.")
 
 # In the order a visitor tabs through them; the style group is one stop.
-TAB_ORDER = ["from", "target", "titles", "educated", "putz", "disbelief", "caps", "text",
+TAB_ORDER = ["from", "target", "titles", "book", "load-book", "educated", "putz", "disbelief", "caps", "text",
              "flame", "body", "copy", "send"]
 
 
@@ -89,13 +118,17 @@ class PageTest(unittest.TestCase):
         cls.browser = Browser()
         cls.driver = cls.browser.driver
 
+        cls.books = tempfile.mkdtemp(prefix="vexomat-books-")
+
     @classmethod
     def tearDownClass(cls):
         cls.browser.close()
+        shutil.rmtree(cls.books, ignore_errors=True)
 
     def setUp(self):
         self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
         self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
 
     # What the page shows and holds.
 
@@ -136,12 +169,12 @@ class PageTest(unittest.TestCase):
     def test_controls_have_the_options_windows_labels_and_defaults(self):
         self.open()
         controls = self.driver.execute_script("""
-            return [...document.querySelectorAll('input, select, textarea')].map((e) =>
+            return [...document.querySelectorAll('input:not([type=file]), select, textarea')].map((e) =>
                 [e.id, e.labels[0].textContent.trim(), e.type === 'radio' || e.type === 'checkbox'
                     ? e.checked : e.value]);""")
         self.assertEqual(controls, [
             ["from", "Your name", "Yours truly"], ["target", "Recipient's name", "Mr. Bozo"],
-            ["titles", "Virtual PhDs", "0"], ["educated", "Educated", True], ["k12", "K-12", False],
+            ["titles", "Virtual PhDs", "0"], ["book", "Phrase book", "classic"], ["educated", "Educated", True], ["k12", "K-12", False],
             ["cold-fusion", "Cold Fusion", False], ["putz", "Putz! trailer", False],
             ["disbelief", "Disbelief footnote", False], ["caps", "AOL compatability", False],
             ["text", "Text to answer", ""], ["body", "Message body", ""]])
@@ -149,8 +182,11 @@ class PageTest(unittest.TestCase):
             "return [...document.getElementById('titles').options].map((o) => o.text)"),
             [str(n) for n in range(7)])
         self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "fieldset legend").text, "Flame Style")
-        self.assertEqual([self.driver.find_element(By.ID, control).text for control in ("flame", "copy", "send")],
-                         ["Flame that asshole", "Copy", "Send"])
+        self.assertEqual([self.driver.find_element(By.CSS_SELECTOR, selector).text for selector in ("h1", "h1 + p")],
+                         ["Vexomat", "Composes a rude joke e-mail in this page, which sends nothing anywhere."])
+        self.assertEqual([self.driver.find_element(By.ID, control).text
+                          for control in ("flame", "copy", "send", "load-book")],
+                         ["Flame that asshole", "Copy", "Send", "Load a book…"])
 
     def test_an_address_composes_what_the_command_line_prints(self):
         cases = [  # (seed, address fields, vexomat-flame arguments)
@@ -252,16 +288,58 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(shown, command_line(seed, arguments, reply=held))
                 for word in ("Tabs", "Everyone", "café", "tab", "mail", "quoted"):
                     self.assertNotIn(word, urllib.parse.unquote(address))
+                self.assertEqual(self.address_note(), REPLY_ADDRESS_NOTE)
 
                 # The same address opened again in this page answers the text again.
                 self.driver.execute_script("location.hash = ''")
                 self.assertEqual(self.flame_after(lambda: self.driver.get(self.url + address)), shown)
+
+        # A plain flame's address keeps its word: no note.
+        self.driver.execute_script("document.getElementById('text').value = ''")
+        self.press_flame()
+        self.assertEqual(self.address_note(), "")
 
         # A new page holds no text: the address alone gives the plain flame.
         self.open(address)
         self.assertEqual(self.wait(lambda: self.value("body"), "the plain flame"),
                          command_line(seed, arguments))
         self.assertEqual(self.value("text"), "")
+        self.assertEqual(self.address_note(), "")
+
+    def address_note(self):
+        """The note beside a reply on what its address brings back; empty when hidden."""
+        return self.driver.find_element(By.ID, "address-note").text
+
+    def test_back_and_forward_show_the_earlier_flames(self):
+        text = "A text answered by the second flame,\nwhich Back brings into the text area again.\n"
+        steps = [  # (what the visitor changes, vexomat-flame arguments, text answered)
+            (lambda: None, [], None),
+            (lambda: (self.driver.find_element(By.ID, "k12").click(), self.driver.execute_script(
+                "document.getElementById('text').value = arguments[0]", text)), ["--style", "k12"], text),
+            (lambda: (self.driver.find_element(By.ID, "caps").click(), self.driver.execute_script(
+                "document.getElementById('text').value = ''")), ["--style", "k12", "--caps"], None),
+        ]
+        self.open()
+        shown = []
+        for change, arguments, reply in steps:
+            change()
+            flame = self.press_flame()
+            shown.append((self.hash(), flame, reply or ""))
+            self.assertEqual(flame, command_line(int(self.address_fields()["seed"][0]), arguments, reply))
+
+        for move, index in ((self.driver.back, 1), (self.driver.back, 0), (self.driver.forward, 1)):
+            with self.subTest(move=move.__name__, to=index):
+                before = self.value("body")
+                move()
+                self.wait(lambda: self.value("body") != before, "the flame of the entry moved to")
+                self.assertEqual((self.hash(), self.value("body"), self.value("text")), shown[index])
+                self.assertTrue(self.in_view("body"))
+
+        # Back past the first flame stays on the page, with no flame.
+        self.driver.back()
+        self.driver.back()
+        self.wait(lambda: self.value("body") == "", "the body to be empty before the first flame")
+        self.assertEqual(self.driver.current_url, self.url)
 
     def drop(self, where, items):
         spot = self.driver.execute_script(
@@ -329,6 +407,159 @@ class PageTest(unittest.TestCase):
                 self.wait(lambda: self.note(), "the page to say what is wrong")
                 self.assertIn(word, self.note())
                 self.assertEqual(self.value("body"), "")
+
+    def test_a_fragment_follows_the_command_lines_rules(self):
+        no_seed = ('This address has options but no seed, so it names no flame: '
+                   'press "Flame that asshole" for one with them.')
+        cases = [  # (fragment, vexomat-flame arguments after --seed, or the note shown)
+            ("seed=1&seed=2", ["1", "--seed", "2"]),
+            ("seed=5&style=k12&style=cold-fusion&titles=1&titles=3",
+             ["5", "--style", "k12", "--style", "cold-fusion", "--titles", "1", "--titles", "3"]),
+            ("seed=6&from=Ann&target=Bob&from=Cy&target=Di", ["6", "--from", "Cy", "--target", "Di"]),
+            ("seed=7&caps=1&caps=0&putz=0&putz=1", ["7", "--putz"]),
+            ("seed=00000000001", ["00000000001"]),
+            ("seed=000", ["000"]),
+            ("seed=0000000000004294967295&titles=006", ["0000000000004294967295", "--titles", "006"]),
+            ("seed=" + "0" * 100000 + "9", ["0" * 100000 + "9"]),
+            ("seed=04294967296", "The address's seed is not a whole number from 0 to 4294967295."),
+            # Every value counts, as every --seed does.
+            ("seed=abc&seed=5", "The address's seed is not a whole number from 0 to 4294967295."),
+            ("seed=3&titles=007", "The address's titles is not a number from 0 to 6."),
+            ("style=k12&titles=2", no_seed),
+            ("from=Al", no_seed),
+            ("style=loud", "The address's style is not educated, k12 or cold-fusion."),
+        ]
+        self.open()
+        for address, shows in cases:
+            with self.subTest(address=address[:40]):
+                self.driver.execute_script(
+                    "document.getElementById('body').value = ''; document.getElementById('note').textContent = '';"
+                    "location.hash = arguments[0]", address)
+                if isinstance(shows, list):
+                    flame = self.wait(lambda: self.value("body"), "the flame the address names")
+                    self.assertEqual(flame, command_line(shows[0], shows[1:]))
+                    self.assertEqual(self.note(), "")
+                else:
+                    self.wait(lambda: self.note(), "the page to say what is wrong")
+                    self.assertEqual((self.note(), self.value("body")), (shows, ""))
+        # Without a seed the options are still taken, ready for the button.
+        self.open("#style=k12&titles=2")
+        self.assertEqual((self.driver.find_element(By.ID, "k12").is_selected(), self.value("titles")),
+                         (True, "2"))
+
+    def test_a_book_by_name_gives_the_command_lines_flames(self):
+        cases = [  # (seed, address fields, vexomat-flame arguments)
+            (3, [("book", "office")], ["--book", "office"]),
+            (4294967295, [("book", "office"), ("style", "k12"), ("titles", "2"), ("caps", "1"), ("putz", "1")],
+             ["--book", "office", "--style", "k12", "--titles", "2", "--caps", "--putz"]),
+            (77, [("book", "office"), ("style", "cold-fusion"), ("disbelief", "1"), ("target", "Zoë")],
+             ["--book", "office", "--style", "cold-fusion", "--disbelief", "--target", "Zoë"]),
+            (12, [("book", "classic")], ["--book", "classic"]),
+        ]
+        for seed, fields, arguments in cases:
+            with self.subTest(seed=seed, fields=fields):
+                self.open(fragment(seed, fields))
+                shown = self.wait(lambda: self.value("body"), "the flame the address names")
+                self.assertEqual(shown, command_line(seed, arguments))
+                self.assertEqual(self.value("book"), dict(fields)["book"])
+
+        # Chosen in the page, the book is in the address, for a reply too.
+        self.open()
+        self.assertEqual(self.driver.execute_script(
+            "return [...document.getElementById('book').options].map((o) => [o.value, o.text])"),
+            [["classic", "Classic"], ["office", "Office"]])
+        Select(self.driver.find_element(By.ID, "book")).select_by_visible_text("Office")
+        for reply in (None, "A text answered from the Office book,\nquoted block by block.\n"):
+            with self.subTest(reply=reply):
+                self.driver.execute_script("document.getElementById('text').value = arguments[0]", reply or "")
+                shown = self.press_flame()
+                fields = self.address_fields()
+                self.assertEqual(fields["book"], ["office"])
+                self.assertEqual(shown, command_line(int(fields["seed"][0]), ["--book", "office"], reply))
+
+        self.open("#seed=1&book=mine")
+        self.wait(lambda: self.note(), "the page to say what is wrong")
+        self.assertEqual((self.note(), self.value("body")), ("The address's book is not classic or office.", ""))
+
+    def load_book(self, path):
+        """Loads a book file through the page's file chooser, as a visitor picks one."""
+        self.driver.execute_script("document.getElementById('note').textContent = ''")
+        document = self.driver.execute_cdp_cmd("DOM.getDocument", {})
+        node = self.driver.execute_cdp_cmd("DOM.querySelector", {
+            "nodeId": document["root"]["nodeId"], "selector": "#book-file"})
+        self.driver.execute_cdp_cmd("DOM.setFileInputFiles", {"files": [str(path)], "nodeId": node["nodeId"]})
+        return self.wait(lambda: self.note(), "the page to say what became of the book")
+
+    def test_a_book_file_loaded_gives_the_command_lines_flames(self):
+        book = pathlib.Path(self.books, "mine.toml")
+        book.write_bytes(SMALL_BOOK.encode())
+        self.open("#seed=8")
+        self.wait(lambda: self.value("body"), "a flame")
+        self.assertEqual(self.load_book(book), "The book mine.toml is loaded, with warnings.")
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#book option:checked").text,
+                         "Small <b>ook</b> (mine.toml)")
+        shown_with_book = []
+        # The Greek in capitals too, as the command line writes them.
+        for style, caps, reply in (("educated", True, None), ("k12", False, None),
+                                   ("cold-fusion", False, "Quoted, and answered\nfrom my own book.\n")):
+            with self.subTest(style=style, caps=caps, reply=reply):
+                self.driver.find_element(By.ID, style).click()
+                if self.driver.find_element(By.ID, "caps").is_selected() != caps:
+                    self.driver.find_element(By.ID, "caps").click()
+                self.driver.execute_script("document.getElementById('text').value = arguments[0]", reply or "")
+                shown = self.press_flame()
+                fields = self.address_fields()
+                self.assertNotIn("book", fields)
+                self.assertEqual(self.driver.find_element(By.ID, "book-note").is_displayed(), True)
+                self.assertEqual(shown, command_line(int(fields["seed"][0]), ["--book", str(book), "--style", style]
+                                                     + ["--caps"] * caps, reply))
+                shown_with_book.append((self.hash(), shown))
+        # Back to the flame before the book: the Classic one, with no note.
+        self.driver.execute_script("history.go(-3)")
+        self.wait(lambda: self.hash() == "#seed=8", "the flame before the book")
+        self.wait(lambda: self.value("book") == "classic", "the Classic book chosen again")
+        self.assertEqual(self.value("body"), command_line(8, []))
+        self.assertFalse(self.driver.find_element(By.ID, "book-note").is_displayed())
+        # And Forward to the first flame from the file: its entry still has the book.
+        before = self.value("body")
+        self.driver.forward()
+        self.wait(lambda: self.value("body") != before, "the flame from the file again")
+        self.assertEqual((self.hash(), self.value("body")), shown_with_book[0])
+        self.assertEqual(self.value("book"), "file")
+
+    def test_a_bad_book_file_shows_its_problems(self):
+        cases = [  # (file bytes, what the page says)
+            (b"[book\n", "errors"),
+            (SMALL_BOOK.replace("Γεια %T", "Hi %X").encode(), "errors"),
+            (SMALL_BOOK.replace('[k12]\nintros = ["a"]', '[k12]\nintros = []').encode(), "errors"),
+            (SMALL_BOOK.encode().replace("ηλίθιε".encode(), b"\xff\xfe"), "errors"),
+            (SMALL_BOOK.replace('title = ', 'title = 1 #').encode(), "errors"),
+            (SMALL_BOOK.replace("[cold-fusion]", "[cold-fusion]\nend = 1").encode(), "warnings"),
+            (SMALL_BOOK.replace('"b "', '"b"').encode(), "warnings"),
+        ]
+        self.open()
+        for bytes_, result in cases:
+            with self.subTest(book=bytes_[:60]):
+                book = pathlib.Path(self.books, "bad.toml")
+                book.write_bytes(bytes_)
+                said = self.load_book(book)
+                checked = subprocess.run([FLAME, "--check-book", book.name], cwd=self.books,
+                                         capture_output=True, text=True)
+                self.assertNotEqual(checked.stderr, "")
+                self.assertEqual(self.driver.find_element(By.ID, "book-problems").text + "\n", checked.stderr)
+                if result == "errors":
+                    self.assertEqual((said, checked.returncode, self.value("book")),
+                                     ("The book bad.toml has errors and was not loaded.", 2, "classic"))
+                else:
+                    self.assertEqual((said, checked.returncode, self.value("book")),
+                                     ("The book bad.toml is loaded, with warnings.", 0, "file"))
+                    Select(self.driver.find_element(By.ID, "book")).select_by_value("classic")
+
+        # A file past a book's bound is refused.
+        book = pathlib.Path(self.books, "huge.toml")
+        book.write_bytes(b"#" * (2 << 20))
+        self.assertEqual(self.load_book(book), "The book huge.toml has errors and was not loaded.")
+        self.assertIn("at most 1048576", self.driver.find_element(By.ID, "book-problems").text)
 
     def test_send_hands_the_flame_to_a_mail_link_or_offers_copy(self):
         self.open("#seed=5")
@@ -417,6 +648,11 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(result, [])
 
     def test_tab_reaches_every_control_in_order_and_enter_composes(self):
+        # A tab of its own: its history counts the flames, and a tab keeps at most 50.
+        first = self.driver.current_window_handle
+        self.driver.switch_to.new_window("tab")
+        self.addCleanup(self.driver.switch_to.window, first)
+        self.addCleanup(self.driver.close)
         self.open()
         reached = []
         for _ in TAB_ORDER:
@@ -427,17 +663,62 @@ class PageTest(unittest.TestCase):
                                 f"{reached[-1]} shows its focus")
         self.assertEqual(reached, TAB_ORDER)
 
-        # Arrows move through the styles; Enter on the button, or in a name field,
-        # composes with what was chosen.
+        # Arrows move through the styles; Enter on the button or in a name field,
+        # and Ctrl+Enter or Cmd+Enter in any text field, compose once with what was
+        # chosen. In the text to answer, Enter alone is a new line.
         self.driver.find_element(By.ID, "educated").send_keys(Keys.ARROW_DOWN)
         self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "k12")
         self.assertTrue(self.driver.find_element(By.ID, "k12").is_selected())
-        for control in ("flame", "from"):
-            with self.subTest(control=control):
-                shown = self.flame_after(
-                    lambda: self.driver.find_element(By.ID, control).send_keys(Keys.ENTER))
+        text = "Typed into the text to answer,"
+        presses = [("flame", [Keys.ENTER], None), ("from", [Keys.ENTER], None),
+                   ("from", [Keys.CONTROL, Keys.ENTER], None), ("target", [Keys.COMMAND, Keys.ENTER], None),
+                   ("text", [text, Keys.ENTER, "and composed by Ctrl+Enter.", Keys.CONTROL, Keys.ENTER],
+                    text + "\nand composed by Ctrl+Enter."),
+                   ("text", [Keys.COMMAND, Keys.ENTER], text + "\nand composed by Ctrl+Enter.")]
+        history = "return history.length"
+        for control, keys, reply in presses:
+            with self.subTest(control=control, keys=keys):
+                entries = self.driver.execute_script(history)
+                shown = self.flame_after(lambda: self.driver.find_element(By.ID, control).send_keys(*keys))
+                self.assertEqual(self.value("text"), reply or "")
                 seed = int(self.address_fields()["seed"][0])
-                self.assertEqual(shown, command_line(seed, ["--style", "k12"]))
+                self.assertEqual(shown, command_line(seed, ["--style", "k12"], reply))
+                self.assertEqual(self.driver.execute_script(history), entries + 1)
+
+    def in_view(self, element_id):
+        """Whether the element is wholly inside the viewport."""
+        return self.driver.execute_script(
+            "const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+            "return r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth;",
+            element_id)
+
+    def test_after_a_press_the_flame_is_in_view_with_the_focus(self):
+        # A phone's touch screen would raise its keyboard over the body, so the
+        # focus goes to Copy there.
+        screens = [("wide", 1280, 800, False, "body"), ("phone", 360, 740, True, "copy")]
+        for (screen, width, height, touch, focused), scheme in itertools.product(screens, ("light", "dark")):
+            with self.subTest(screen=screen, scheme=scheme):
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": touch})
+                self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": touch})
+                self.open()
+                self.assertEqual(self.driver.execute_script("return scrollY"), 0)
+                self.assertTrue(self.in_view("about"), "the line that says what the page does")
+                self.assertTrue(self.in_view("flame"), "the button in the first view")
+                self.driver.execute_script("document.getElementById('text').value = arguments[0]",
+                                           "A long text to answer.\n\n" * 40)
+                for _ in range(2):
+                    self.press_flame()
+                    self.assertTrue(self.in_view("body"))
+                    self.assertTrue(self.in_view("copy"))
+                    self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), focused)
+                    # The flame is shown from its start.
+                    self.assertEqual(self.driver.execute_script(
+                        "const b = document.getElementById('body');"
+                        "return [b.scrollTop, b.selectionStart, b.selectionEnd]"), [0, 0, 0])
+                    self.driver.execute_script("scrollTo(0, 0); document.getElementById('from').focus()")
 
     def test_a_phone_width_needs_no_horizontal_scrolling(self):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
@@ -455,4 +736,5 @@ if __name__ == "__main__":
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     PAGE, FLAME, AXE = sys.argv[1:4]
+    FLAME = os.path.abspath(FLAME)
     unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)

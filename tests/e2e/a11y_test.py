@@ -11,6 +11,8 @@ Usage: a11y_test.py PROGRAM SMTP-SERVER PHRASES [MAIL-SETTINGS]
   MAIL-SETTINGS  its settings program (the tests of that one are skipped without it)
   SMTP-SERVER  tests/unit/mail/smtp_server.py
   PHRASES      engine/FlamePhrases.cpp (the K-12 tables the flames are checked by)
+VEXOMAT_BOOKS_DATA_DIR names the folder whose vexomat/books holds the Office book
+(the test of choosing it is skipped without it).
 With --dump instead of the tests, prints the program's accessible tree.
 """
 import collections
@@ -21,9 +23,11 @@ import subprocess
 import sys
 import tempfile
 import time
+import tomllib
 import unittest
 
 PROGRAM = SMTP_SERVER = PHRASES = MAIL_SETTINGS = None
+BOOKS = os.environ.get("VEXOMAT_BOOKS_DATA_DIR")
 TIMEOUT = 60
 SESSION_MARK = "VEXOMAT_A11Y_SESSION"
 
@@ -94,6 +98,10 @@ class Desktop:
         self.env.update(DISPLAY=":" + number, HOME=home, XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(home, ".config"),
                         QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        # The build's phrase books are found by name, before the system's.
+        if BOOKS:
+            self.env["XDG_DATA_DIRS"] = BOOKS + ":" + (
+                os.environ.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share")
         self.env.pop("WAYLAND_DISPLAY", None)
         # The program finds the bus through the session bus, as on a desktop (Qt
         # takes a bus given in the environment too early to register with it).
@@ -721,6 +729,47 @@ class MenuFields(unittest.TestCase):
         save.do("Press")
         text = wait_until(saved(lambda t: "Server" not in t), what="mail.conf without a server")
         self.assertIn("jane@example.org", text)
+
+    def test_a_book_chosen_over_assistive_technology_is_the_next_flames_book(self):
+        if MAIL_SETTINGS is None or not BOOKS:
+            self.skipTest("no settings program or no books given")
+        with open(os.path.join(BOOKS, "vexomat", "books", "office.toml"), "rb") as f:
+            intros = tomllib.load(f)["educated"]["intros"]
+        sender, target = "Ada Speakwell", "Bob Deafear"
+        patterns = [phrase_pattern(p, target, sender) for p in intros]
+        choice = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "vexomat", "book.conf")
+        # The other tests compose from the built-in book.
+        self.addCleanup(lambda: os.path.exists(choice) and os.remove(choice))
+
+        # The program runs before the book is chosen: its next flame takes it.
+        vexomat = self.start()
+        options = vexomat.window("frame", "Vexomat")
+        self.assertTrue(vexomat.control(options, "text", "Your name").set_text(sender))
+        self.assertTrue(vexomat.control(options, "text", "Recipient's name").set_text(target))
+        settings = self.start(MAIL_SETTINGS)
+        window = settings.window("frame", "Vexomat Mail Settings")
+        book = settings.control(window, "combo box", "Phrase book")
+        self.assertIn("label Phrase book", book.relations().get("labelled by", []))
+        self.assertEqual(book.text(), "Classic (built in)")
+        book.item("Office").do("Press")
+        wait_until(lambda: book.text() == "Office", what="Office chosen")
+        status = settings.control(window, "status bar",
+                                  "Flames come from Office from the next one on.")
+        self.assertIn("showing", status.states())
+        with open(choice, encoding="utf-8") as f:
+            self.assertIn("Name=office", f.read())
+
+        flame = vexomat.control(options, "push button", "Flame that asshole")
+        for _ in range(5):
+            flame.do("Press")
+            composer = vexomat.window("frame", "VivadOvizid")
+            body = vexomat.control(composer, "text", "Message body")
+            text = wait_until(body.text, what="a flame in the composer")
+            first_line = text.split("\n", 1)[0]
+            self.assertTrue(any(p.fullmatch(first_line) for p in patterns),
+                            "not an Office intro: %r" % first_line)
+            self.assertTrue(body.set_text(""))
+            wait_until(lambda: body.text() == "", what="the body emptied")
 
 
 def main():

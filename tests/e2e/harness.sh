@@ -328,7 +328,8 @@ focus_followed_click() {
 }
 
 # Returns once the program that owns the window has read every input event sent
-# to it so far (it answers a ping after them), or once the window is gone.
+# to it so far (it answers a ping after them), or once the window has left the
+# screen (the input closed it).
 input_read() {
 	"$VEXOMAT_WM_PING" "$1" >/dev/null || fail "window $1 did not read its input"
 }

@@ -3,11 +3,14 @@
 org.freedesktop.Notifications, as a desktop's would be: it answers Notify,
 GetCapabilities ("actions", "body"), GetServerInformation and CloseNotification.
 
-  notification_service.py RECORD
+  notification_service.py RECORD [--markup]
 
 Every Notify call is appended to RECORD as one line of JSON (app_name, replaces_id,
 app_icon, summary, body, actions, hints with their plain values, expire_timeout,
-and the id it was given). A test presses an action the way a person clicks it, with
+and the id it was given), with "shown": the body as a person would read it. With
+--markup the service also offers "body-markup", as many desktops' do, and reads the
+body as markup: "shown" is then its text, tags dropped and entities decoded (null
+when the body is not well-formed markup). A test presses an action the way a person clicks it, with
 the method org.vexomat.test.Notifications.Invoke(u id, s action) on the same object:
 the service emits ActivationToken (the token "vexomat-test-token"), ActionInvoked and
 then NotificationClosed (reason 2), as servers do. It writes "ready" to standard output once it owns the name, and ends when its
@@ -15,6 +18,7 @@ standard input closes.
 """
 import json
 import sys
+import xml.etree.ElementTree as ElementTree
 
 from gi.repository import Gio, GLib
 
@@ -69,9 +73,17 @@ INTERFACE_XML = """
 """
 
 
+def shown_as_markup(body):
+    try:
+        return "".join(ElementTree.fromstring("<markup>" + body + "</markup>").itertext())
+    except ElementTree.ParseError:
+        return None
+
+
 class Service:
-    def __init__(self, record):
+    def __init__(self, record, markup):
         self.record = record
+        self.markup = markup
         self.next_id = 1
         self.connection = None
 
@@ -86,7 +98,7 @@ class Service:
         entry = {"app_name": app_name, "replaces_id": replaces, "app_icon": icon,
                  "summary": summary, "body": body, "actions": actions,
                  "hints": {k: v for k, v in hints.items()}, "expire_timeout": expire,
-                 "id": given}
+                 "id": given, "shown": shown_as_markup(body) if self.markup else body}
         with open(self.record, "a", encoding="utf-8") as f:
             f.write(json.dumps(entry) + "\n")
         return GLib.Variant("(u)", (given,))
@@ -96,7 +108,8 @@ class Service:
         if method == "Notify":
             invocation.return_value(self.notify(args))
         elif method == "GetCapabilities":
-            invocation.return_value(GLib.Variant("(as)", (["actions", "body"],)))
+            capabilities = ["actions", "body"] + (["body-markup"] if self.markup else [])
+            invocation.return_value(GLib.Variant("(as)", (capabilities,)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("test", "vexomat", "1", "1.2")))
         elif method == "CloseNotification":
@@ -112,7 +125,7 @@ class Service:
 
 
 def main():
-    service = Service(sys.argv[1])
+    service = Service(sys.argv[1], "--markup" in sys.argv[2:])
     loop = GLib.MainLoop()
     node = Gio.DBusNodeInfo.new_for_xml(INTERFACE_XML)
 

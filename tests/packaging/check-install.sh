@@ -26,6 +26,9 @@ expected=(
   share/man/man1/vexomat.1.gz
   share/man/man1/vexomat-flame.1.gz
   share/man/man1/vexomat-mail-settings.1.gz
+  share/man/man5/vexomat-book.5.gz
+  share/vexomat/books/classic.toml
+  share/vexomat/books/office.toml
   share/doc/vexomat/copyright
   share/doc/vexomat/changelog.gz
 )
@@ -61,8 +64,14 @@ appstreamcli validate-tree --no-net --no-color "$prefix" >/dev/null \
 version=$("$prefix/bin/vexomat-flame" --version)
 [ "$version" = "vexomat-flame 1.0.1" ] || { echo "installed vexomat-flame says '$version'"; status=1; }
 
-for page in vexomat vexomat-flame vexomat-mail-settings; do
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || { echo "$page.1: $warnings"; status=1; }
+for page in man1/vexomat.1 man1/vexomat-flame.1 man1/vexomat-mail-settings.1 man5/vexomat-book.5; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/$page.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { echo "$page: $warnings"; status=1; }
 done
+
+# The installed books are found by name where they were installed.
+office=$(XDG_DATA_HOME=/nonexistent XDG_DATA_DIRS="$prefix/share" "$prefix/bin/vexomat-flame" --list-books \
+  | awk -F'\t' '$1 == "office" { print $4 }')
+[ "$office" = "$prefix/share/vexomat/books/office.toml" ] \
+  || { echo "the installed office book is not found by name ('$office')"; status=1; }
 exit $status

@@ -7,7 +7,12 @@
 // window's thread, the last failed send (the composer's too) shown below the buttons
 // with its key to trust, and greyed-out fields. Runs in a D-Bus session with a
 // keyring of its own (keyring_session.sh).
+#include <fcntl.h>
+#include <glib.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -19,6 +24,8 @@
 #include <AlertTestInput.h>
 #include <Button.h>
 #include <CertificateProblem.h>
+#include <Eventually.h>
+#include <FailureNotice.h>
 #include <LastMailFailure.h>
 #include <LooperPort.h>
 #include <MailKeyring.h>
@@ -103,7 +110,7 @@ public:
 	void ChooseMethod(const std::string& label)
 	{
 		ASSERT_TRUE(ChooseMenuItem(View(&MailSettingsWindow::Method_Ctl), label));
-		const bool server = label != "This machine's sendmail";
+		const bool server = label.rfind("SMTP", 0) == 0;
 		ASSERT_TRUE(EventuallyOnDisplay([&] {
 			return Locked([](MailSettingsWindow* w) { return w->Server_Ctl->IsEnabled(); })
 				== server;
@@ -188,6 +195,86 @@ private:
 	ScopedEnv fEnv;
 };
 
+// The desktop notification service of this session (notification_service.py), from
+// construction to destruction; with markup it reads the body as markup.
+class NotificationService {
+public:
+	NotificationService(const std::string& dir, bool markup)
+		:
+		fRecord(dir + (markup ? "/markup-" : "/plain-") + "notices.jsonl"),
+		fOutput(fRecord + ".out")
+	{
+		std::vector<std::string> arguments = {"/usr/bin/python3", NOTIFICATION_SERVICE, fRecord};
+		if (markup)
+			arguments.push_back("--markup");
+		std::vector<char*> argv;
+		for (std::string& argument : arguments)
+			argv.push_back(argument.data());
+		argv.push_back(nullptr);
+		// It ends when its standard input, a pipe held here, closes.
+		int input[2];
+		if (pipe2(input, O_CLOEXEC) != 0)
+			return;
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, fOutput.c_str(),
+			O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		if (posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+			fPid = -1;
+		posix_spawn_file_actions_destroy(&actions);
+		close(input[0]);
+		fStdin = input[1];
+		fReady = fPid > 0 && vexomat::testing::Eventually([this] {
+			return read_file(fOutput) == "ready\n";
+		}, "the notification service on the bus", std::chrono::seconds(60));
+	}
+	~NotificationService()
+	{
+		close(fStdin);
+		if (fPid > 0)
+			waitpid(fPid, nullptr, 0);
+	}
+
+	bool Ready() const { return fReady; }
+
+	// The body of each notification as the service shows it, in order.
+	std::vector<std::string> Shown() const
+	{
+		const std::string list = fRecord + ".shown";
+		run_shell("/usr/bin/python3 -c 'import json, sys\nfor line in open(sys.argv[1], "
+			"encoding=\"utf-8\"): sys.stdout.write(str(json.loads(line)[\"shown\"]) + "
+			"\"\\0\")' '" + fRecord + "' > '" + list + "' 2>/dev/null");
+		std::vector<std::string> shown;
+		const std::string text = read_file(list);
+		for (std::size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos;
+				at = end + 1)
+			shown.push_back(text.substr(at, end - at));
+		return shown;
+	}
+
+private:
+	const std::string fRecord;
+	const std::string fOutput;
+	pid_t fPid = -1;
+	int fStdin = -1;
+	bool fReady = false;
+};
+
+// Whether text is valid UTF-8 without a control character (a tab, a line break, an
+// escape, a C1 control).
+bool IsCleanLine(const std::string& text)
+{
+	if (!g_utf8_validate_len(text.data(), text.size(), nullptr))
+		return false;
+	for (const char* c = text.data(); c < text.data() + text.size(); c = g_utf8_next_char(c)) {
+		const gunichar code = g_utf8_get_char(c);
+		if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+			return false;
+	}
+	return true;
+}
+
 }	// namespace
 
 TEST(MailSettingsWindow, ShowsTheFilesAccountInTheFields)
@@ -205,7 +292,11 @@ TEST(MailSettingsWindow, ShowsTheFilesAccountInTheFields)
 		{"Server=smtps://mail.example.org\nFrom=\"Doe, Jane\" <jane@example.org>\n",
 			"Doe, Jane", "jane@example.org", "SMTP over TLS", "mail.example.org", true},
 		{"From=jane@example.org\n", "", "jane@example.org", "This machine's sendmail", "", false},
-		{"", "", "", "This machine's sendmail", "", false},
+		// Nothing set up: a send opens the desktop's mail program.
+		{"", "", "", "Your mail program: Fake Mail", "", false},
+		{"SendBy=sendmail\n", "", "", "This machine's sendmail", "", false},
+		{"Server=smtp://mail.example.org:587\nSendBy=mail program\n", "", "",
+			"Your mail program: Fake Mail", "mail.example.org:587", false},
 	};
 	for (const auto& row : cases) {
 		SCOPED_TRACE(row.file);
@@ -225,7 +316,7 @@ TEST(MailSettingsWindow, ShowsTheFilesAccountInTheFields)
 		});
 		EXPECT_EQ(MenuItemLabels(window.View(&MailSettingsWindow::Method_Ctl)),
 			(std::vector<std::string>{"SMTP with STARTTLS", "SMTP over TLS",
-				"This machine's sendmail"}));
+				"This machine's sendmail", "Your mail program: Fake Mail"}));
 		EXPECT_FALSE(HasAlert(window.Id()));
 	}
 }
@@ -254,6 +345,98 @@ TEST(MailSettingsWindow, ShowsBadValuesAsWrittenWithTheirReasons)
 	EXPECT_EQ(read_file(path), before);
 }
 
+TEST(MailSettingsWindow, AFileItCannotReadWholeIsSaidSoLineByLine)
+{
+	const struct {
+		const char* name;
+		const char* file;	// "": mail.conf is a FIFO
+		const char* alert;	// how the alert starts; "": none comes up
+		const char* line;	// what it says of the line
+		const char* address;	// the field, as the file gives it
+		const char* status;
+	} cases[] = {
+		{"comments with ;", "; mine\n[Mail]\n  ; who I am\nFrom=jane@example.org\n", "", "",
+			"jane@example.org", ""},
+		{"a line that is no setting", "[Mail]\nFrom=jane@example.org\nServer smtp://x\n",
+			"Some lines of the file cannot be read, and what they say is not shown; the other "
+			"settings are shown as they are written:", "line 3: \"Server smtp://x\" is not a "
+			"setting; write Key=value", "jane@example.org",
+			"Some lines in the file cannot be read; see the alert."},
+		{"terminal escapes and bytes that are not UTF-8",
+			"[Mail]\nFrom=jane@example.org\n\x1B]0;title\x07 caf\xE9\n",
+			"Some lines of the file cannot be read", "line 3: \"?]0;title? caf\xEF\xBF\xBD\" is "
+			"not a setting", "jane@example.org",
+			"Some lines in the file cannot be read; see the alert."},
+		{"no plain file", "", "The settings file cannot be read, so none of its settings are "
+			"shown:", "is a FIFO, not a plain file", "",
+			"The settings file cannot be read; see the alert."},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		TempDir dir;
+		const std::string path = dir.Path() + "/mail.conf";
+		if (*c.file == '\0') {
+			ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+		} else {
+			write_file(path, c.file, 0600);
+		}
+		SettingsWindow window(path);
+		EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::Address_Ctl)), c.address);
+		if (*c.alert == '\0') {
+			EXPECT_FALSE(HasAlert(window.Id()));
+			continue;
+		}
+		const std::string text = window.WaitAlert();
+		EXPECT_EQ(text.rfind(c.alert, 0), 0u) << text;
+		EXPECT_EQ(Contains(text, c.line), "");
+		window.Answer(0);
+		EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::Status_Ctl)), c.status);
+		// Saving would lose the line or keep the file unreadable: it is refused, naming it.
+		window.Press(&MailSettingsWindow::Save_Ctl);
+		EXPECT_EQ(Contains(window.WaitAlert(), c.line), "");
+		window.Answer(0);
+		if (*c.file != '\0') {
+			EXPECT_EQ(read_file(path), c.file);
+		}
+	}
+}
+
+TEST(MailSettingsWindow, SaveOverAKeySetTwiceSaysWhichValueItKeepsAndKeepsIt)
+{
+	TempDir dir;
+	const std::string path = dir.Path() + "/mail.conf";
+	const std::string file = "[Mail]\nServer=smtp://a.example.org:25\nFrom=jane@example.org\n"
+		"Server=smtp://b.example.org:25\nTimeout=10\n# slower\nTimeout=20\n[Mail]\nTimeout=30\n";
+	write_file(path, file, 0600);
+	SettingsWindow window(path);
+	EXPECT_EQ(Contains(window.WaitAlert(), "line 4: Server is set a second time"), "");
+	window.Answer(0);
+	// The window shows the last one, as the key file reads it; the person changes it.
+	EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::Server_Ctl)), "b.example.org:25");
+	window.Type(&MailSettingsWindow::Server_Ctl, "c.example.org:25");
+
+	window.Press(&MailSettingsWindow::Save_Ctl);
+	std::string text = window.WaitAlert();
+	EXPECT_EQ(Contains(text, "Server (lines 2 and 4): \"smtp://c.example.org:25\"\n"), "");
+	EXPECT_EQ(Contains(text, "Timeout (lines 5, 7 and 9): \"30\""), "");
+	EXPECT_EQ(Contains(text, "[Mail] (lines 1 and 8): one group"), "");
+	EXPECT_EQ(AlertButtons(window.Id()), (std::vector<std::string>{"Save", "Cancel"}));
+	window.Answer(1);
+	EXPECT_EQ(read_file(path), file);
+
+	window.Press(&MailSettingsWindow::Save_Ctl);
+	text = window.WaitAlert();
+	window.Answer(0);
+	EXPECT_TRUE(EventuallyOnDisplay([&] { return read_file(path) != file; }, "the file saved"));
+	EXPECT_EQ(read_file(path), "[Mail]\nServer=smtp://c.example.org:25\nFrom=jane@example.org\n"
+		"Timeout=30\n# slower\n");
+	MailAccount account;
+	std::vector<MailSettingError> errors;
+	EXPECT_TRUE(MailSettingsFile::Load(path, &account, &errors));
+	EXPECT_EQ(account.server, "smtp://c.example.org:25");
+	EXPECT_EQ(account.timeout, "30");
+}
+
 TEST(MailSettingsWindow, SaveWritesAPrivateFileAndKeepsTheKeysTheWindowDoesNotShow)
 {
 	TempDir dir;
@@ -280,6 +463,50 @@ TEST(MailSettingsWindow, SaveWritesAPrivateFileAndKeepsTheKeysTheWindowDoesNotSh
 	EXPECT_TRUE(EventuallyOnDisplay([&] { return WidgetText(status).rfind("Saved", 0) == 0; },
 		"the status to say Saved"))
 		<< WidgetText(status);
+}
+
+// SendBy goes into the file only where the account without it would be sent
+// another way; a server stays there while the mail program is chosen.
+TEST(MailSettingsWindow, SaveWritesTheWayOfSendingWhereTheFileNeedsIt)
+{
+	const struct {
+		const char* file;	// null: none
+		const char* method;
+		std::vector<std::string> lines;	// of [Mail] after Save, in order
+	} cases[] = {
+		{"[Mail]\nFrom=jane@example.org\n", "Your mail program: Fake Mail",
+			{"From=jane@example.org", "SendBy=mail program"}},
+		{nullptr, "This machine's sendmail", {"SendBy=sendmail"}},
+		{nullptr, "Your mail program: Fake Mail", {}},
+		{"[Mail]\nServer=smtp://mail.example.org:587\n", "Your mail program: Fake Mail",
+			{"Server=smtp://mail.example.org:587", "SendBy=mail program"}},
+		{"[Mail]\nServer=smtp://mail.example.org:587\nSendBy=mail program\n",
+			"SMTP with STARTTLS", {"Server=smtp://mail.example.org:587"}},
+	};
+	for (const auto& row : cases) {
+		SCOPED_TRACE(std::string(row.file != nullptr ? row.file : "no file") + " → " + row.method);
+		TempDir dir;
+		const std::string path = dir.Path() + "/mail.conf";
+		if (row.file != nullptr)
+			write_file(path, row.file, 0600);
+		SettingsWindow window(path);
+		window.ChooseMethod(row.method);
+		window.Press(&MailSettingsWindow::Save_Ctl);
+		const uint32 status = window.View(&MailSettingsWindow::Status_Ctl);
+		ASSERT_TRUE(EventuallyOnDisplay([&] { return WidgetText(status).rfind("Saved", 0) == 0; },
+			"the status to say Saved")) << WidgetText(status);
+		std::string want = "[Mail]\n";
+		for (const std::string& line : row.lines)
+			want += line + "\n";
+		EXPECT_EQ(read_file(path), want);
+		// Saved as shown: closing asks nothing.
+		const auto port = window.Port();
+		ASSERT_TRUE(CloseBox(window.Id()));
+		ASSERT_TRUE(EventuallyOnDisplay([&] { return port->IsGone() || HasAlert(window.Id()); },
+			"the window to close"));
+		ASSERT_FALSE(HasAlert(window.Id())) << AlertText(window.Id());
+		window.Closed();
+	}
 }
 
 TEST(MailSettingsWindow, FieldsThatMakeNoAccountAreRefusedWithAReason)
@@ -554,6 +781,75 @@ TEST(MailSettingsWindow, TheComposersLastFailureIsShownAndItsKeyTrustedThere)
 	EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::FailureTime_Ctl)),
 		"No failed send is on record.");
 	EXPECT_FALSE(IsWidgetVisible(window.View(&MailSettingsWindow::Trust_Ctl)));
+}
+
+TEST(MailSettingsWindow, TheServersWordsReachEveryPlaceAsOneCleanLine)
+{
+	TempDir dir;
+	PrivateState state(dir.Path());
+	ScopedEnv env;
+	env.Set("XDG_CONFIG_HOME", dir.Path());
+	ServerOptions options;
+	options.answerRcpt = "550 5.7.1 refused";
+	SmtpServer server(options);
+	ASSERT_TRUE(server.Running());
+	run_shell("mkdir -p '" + dir.Path() + "/vexomat'");
+	write_file(MailSettingsFile::DefaultPath(), "[Mail]\nServer=" + server.Url()
+		+ "\nFrom=jane@example.org\n", 0600);
+	using namespace std::string_literals;
+	const std::string fffd = "\xEF\xBF\xBD";
+	const struct {
+		const char* name;
+		std::string answer;	// as the server sends it, CRLF between lines
+		std::string said;	// what the reason gives after "the server said: "
+	} cases[] = {
+		{"one line", "550 5.7.1 <someone@example.invalid>: Relay access denied",
+			"550 5.7.1 <someone@example.invalid>: Relay access denied"},
+		{"several lines", "552-5.2.2 Mailbox full.\r\n552-5.2.2 Ask them to\r\n552 5.2.2 clean up.",
+			"552 5.2.2 Mailbox full. 5.2.2 Ask them to 5.2.2 clean up."},
+		{"terminal controls", "554 5.7.1 \x1B[31mBlocked\x1B[0m\x07 by\0 list\x7F \xC2\x9B" "2J"s,
+			"554 5.7.1 " + fffd + "[31mBlocked" + fffd + "[0m" + fffd + " by" + fffd + " list"
+			+ fffd + " " + fffd + "2J"},
+		{"invalid UTF-8", "550 5.1.1 caf\xE9 \xC3\x28 na\xC3\xAFve \xED\xA0\x80 \xF0\x9F\x98",
+			"550 5.1.1 caf" + fffd + " " + fffd + "( na\xC3\xAFve " + fffd + fffd + fffd + " "
+			+ fffd + fffd + fffd},
+		{"markup", "550 5.7.1 <b>No</b> &amp; <a href=\"https://example.org/?a=1&b=2\">why</a> 'x'",
+			"550 5.7.1 <b>No</b> &amp; <a href=\"https://example.org/?a=1&b=2\">why</a> 'x'"},
+	};
+	for (const bool markup : {false, true}) {
+		SCOPED_TRACE(markup ? "a notification service that takes markup" : "one that does not");
+		const NotificationService notices(dir.Path(), markup);
+		ASSERT_TRUE(notices.Ready());
+		std::size_t posted = 0;
+		for (const auto& c : cases) {
+			SCOPED_TRACE(c.name);
+			server.AnswerRcptWith(c.answer);
+			// As the composer's program posts them (a settings window does not).
+			SetFailureNotices(true);
+			testing::internal::CaptureStderr();
+			EXPECT_NE(send_simple(), B_OK);
+			const std::string said = testing::internal::GetCapturedStderr();
+			// The kit's words first, then the server's.
+			const std::string line = "sending to " + server.Url() + " failed: RCPT failed: "
+				+ c.answer.substr(0, 3) + "; the server said: " + c.said;
+			EXPECT_EQ(said, "vexomat: mail: " + line + "\n");
+			EXPECT_TRUE(IsCleanLine(line));
+			// The log's last line is a time stamp, a blank and that very line.
+			const std::string log = state.Log();
+			ASSERT_GT(log.size(), said.size());
+			EXPECT_EQ(log.substr(log.size() - said.size() - 1), " " + said);
+			LastMailFailure failure;
+			ASSERT_TRUE(ReadLastMailFailure(&failure));
+			EXPECT_EQ(failure.reason, line);
+			posted++;
+			ASSERT_TRUE(vexomat::testing::Eventually([&] {
+				return notices.Shown().size() == posted;
+			}, "the notification"));
+			EXPECT_EQ(notices.Shown().back(), line);
+			SettingsWindow window(MailSettingsFile::DefaultPath());
+			EXPECT_EQ(WidgetText(window.View(&MailSettingsWindow::Failure_Ctl)), line);
+		}
+	}
 }
 
 TEST(MailSettingsWindow, ALastFailureFileThatIsNoPlainFileOfItsSizeIsNoFailure)

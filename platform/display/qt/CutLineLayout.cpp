@@ -13,9 +13,12 @@ namespace display {
 
 namespace {
 
+// The first block never continues a line, whatever mark it kept: text pasted over
+// the whole body can leave it the mark of the block that followed a cut.
 bool Continues(const QTextBlock& block)
 {
-	return block.isValid() && block.userState() == kTextBlockContinuesLine;
+	return block.isValid() && block.previous().isValid()
+		&& block.userState() == kTextBlockContinuesLine;
 }
 
 QTextLine LastLine(const QTextBlock& block)

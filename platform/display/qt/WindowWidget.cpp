@@ -1,6 +1,7 @@
 #include "WindowWidget.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <optional>
+
+#include <ParentWindow.h>
 
 #include "KitToQt.h"
 #include "X11.h"
@@ -137,10 +140,21 @@ void WindowWidget::moveEvent(QMoveEvent* event)
 	Post(WindowMoved{float(geometry().x()), float(geometry().y())});
 }
 
+// The portal names an X11 parent by its window id in hex; a Wayland one would need
+// an exported handle, so none is noted there.
+void WindowWidget::NoteParentWindow()
+{
+	if (QGuiApplication::platformName() != QLatin1String("xcb"))
+		return;
+	SetParentWindowHandle("x11:" + QString::number(winId(), 16).toStdString());
+}
+
 void WindowWidget::changeEvent(QEvent* event)
 {
 	QWidget::changeEvent(event);
 	if (event->type() == QEvent::ActivationChange) {
+		if (isActiveWindow())
+			NoteParentWindow();
 		Post(WindowActivated{isActiveWindow()});
 	} else if (event->type() == QEvent::WindowStateChange && isMinimized() != fMinimized) {
 		fMinimized = isMinimized();

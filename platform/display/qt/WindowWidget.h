@@ -50,6 +50,8 @@ protected:
 private:
 	// The default view's widget when it is a button.
 	QAbstractButton* DefaultButton() const;
+	// This window, activated, is the parent of other programs' dialogs.
+	void NoteParentWindow();
 
 	const uint32 fId;
 	const bool fResizable;

@@ -32,8 +32,8 @@ const Case kCases[] = {
 	{"two titles", "Attn.: %T", "Mr. Bozo", "Y", 2, 0, "Attn.: Dr. Dr. Mr. Bozo"},
 	{"sender", "Later,\n%F ", "X", "Yours Truly", 0, 0, "Later,\nYours Truly "},
 	{"capitals cover titles and names", "Dear %T", "Mr. Bozo", "Y", 1, 4, "DEAR DR. MR. BOZO"},
-	{"capitals leave other bytes", "%F", "X", "J\xc3\xb6rg m\xc3\xbcller", 0, 1,
-		"J\xc3\xb6RG M\xc3\xbcLLER"},
+	{"capitals reach letters beyond ASCII", "%F", "X", "J\xc3\xb6rg m\xc3\xbcller", 0, 1,
+		"J\xc3\x96RG M\xc3\x9cLLER"},
 	{"inserted text is not scanned again", "%T and %F", "50%T", "%I%F", 1, 0,
 		"Dr. 50%T and %I%F"},
 };

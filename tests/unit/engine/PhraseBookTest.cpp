@@ -62,7 +62,7 @@ TEST(PhraseBook, EveryTableHasItsFixedNumberOfRows)
 {
 	for (const TableInfo& table : kTables) {
 		EXPECT_EQ(table.length, table.expected) << table.name;
-		EXPECT_LE(table.length, FlameData::kMaxBodies) << table.name;
+		EXPECT_LE(table.length, kMostRows) << table.name;
 		for (int row = 0; row < table.length; row++)
 			EXPECT_NE(table.rows[row], nullptr) << table.name << " " << row;
 	}

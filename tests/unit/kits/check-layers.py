@@ -6,12 +6,16 @@ includes headers of its own part and of the parts PARTS lists for it (besides th
 standard library's and other system headers), and only the Qt display, the test
 input and the few test and benchmark programs that are Qt programs of their own
 include Qt, X11 or Wayland. A source file in a folder that PARTS does not know
-fails too.
+fails too. The mail kit's files end up in two binaries, the program and the
+service module it loads; there no file pair (Name.h and Name.cpp) includes,
+through others, one that includes it again: such a circle ties the halves
+together.
 In the parts UNPAIRED names, no two files include each other, a file and its
 header counting as one (CutLineLayout.cpp including TextViewWidget.h while
 TextViewWidget.cpp includes CutLineLayout.h). No two files of the platform share a
 name (Display.cpp is the protocol's, QtDisplay.cpp the Qt display's).
-Prints every include that points the wrong way and exits 1 if there is one."""
+Prints every include that points the wrong way, every circle and every pair, and
+exits 1 if there is one."""
 
 import os
 import pathlib
@@ -21,7 +25,10 @@ import sys
 KERNEL = {"support", "kernel"}
 APPLICATION = KERNEL | {"application"}
 INTERFACE = APPLICATION | {"interface", "bitmap", "resources"}
-WINDOW_KITS = INTERFACE | {"translation", "mail"}
+# The mail kit a program uses: its face, the account and the text helpers; the
+# service module is loaded, never included.
+MAIL = {"mail", "mail/account", "mail/text"}
+WINDOW_KITS = INTERFACE | {"translation"} | MAIL
 PROGRAM = WINDOW_KITS | {"engine"}
 TEST_INPUT = {"display/protocol", "display/testing"}
 
@@ -32,7 +39,10 @@ PARTS = {
     "platform/kernel": (KERNEL, False),
     "platform/application": (APPLICATION, False),
     "platform/resources": ({"support"}, False),
-    "platform/mail": ({"support"}, False),
+    "platform/mail": ({"support", "mail/account", "mail/text", "engine/SeedGuard"}, False),
+    "platform/mail/text": ({"support"}, False),
+    "platform/mail/account": ({"support", "mail/text"}, False),
+    "platform/mail/service": (MAIL | {"support"}, False),
     "platform/interface": (INTERFACE | {"display/protocol"}, False),
     "platform/interface/Bitmap": ({"support"}, False),
     "platform/translation": ({"support", "resources", "bitmap"}, False),
@@ -40,31 +50,40 @@ PARTS = {
     "platform/display/qt": ({"support", "display/protocol"}, True),
     "platform/display/testing": ({"support", "display/protocol", "display/qt"}, True),
     "engine": ({"support"}, False),
-    "library": ({"support", "engine"}, False),
-    "tools": ({"support", "engine"}, False),
-    "app": (PROGRAM, False),
-    "settings": (WINDOW_KITS, False),
+    # The executable's srand, which the mail kit's loader guards with.
+    "engine/SeedGuard": (set(), False),
+    # The book reader, beside the engine: books it reads are the engine's books.
+    "reader": ({"support", "engine"}, False),
+    # The generator of the built-in book's file, from the compiled tables.
+    "books": ({"support", "engine"}, False),
+    "library": ({"support", "engine", "reader"}, False),
+    "tools": ({"support", "engine", "reader"}, False),
+    "app": (PROGRAM | {"reader"}, False),
+    "settings": (WINDOW_KITS | {"engine", "reader"}, False),
     "resources": ({"support"}, False),
     # The one way to wait, and its variant with a round trip through the display.
     "tests/support": (TEST_INPUT, False),
     "tests/unit/engine": ({"support", "engine"}, False),
-    "tests/unit/tools": ({"support", "engine", "tools"}, False),
+    "tests/unit/tools": ({"support", "engine", "reader", "tools"}, False),
     "tests/unit/library": ({"library", "tests/unit/engine"}, False),
+    "tests/unit/reader": ({"support", "engine", "reader", "tests/unit/engine"}, False),
     "tests/unit/kits": (APPLICATION, False),
     "tests/unit/resources": ({"support", "resources", "bitmap", "translation"}, False),
-    "tests/unit/mail": ({"support", "mail"}, False),
+    "tests/unit/mail": ({"support", "mail/service"} | MAIL, False),
     # The kits' windows as the Qt display shows them: this suite looks at widgets.
     "tests/gui": (INTERFACE | {"display/protocol", "display/qt"}, True),
     "tests/app": (PROGRAM | TEST_INPUT | {"app", "tests/unit/mail"}, False),
-    "tests/settings": (WINDOW_KITS | TEST_INPUT | {"settings", "tests/unit/mail"}, False),
-    "tests/fuzz": (PROGRAM | TEST_INPUT | {"app"}, False),
+    "tests/settings": (WINDOW_KITS | TEST_INPUT | {"engine", "reader", "settings", "tests/unit/mail"},
+                       False),
+    "tests/fuzz": (PROGRAM | TEST_INPUT | {"app", "reader", "mail/service"}, False),
     # A second X client that offers drags: a Qt program of its own.
     "tests/e2e": (set(), True),
     # The flame library as its users build against it, and the committed art.
     "tests/packaging": ({"library"}, False),
-    "web": ({"support", "engine", "library"}, False),
-    # The native side of the web page's benchmark calls the page's own exports.
-    "bench": ({"support", "engine", "web"}, False),
+    "web": ({"support", "engine", "reader", "library"}, False),
+    # The native side of the web page's benchmark calls the page's own exports,
+    # and the flame library's random source as the page's benchmark does.
+    "bench": ({"support", "engine", "reader", "web", "library"}, False),
     "bench/kits": (WINDOW_KITS, False),
     "bench/gui": (PROGRAM | TEST_INPUT | {"app", "tests/support"}, False),
     # The plain Qt program start-up is measured against, and its X watcher.
@@ -147,6 +166,58 @@ def problems_in(source):
                 yield f"{relative}: includes {name} of {other}"
 
 
+# The part where circles are looked for, and each file pair's includes there.
+CIRCLE_FREE = "platform/mail"
+
+
+def unit_includes(files, owner_path):
+    includes = {}
+    for path, relative in files:
+        part = part_of(relative)
+        if part is None or not (part == CIRCLE_FREE or part.startswith(CIRCLE_FREE + "/")):
+            continue
+        unit = (part, path.name.split(".")[0])
+        for name in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            header = owner_path.get(pathlib.PurePath(name).name)
+            if header is not None and header != unit and header[0].startswith(CIRCLE_FREE):
+                includes.setdefault(unit, set()).add(header)
+    return includes
+
+
+def circle_through(start, includes):
+    """The shortest way from start back to start, as the units on it; None if none."""
+    paths = {start: [start]}
+    queue = [start]
+    while queue:
+        unit = queue.pop(0)
+        for other in sorted(includes.get(unit, ())):
+            if other == start:
+                return paths[unit] + [start]
+            if other not in paths:
+                paths[other] = paths[unit] + [other]
+                queue.append(other)
+    return None
+
+
+def circles_in(source):
+    files = list(sources(source))
+    owner_path = {}
+    for path, relative in files:
+        part = part_of(relative)
+        if part is not None and path.name.endswith(HEADER):
+            owner_path[path.name.removesuffix(".in")] = (part, path.name.split(".")[0])
+    includes = unit_includes(files, owner_path)
+    named = set()
+    for unit in sorted(includes):
+        if unit in named:
+            continue
+        circle = circle_through(unit, includes)
+        if circle is not None:
+            named.update(circle)
+            yield f"{unit[0]}: an include circle: " + " -> ".join(
+                name if part == unit[0] else f"{short_name(part)}/{name}" for part, name in circle)
+
+
 def pairs_in(source):
     files = list(sources(source))
     includes = {}
@@ -177,7 +248,8 @@ def shared_names_in(source):
 
 
 def main(source):
-    problems = list(problems_in(source)) + list(pairs_in(source)) + list(shared_names_in(source))
+    problems = (list(problems_in(source)) + list(circles_in(source)) + list(pairs_in(source))
+                + list(shared_names_in(source)))
     for problem in problems:
         print(problem)
     return 1 if problems else 0

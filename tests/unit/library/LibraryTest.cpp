@@ -3,6 +3,7 @@
 // once, and what bad arguments get.
 #include <vexomat/flame.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -269,4 +270,98 @@ TEST(Library, TellsItsVersion)
 {
 	EXPECT_STREQ(vexomat_flame_version(), VEXOMAT_PROJECT_VERSION);
 	EXPECT_STREQ(vexomat_flame_version(), VEXOMAT_FLAME_VERSION_STRING);
+}
+
+namespace {
+
+std::string ComposeWith(const vexomat_flame_book* book, std::uint32_t seed,
+	const vexomat_flame_options* options, const std::string* reply)
+{
+	Source source(seed);
+	char* flame = nullptr;
+	std::size_t length = 0;
+	const vexomat_flame_status status = reply == nullptr
+		? vexomat_flame_compose_book(source.random, book, options, &flame, &length)
+		: vexomat_flame_compose_reply_book(source.random, book, options, reply->data(),
+			reply->size(), &flame, &length);
+	EXPECT_EQ(status, VEXOMAT_FLAME_OK) << vexomat_flame_strerror(status);
+	std::string text = flame != nullptr ? std::string(flame, length) : std::string();
+	vexomat_flame_free(flame);
+	return text;
+}
+
+}	// namespace
+
+TEST(Library, BooksAreParsedComposedWithAndFreed)
+{
+	const std::string classic = VEXOMAT_BOOKS_DIR "/classic.toml";
+	vexomat_flame_book* file = nullptr;
+	char* problems = nullptr;
+	ASSERT_EQ(vexomat_flame_book_read(classic.c_str(), &file, &problems), VEXOMAT_FLAME_OK);
+	ASSERT_NE(problems, nullptr);
+	// The built-in book's three bodies that end a paragraph are warnings only.
+	EXPECT_EQ(std::count(problems, problems + std::strlen(problems), '\n'), 3);
+	EXPECT_EQ(std::string(problems).find(classic + ":64:2: warning: "), 0u) << problems;
+	vexomat_flame_free(problems);
+	EXPECT_STREQ(vexomat_flame_book_name(file), "Classic");
+	EXPECT_STREQ(vexomat_flame_book_language(file), "en");
+
+	const std::string reply = "Some text to answer, in two lines\nof one paragraph.\n";
+	for (std::uint32_t seed = 0; seed < 50; seed++) {
+		vexomat_flame_options options;
+		vexomat_flame_options_init(&options);
+		options.style = int(seed % 4);
+		options.modifiers = seed % 8;
+		options.titles = int(seed % 7);
+		const std::string* const text = seed % 2 == 0 ? nullptr : &reply;
+		Source source(seed);
+		const std::string builtIn = Compose(source.random, &options, text);
+		EXPECT_EQ(ComposeWith(file, seed, &options, text), builtIn) << seed;
+		EXPECT_EQ(ComposeWith(nullptr, seed, &options, text), builtIn) << seed;
+	}
+
+	const std::string small = "[book]\nname = \"Small\"\nlanguage = \"en\"\ninsults = [\"Oaf\"]\n"
+		"[educated]\nintros = [\"Hi %T\"]\nbodies = [\"Nope. \"]\noutros = [\"Bye.\"]\n"
+		"ends = [\"%F, %I\"]\n[k12]\nintros = [\"a\"]\nbodies = [\"b \"]\noutros = [\"c\"]\n"
+		"ends = [\"d\"]\n[cold-fusion]\nintros = [\"e\"]\nbodies = [\"f \"]\noutros = [\"g\"]\n"
+		"ends = [\"h\"]\n";
+	vexomat_flame_book* parsed = nullptr;
+	ASSERT_EQ(vexomat_flame_book_parse(small.data(), small.size(), nullptr, &parsed, &problems),
+		VEXOMAT_FLAME_OK);
+	EXPECT_EQ(problems, nullptr);
+	const std::string flame = ComposeWith(parsed, 1, nullptr, nullptr);
+	EXPECT_TRUE(flame == "Hi Mr. Bozo\n\nNope. \n\nYours truly, Oaf"
+		|| flame == "Hi Mr. Bozo\n\nNope. \n\nBye.\n\nYours truly, Oaf") << flame;
+	vexomat_flame_book_free(parsed);
+	vexomat_flame_book_free(file);
+	vexomat_flame_book_free(nullptr);
+}
+
+TEST(Library, ABadBookGivesItsProblemsAndNoBook)
+{
+	const std::string bad = "[book]\nname = 3\n";
+	vexomat_flame_book* book = reinterpret_cast<vexomat_flame_book*>(&book);
+	char* problems = nullptr;
+	EXPECT_EQ(vexomat_flame_book_parse(bad.data(), bad.size(), "mine.toml", &book, &problems),
+		VEXOMAT_FLAME_ERROR_BOOK);
+	EXPECT_EQ(book, nullptr);
+	ASSERT_NE(problems, nullptr);
+	EXPECT_EQ(std::string(problems).substr(0, std::string(problems).find('\n')),
+		"mine.toml:1:1: [book] has no language");
+	vexomat_flame_free(problems);
+
+	// Without a place for the problems the book is still refused.
+	EXPECT_EQ(vexomat_flame_book_parse(bad.data(), bad.size(), nullptr, &book, nullptr),
+		VEXOMAT_FLAME_ERROR_BOOK);
+	EXPECT_EQ(vexomat_flame_book_read("/nonexistent.toml", &book, &problems),
+		VEXOMAT_FLAME_ERROR_BOOK);
+	EXPECT_STREQ(problems, "/nonexistent.toml:1:1: cannot be read: No such file or directory\n");
+	vexomat_flame_free(problems);
+	EXPECT_EQ(vexomat_flame_book_parse(nullptr, 1, nullptr, &book, nullptr),
+		VEXOMAT_FLAME_ERROR_NULL);
+	EXPECT_EQ(vexomat_flame_book_parse("", 0, nullptr, nullptr, nullptr), VEXOMAT_FLAME_ERROR_NULL);
+	EXPECT_EQ(vexomat_flame_book_read(nullptr, &book, nullptr), VEXOMAT_FLAME_ERROR_NULL);
+	EXPECT_EQ(vexomat_flame_book_name(nullptr), nullptr);
+	EXPECT_STREQ(vexomat_flame_strerror(VEXOMAT_FLAME_ERROR_BOOK),
+		"the phrase book cannot be read or has errors");
 }

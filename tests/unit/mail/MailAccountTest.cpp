@@ -184,7 +184,7 @@ TEST_F(MailAccountTest, ABadValueFailsTheSendWithAReasonNamingFileKeyAndFault)
 		{"PinnedKey=sha1//AAAAAAAAAAAAAAAAAAAAAAAAAAA=\n", "PinnedKey", "must be sha256//"},
 		{"Password=s3cr3t-pw\n", "Password", "a password is never kept in this file"},
 		{"Sever=smtp://127.0.0.1:25\n", "Sever", "is not a key of its own (the keys are Server,"},
-		{"this line is not a key file\n", "", "cannot be read"},
+		{"User=caf\xE9\n", "User", "cannot be read: its value is not UTF-8; write it in UTF-8"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.lines);
@@ -517,6 +517,69 @@ TEST_F(MailAccountTest, ADuplicateGroupOrKeyIsABadValueNamingItsLine)
 	std::vector<MailSettingError> errors;
 	EXPECT_TRUE(MailSettingsFile::Load(ConfigPath(), &account, &errors))
 		<< (errors.empty() ? "" : errors.front().what);
+}
+
+TEST_F(MailAccountTest, ALineTheFileCannotReadIsNamedWithHowToWriteItAndTheRestIsRead)
+{
+	const struct {
+		const char* text;
+		const char* said;	// after "PATH line N: "; empty: the file reads well
+	} cases[] = {
+		{"; my account\n[Mail]\n  ; the server\nFrom=me@example.org\n# end\n", ""},
+		{"[Mail]\nFrom=me@example.org\nthis is no setting\n",
+			"line 3: \"this is no setting\" is not a setting; write Key=value, a group as "
+			"[Mail], or a comment that starts with # or ;"},
+		{"[Mail]\nFrom=me@example.org\n=value\n", "line 3: \"=value\" is not a setting"},
+		{"From=me@example.org\n[Mail]\n", "line 1: \"From=me@example.org\" comes before any "
+			"group; settings go below the line [Mail]"},
+		{"[Mail\n[Mail]\nFrom=me@example.org\n", "line 1: \"[Mail\" is not a group; write a group's "
+			"name in brackets, alone on its line: [Mail]"},
+		{"[Mail] the account\n[Mail]\nFrom=me@example.org\n", "line 1: \"[Mail] the account\" is not "
+			"a group"},
+		{"[Mail]\nFrom=me@example.org\nSer]ver=x\n", "line 3: \"Ser]ver=x\" has no key name "
+			"before its \"=\""},
+		{"[Mail]\nFrom=me@example.org\n\x1B[31m\n", "line 3: \"?[31m\" is not a setting"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.text);
+		WriteConfig(c.text);
+		MailAccount account;
+		std::vector<MailSettingError> errors;
+		bool nothingRead = true;
+		const bool read = MailSettingsFile::Load(ConfigPath(), &account, &errors, &nothingRead);
+		EXPECT_FALSE(nothingRead);
+		// The lines around it are read; no key of the broken one is made up.
+		const bool fromIsWrong = std::string(c.text).rfind("From", 0) == 0;
+		EXPECT_EQ(account.from, fromIsWrong ? "" : "me@example.org");
+		if (*c.said == '\0') {
+			EXPECT_TRUE(read) << (errors.empty() ? "" : errors.front().what);
+			continue;
+		}
+		EXPECT_FALSE(read);
+		ASSERT_EQ(errors.size(), 1u);
+		EXPECT_TRUE(errors[0].unread);
+		EXPECT_EQ(errors[0].what.rfind(ConfigPath() + " " + c.said, 0), 0u) << errors[0].what;
+		// A send fails with the same words; a save refuses and leaves the line as it is.
+		EXPECT_TRUE(contains(SendFailing(), ConfigPath() + " " + c.said));
+		errors.clear();
+		EXPECT_FALSE(MailSettingsFile::Save(ConfigPath(), account, &errors));
+		ASSERT_FALSE(errors.empty());
+		EXPECT_TRUE(contains(errors[0].what, c.said)) << errors[0].what;
+		EXPECT_EQ(read_file(ConfigPath()), c.text);
+	}
+	// ";" comments stay where they were when the file is saved.
+	WriteConfig("; mine\n[Mail]\n; who\nFrom=me@example.org\n");
+	MailAccount account;
+	account.from = "you@example.org";
+	std::vector<MailSettingError> errors;
+	ASSERT_TRUE(MailSettingsFile::Save(ConfigPath(), account, &errors));
+	EXPECT_EQ(read_file(ConfigPath()), "; mine\n[Mail]\n; who\nFrom=you@example.org\n");
+	// Nothing of a file that is no plain file is read, and that is said.
+	std::filesystem::remove(ConfigPath());
+	ASSERT_EQ(mkfifo(ConfigPath().c_str(), 0600), 0);
+	bool nothingRead = false;
+	EXPECT_FALSE(MailSettingsFile::Load(ConfigPath(), &account, &errors, &nothingRead));
+	EXPECT_TRUE(nothingRead);
 }
 
 TEST_F(MailAccountTest, SavingKeepsCommentsBesideTheirKeysAndRemovesStaleTemporaries)

@@ -17,7 +17,7 @@
 #include <BoundedFile.h>
 #include <CertificateProblem.h>
 #include <MailReason.h>
-#include <MailTransport.h>
+#include <MailFailureReport.h>
 
 #include "MailTestSupport.h"
 
@@ -126,10 +126,41 @@ TEST_F(MailFilesTest, AReasonIsOneLineOfAboutAThousandBytes)
 	EXPECT_TRUE(contains(joined, "and " + std::to_string(5000 - shown) + " more")) << joined;
 
 	// A character is never cut in two, and line breaks become blanks.
-	const std::string line = OneLineReason("line\nbreak " + std::string(2000, '\xC3') + "\xA9");
+	const std::string line = OneLineReason("line\nbreak " + std::string(2000, 'x') + "\xC3\xA9");
 	EXPECT_LE(line.size(), kMaxReasonBytes);
 	EXPECT_EQ(line.rfind("line break ", 0), 0u);
 	EXPECT_EQ(line.substr(line.size() - 3), "...");
+}
+
+TEST_F(MailFilesTest, AReasonIsCleanWhoeverWroteItsBytes)
+{
+	using namespace std::string_literals;
+	const std::string fffd = "\xEF\xBF\xBD";
+	const struct {
+		const char* name;
+		std::string text;
+		std::string line;
+	} cases[] = {
+		{"clean text stays", "caf\xC3\xA9 \xE2\x82\xAC <b>&amp;</b>", "caf\xC3\xA9 \xE2\x82\xAC <b>&amp;</b>"},
+		{"breaks and tabs", "a\r\nb\tc", "a  b c"},
+		{"C0, DEL and C1", "\x1B[2J\x07\0\x7F\xC2\x9B" "1m"s,
+			fffd + "[2J" + fffd + fffd + fffd + fffd + "1m"},
+		{"stray and cut-short bytes", "\xE9t\xC3", fffd + "t" + fffd},
+		{"overlong forms and surrogates", "\xC0\xAF\xED\xA0\x80", std::string() + fffd + fffd
+			+ fffd + fffd + fffd},
+		{"beyond U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(OneLineReason(c.text), c.line);
+		EXPECT_EQ(OneLineReason(c.line), c.line) << "cleaned a second time, it changed";
+	}
+	// Replacements count against the bound: a thousand bad bytes make no 3000-byte line.
+	const std::string bad = OneLineReason(std::string(1000, '\xFF'));
+	EXPECT_LE(bad.size(), kMaxReasonBytes);
+	EXPECT_EQ(bad.substr(bad.size() - 3), "...");
+	EXPECT_EQ(OneLineReason(bad), bad);
+	EXPECT_LE(JoinedReasons({std::string(400, '\x01'), "next"}).size(), kMaxReasonBytes);
 }
 
 TEST_F(MailFilesTest, TheMailLogAndItsRotationStayWithinTheirBound)

@@ -254,6 +254,8 @@ TEST_F(MailMessageTest, SenderDefaultsToLoginAtTheMailDomain)
 	std::remove(mailname.c_str());
 	char host[256] = {};
 	gethostname(host, sizeof host - 1);
+	// A way of sending, so that the send gets as far as its sender.
+	fEnv.Set("VEXOMAT_SENDMAIL", "/bin/false");
 	testing::internal::CaptureStderr();
 	const status_t sent = message.Send();
 	const std::string said = testing::internal::GetCapturedStderr();

@@ -82,6 +82,10 @@ void use_private_home(ScopedEnv& env, const std::string& home)
 	env.Set("XDG_RUNTIME_DIR", home + "/no-runtime");
 	env.Set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
 	env.Set("VEXOMAT_MAILNAME_FILE", std::nullopt);
+	// No mail program of the machine's own takes a send that finds no other way.
+	env.Set("XDG_DATA_HOME", std::nullopt);
+	env.Set("XDG_DATA_DIRS", home + "/no-system-data");
+	env.Set("XDG_CONFIG_DIRS", home + "/no-system-config");
 }
 
 SmtpServer::SmtpServer(ServerOptions options)
@@ -108,6 +112,10 @@ SmtpServer::SmtpServer(ServerOptions options)
 	if (!options.tlsCert.empty()) {
 		arguments.insert(arguments.end(), {"--tls-cert", options.tlsCert,
 			"--tls-key", options.tlsKey});
+	}
+	if (!options.answerRcpt.empty()) {
+		AnswerRcptWith(options.answerRcpt);
+		arguments.insert(arguments.end(), {"--answer-rcpt", fDir.Path() + "/answer-rcpt"});
 	}
 	std::vector<char*> argv;
 	for (std::string& argument : arguments)
@@ -187,6 +195,11 @@ int SmtpServer::Connections() const
 std::string SmtpServer::Transmitted() const
 {
 	return read_file(fDir.Path() + "/transmitted");
+}
+
+void SmtpServer::AnswerRcptWith(const std::string& bytes) const
+{
+	write_file(fDir.Path() + "/answer-rcpt", bytes);
 }
 
 void fill_as_the_composer(BMailMessage& message, const std::string& to,

@@ -41,7 +41,8 @@ private:
 
 // A user of its own for the mail code: HOME (so ~/.netrc) is home, the settings
 // file and the mail log are under it, and there is no D-Bus session, so no keyring
-// of the machine's user is asked. No VEXOMAT_MAILNAME_FILE.
+// of the machine's user is asked, and no desktop folders beyond home's, so no mail
+// program of the machine's. No VEXOMAT_MAILNAME_FILE.
 void use_private_home(ScopedEnv& env, const std::string& home);
 
 struct ReceivedMail {
@@ -61,6 +62,7 @@ struct ServerOptions {
 	std::string auth;	// "user:password" the client must log in with
 	std::string tlsCert;	// with tlsKey: STARTTLS offered and required
 	std::string tlsKey;
+	std::string answerRcpt;	// when set: what every RCPT is answered with (CRLF added)
 };
 
 // A CA and a server certificate for 127.0.0.1 signed by it, and a second CA that
@@ -95,6 +97,9 @@ public:
 	// Every MAIL and RCPT command (as a line) and every message text sent to it, in
 	// order, whatever the answers were.
 	std::string Transmitted() const;
+	// From now on every RCPT is answered with these bytes (the server was made with
+	// an answerRcpt).
+	void AnswerRcptWith(const std::string& bytes) const;
 
 private:
 	TempDir fDir;

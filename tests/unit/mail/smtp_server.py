@@ -11,6 +11,9 @@ lines, texts as sent), so a test can see what went over the wire. With --no-gree
 it takes connections and never says a word.
 It ends when its standard input closes, so it never outlives the test that started it.
 With --tls-cert and --tls-key it offers STARTTLS and takes no mail before it.
+With --answer-rcpt FILE every RCPT is answered with the bytes FILE holds at that
+moment, as they are (lines after the first joined by CRLF in it, any byte at all),
+and CRLF.
 """
 import argparse
 import asyncio
@@ -39,8 +42,9 @@ def append(path, data):
 
 
 class Handler:
-    def __init__(self, directory, refuse, refuse_later, reject_data, stall):
+    def __init__(self, directory, refuse, refuse_later, reject_data, stall, answer_rcpt):
         self.directory = directory
+        self.answer_rcpt = answer_rcpt
         self.refuse = set(refuse)
         self.refuse_later = set(refuse_later)
         self.reject_data = reject_data
@@ -57,6 +61,9 @@ class Handler:
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         self.transmitted(("RCPT TO:<%s>\r\n" % address).encode())
+        if self.answer_rcpt is not None:
+            with open(self.answer_rcpt, "rb") as f:
+                return f.read()
         if address in self.refuse:
             return "550 5.1.1 <%s>: Recipient address rejected" % address
         if address in self.refuse_later:
@@ -110,12 +117,14 @@ def main():
     parser.add_argument("--reject-data", action="store_true", help="answer DATA with 554")
     parser.add_argument("--stall", action="store_true", help="never answer DATA")
     parser.add_argument("--no-greeting", action="store_true", help="never greet")
+    parser.add_argument("--answer-rcpt", help="a file whose bytes answer every RCPT")
     parser.add_argument("--auth", help="USER:PASSWORD that clients must log in with")
     parser.add_argument("--tls-cert", help="PEM certificate (chain) for STARTTLS")
     parser.add_argument("--tls-key", help="PEM key of --tls-cert")
     args = parser.parse_args()
 
-    handler = Handler(args.dir, args.refuse, args.refuse_later, args.reject_data, args.stall)
+    handler = Handler(args.dir, args.refuse, args.refuse_later, args.reject_data, args.stall,
+                      args.answer_rcpt)
     options = {}
     if args.auth:
         user, password = args.auth.split(":", 1)

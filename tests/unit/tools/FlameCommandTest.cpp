@@ -300,3 +300,100 @@ TEST(FlameCommand, FailedWriteIsReported)
 	EXPECT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 1);
 }
+
+namespace {
+
+// Runs the command in this process, as main() does, and gives what it wrote.
+Result RunHere(const std::vector<std::string>& arguments)
+{
+	std::vector<const char*> argv = {"vexomat-flame"};
+	for (const std::string& argument : arguments)
+		argv.push_back(argument.c_str());
+	const FlameArguments parsed = ParseFlameArguments(int(argv.size()), argv.data());
+	EXPECT_EQ(parsed.error, "");
+	std::FILE* const out = std::tmpfile();
+	std::FILE* const err = std::tmpfile();
+	Result result;
+	result.status = RunFlameCommand(parsed.command, stdin, out, err);
+	for (auto [file, text] : {std::pair{out, &result.out}, std::pair{err, &result.err}}) {
+		std::rewind(file);
+		char buffer[65536];
+		std::size_t got = 0;
+		while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+			text->append(buffer, got);
+		std::fclose(file);
+	}
+	return result;
+}
+
+const std::string kBooks = VEXOMAT_BOOKS_DIR;
+
+}	// namespace
+
+TEST(FlameCommand, TheBuiltInBooksFileGivesTheFlamesOfNoBook)
+{
+	const TempFile reply("A paragraph to answer, long enough.\n\nAnd a second one\nof two lines.\n");
+	const std::string styles[] = {"educated", "k12", "cold-fusion", "3"};
+	for (int seed = 0; seed < 300; seed++) {
+		std::vector<std::string> arguments = {"--seed", std::to_string(seed), "--count", "3",
+			"--style", styles[seed % 4], "--titles", std::to_string(seed % 7)};
+		for (const auto& [flag, option] : {std::pair{"--putz", 2}, {"--disbelief", 1}, {"--caps", 4}}) {
+			if ((seed / 4 & option) != 0)
+				arguments.push_back(flag);
+		}
+		if (seed % 3 == 0)
+			arguments.insert(arguments.end(), {"--reply", reply.Path()});
+		const Result builtIn = RunHere(arguments);
+		arguments.insert(arguments.end(), {"--book", kBooks + "/classic.toml"});
+		const Result file = RunHere(arguments);
+		ASSERT_EQ(builtIn.status, 0);
+		ASSERT_EQ(file.status, 0) << file.err;
+		EXPECT_EQ(file.out, builtIn.out) << "seed " << seed;
+		EXPECT_EQ(file.err, "");
+	}
+}
+
+TEST(FlameCommand, BooksAreFoundByNameListedAndChecked)
+{
+	setenv("XDG_DATA_HOME", "/nonexistent", 1);
+	setenv("XDG_DATA_DIRS", (kBooks + "/../..").c_str(), 1);
+	const std::string office = kBooks + "/../../vexomat/books/office.toml";
+
+	const Result byName = RunCommand({"--seed", "7", "--book", "office", "--count", "5"});
+	const Result byFile = RunCommand({"--seed", "7", "--book", office, "--count", "5"});
+	EXPECT_EQ(byName.status, 0);
+	EXPECT_EQ(byName.out, byFile.out);
+	EXPECT_NE(byName.out, RunCommand({"--seed", "7", "--count", "5"}).out);
+	EXPECT_EQ(RunCommand({"--seed", "7", "--book", "classic"}).out,
+		RunCommand({"--seed", "7"}).out);
+
+	EXPECT_EQ(RunCommand({"--list-books"}).out,
+		"classic\tClassic\ten\t(built in)\noffice\tOffice\ten\t" + office + "\n");
+	const Result good = RunCommand({"--check-book", office});
+	EXPECT_EQ(good.status, 0);
+	EXPECT_EQ(good.out, office + ": the book \"Office\" (en) can be used\n");
+	EXPECT_EQ(good.err, "");
+
+	const TempFile bad("[book]\nname = \"Bad\"\nlanguage = \"en\"\ninsults = []\n");
+	const Result checked = RunCommand({"--check-book", bad.Path()});
+	EXPECT_EQ(checked.status, 2);
+	EXPECT_EQ(checked.out, "");
+	EXPECT_NE(checked.err.find(bad.Path() + ":1:1: the file has no [educated] table, one of "
+		"the three styles\n"), std::string::npos) << checked.err;
+	EXPECT_NE(checked.err.find(bad.Path() + ":4:11: book.insults is empty; it needs at least "
+		"one phrase\n"), std::string::npos) << checked.err;
+
+	// A name stays in the books' folders; a bad book composes nothing.
+	const std::vector<std::vector<std::string>> refused = {
+		{"--book", ".."}, {"--book", "none"}, {"--book", bad.Path()}, {"--book="},
+		{"--check-book", "/nonexistent.toml"},
+	};
+	for (const auto& arguments : refused) {
+		const Result result = RunCommand(arguments);
+		EXPECT_EQ(result.status, 2) << arguments.back();
+		EXPECT_EQ(result.out, "") << arguments.back();
+		EXPECT_NE(result.err, "") << arguments.back();
+	}
+	unsetenv("XDG_DATA_HOME");
+	unsetenv("XDG_DATA_DIRS");
+}
