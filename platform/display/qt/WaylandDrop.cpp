@@ -5,7 +5,11 @@
 // frozen meanwhile, and a large drop freezes it for as long as it takes. So the
 // display binds a data device of its own on Qt's connection, on an event queue
 // of its own: the compositor tells it of every drag that Qt hears of, with an
-// offer of its own. At the drop (inside Qt's delivery of it, so the source is
+// offer of its own. That holds for the compositors built on wlroots, which send
+// a drag to every data device of a client; others (GNOME's, weston) send it to
+// one data device only, the newest, so a second one would take every drag away
+// from Qt. There the display binds none and Qt reads the drop, one type of it
+// (WindowWidget.cpp). At the drop (inside Qt's delivery of it, so the source is
 // asked before Qt tells it the drop is over) it asks that offer for one type, the
 // best text type offered, and a thread reads the pipe. Qt still accepts the drag
 // and finishes the drop; this offer only carries the data. The drop message goes
@@ -79,6 +83,7 @@ struct Drops {
 	wl_event_queue* queue = nullptr;
 	wl_registry* registry = nullptr;
 	wl_data_device_manager* manager = nullptr;
+	bool everyDeviceHearsDrags = false;
 	wl_data_device* device = nullptr;
 	QMetaObject::Connection dispatching;
 	// Every offer the compositor has introduced and not yet been told to forget,
@@ -172,9 +177,14 @@ void OnSelection(void*, wl_data_device*, wl_data_offer* offer)
 constexpr wl_data_device_listener kDeviceListener = {
 	OnDataOffer, OnEnter, OnLeave, OnMotion, OnDrop, OnSelection};
 
+// A global that only compositors built on wlroots offer.
+constexpr char kWlrootsGlobal[] = "zwlr_screencopy_manager_v1";
+
 void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
 {
 	Drops& drops = TheDrops();
+	if (std::strcmp(interface, kWlrootsGlobal) == 0)
+		drops.everyDeviceHearsDrags = true;
 	if (drops.manager == nullptr && std::strcmp(interface, wl_data_device_manager_interface.name) == 0) {
 		drops.manager = static_cast<wl_data_device_manager*>(wl_registry_bind(registry, name,
 			&wl_data_device_manager_interface, std::min<uint32_t>(version, 3)));
@@ -353,7 +363,7 @@ void WaylandWatchDrops()
 	wl_proxy_wrapper_destroy(wrapper);
 	wl_registry_add_listener(drops.registry, &kRegistryListener, nullptr);
 	wl_display_roundtrip_queue(display, drops.queue);
-	if (drops.manager == nullptr) {
+	if (drops.manager == nullptr || !drops.everyDeviceHearsDrags) {
 		WaylandEndDrops();
 		return;
 	}

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include <ParentWindow.h>
@@ -56,6 +57,32 @@ bool DroppedText(const QMimeData& data, QByteArray* text)
 			*text = data.data(QString::fromLatin1(format));
 			return true;
 		}
+	}
+	return false;
+}
+
+// The same from another program on Wayland, where Qt waits up to a second for
+// each type the source offers and does not serve: exactly one type is asked for,
+// the link list when there is one (local files only: no text), else the best
+// text type offered.
+bool DroppedTextOnWayland(const QMimeData& data, QByteArray* text)
+{
+	if (data.hasFormat(QStringLiteral("text/uri-list"))) {
+		const QList<QUrl> urls = data.urls();
+		text->clear();
+		for (const QUrl& url : urls)
+			*text += url.toEncoded() + '\n';
+		return !text->isEmpty() && !std::all_of(urls.begin(), urls.end(),
+			[](const QUrl& url) { return url.isLocalFile(); });
+	}
+	for (const char* format : {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
+			"STRING", "TEXT"}) {
+		if (!data.hasFormat(QString::fromLatin1(format)))
+			continue;
+		*text = data.data(QString::fromLatin1(format));
+		if (std::strcmp(format, "STRING") == 0)
+			*text = QString::fromLatin1(*text).toUtf8();
+		return true;
 	}
 	return false;
 }
@@ -227,7 +254,7 @@ void WindowWidget::dropEvent(QDropEvent* event)
 			|| WaylandReceiveDrop(fId, event->position())))
 		return;
 	// Each offered type once, by its MIME type; on Wayland, where Qt waits for
-	// each type a source does not serve, only the text.
+	// each type a source does not serve, only the text, one type of it.
 	const QMimeData* mime = event->mimeData();
 	Dropped dropped{{}, float(event->position().x()), float(event->position().y())};
 	const bool textOnly = event->source() == nullptr
@@ -241,7 +268,7 @@ void WindowWidget::dropEvent(QDropEvent* event)
 		dropped.data.emplace_back(name, bytes.toStdString());
 	}
 	QByteArray text;
-	if (DroppedText(*mime, &text))
+	if (textOnly ? DroppedTextOnWayland(*mime, &text) : DroppedText(*mime, &text))
 		dropped.data.emplace_back("text/plain", text.toStdString());
 	Post(std::move(dropped));
 }
