@@ -92,7 +92,7 @@ public:
 
 	void Unwatch(int fd) override { fWatches.erase(fd); }
 
-	void ActivateFirstShownWindow() override {}
+	void ActivateFirstShownWindow(const std::string&, const std::string&) override {}
 
 private:
 	void Drain(const std::function<bool()>& handleOne)

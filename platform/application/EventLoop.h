@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <SupportDefs.h>
 
@@ -29,8 +30,10 @@ public:
 	// `onReadable` runs inside Run whenever fd can be read, until Unwatch(fd).
 	virtual void Watch(int fd, std::function<void()> onReadable) = 0;
 	virtual void Unwatch(int fd) = 0;
-	// The program was started again: its first window shown comes to the front.
-	virtual void ActivateFirstShownWindow() = 0;
+	// The program was started again: its first window shown comes to the front,
+	// with the tokens the later start was launched with (either may be empty).
+	virtual void ActivateFirstShownWindow(const std::string& activationToken,
+		const std::string& startupId) = 0;
 
 protected:
 	~EventLoop() = default;

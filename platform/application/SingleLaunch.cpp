@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <thread>
 
 #include "EventLoop.h"
@@ -23,8 +26,14 @@ namespace BPrivate {
 
 namespace {
 
-constexpr char kRequest[] = "activate\n";
+// The request is one line: the word, then each token the later start has.
+constexpr char kRequest[] = "activate";
+constexpr char kActivationField[] = " activation=";
+constexpr char kStartupIdField[] = " startup-id=";
 constexpr char kReply[] = "ok\n";
+// Tokens are short: the compositor's and the launcher's own identifiers.
+constexpr std::size_t kTokenLimit = 255;
+constexpr std::size_t kRequestLimit = 1024;
 
 using Clock = std::chrono::steady_clock;
 
@@ -46,7 +55,9 @@ std::string CanonicalExecutable()
 }
 
 // The display this process draws on: X11's without the screen number, else
-// Wayland's, else the Qt platform's name (offscreen and the like).
+// Wayland's socket, else the Qt platform's name (offscreen and the like). A
+// Wayland display's name is a file in the session's runtime folder, and the
+// first session of every user is "wayland-0": the folder goes into the name.
 std::string DisplayName()
 {
 	if (const char* x = std::getenv("DISPLAY"); x != nullptr && *x != '\0') {
@@ -57,8 +68,11 @@ std::string DisplayName()
 			name.erase(dot);
 		return "x11" + name;
 	}
-	if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland != nullptr)
-		return std::string("wayland:") + wayland;
+	if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland != nullptr) {
+		const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+		return std::string("wayland:") + (wayland[0] == '/' || runtime == nullptr
+			? std::string(wayland) : std::string(runtime) + '/' + wayland);
+	}
 	const char* platform = std::getenv("QT_QPA_PLATFORM");
 	return std::string("qpa:") + (platform != nullptr ? platform : "");
 }
@@ -90,10 +104,24 @@ bool SameUser(int fd)
 		&& credentials.uid == getuid();
 }
 
+bool IsToken(const std::string& text)
+{
+	return !text.empty() && text.size() <= kTokenLimit
+		&& std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+std::string Environment(const char* name)
+{
+	const char* value = std::getenv(name);
+	return value != nullptr ? value : "";
+}
+
 // Sends the request and waits for the answer until the deadline.
 Asked AskToActivate(int fd, Clock::time_point deadline)
 {
-	if (send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) < 0)
+	const std::string request = SingleLaunch::RequestFor(
+		{Environment("XDG_ACTIVATION_TOKEN"), Environment("DESKTOP_STARTUP_ID")});
+	if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
 		return Asked::Gone;
 	std::string reply;
 	for (;;) {
@@ -158,6 +186,38 @@ std::string SingleLaunch::NameFor(const char* signature, const std::string& exec
 	char name[64];
 	std::snprintf(name, sizeof name, "org.vexomat.launch.%016llx", (unsigned long long)hash);
 	return name;
+}
+
+std::string SingleLaunch::RequestFor(const Tokens& tokens)
+{
+	std::string request = kRequest;
+	if (IsToken(tokens.activation))
+		request += kActivationField + tokens.activation;
+	if (IsToken(tokens.startupId))
+		request += kStartupIdField + tokens.startupId;
+	return request + '\n';
+}
+
+bool SingleLaunch::ParseRequest(const std::string& line, Tokens* tokens)
+{
+	const std::size_t wordEnd = line.find(' ');
+	if (line.compare(0, wordEnd, kRequest) != 0)
+		return false;
+	*tokens = Tokens();
+	std::size_t at = wordEnd;
+	while (at != std::string::npos) {
+		const std::size_t next = line.find(' ', at + 1);
+		const std::string field = line.substr(at, next - at);
+		for (auto [name, token] : {std::pair{kActivationField, &tokens->activation},
+				std::pair{kStartupIdField, &tokens->startupId}}) {
+			const std::string_view prefix(name);
+			if (field.compare(0, prefix.size(), prefix) == 0
+				&& IsToken(field.substr(prefix.size())))
+				*token = field.substr(prefix.size());
+		}
+		at = next;
+	}
+	return true;
 }
 
 std::string SingleLaunch::NameHere(const char* signature)
@@ -251,12 +311,21 @@ void SingleLaunch::Accept()
 
 void SingleLaunch::Answer(int connection)
 {
-	char request[16];
-	const ssize_t size = recv(connection, request, sizeof request, MSG_DONTWAIT);
+	std::string& received = fReceived[connection];
+	char bytes[256];
+	const ssize_t size = recv(connection, bytes, std::min(sizeof bytes,
+		kRequestLimit - received.size()), MSG_DONTWAIT);
 	if (size < 0 && (errno == EAGAIN || errno == EINTR))
 		return;
-	if (size == ssize_t(sizeof kRequest - 1) && std::memcmp(request, kRequest, std::size_t(size)) == 0) {
-		TheEventLoop().ActivateFirstShownWindow();
+	if (size > 0)
+		received.append(bytes, std::size_t(size));
+	const std::size_t end = received.find('\n');
+	if (end == std::string::npos && size > 0 && received.size() < kRequestLimit)
+		return;
+	Tokens tokens;
+	if (end != std::string::npos && end + 1 == received.size()
+		&& ParseRequest(received.substr(0, end), &tokens)) {
+		TheEventLoop().ActivateFirstShownWindow(tokens.activation, tokens.startupId);
 		(void)!send(connection, kReply, sizeof kReply - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 	}
 	Drop(connection);
@@ -268,6 +337,7 @@ void SingleLaunch::Drop(int connection)
 		TheEventLoop().Unwatch(connection);
 	close(connection);
 	fWaiting.erase(connection);
+	fReceived.erase(connection);
 }
 
 void SingleLaunch::CloseIdle()

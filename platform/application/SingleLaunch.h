@@ -2,7 +2,9 @@
 // abstract Unix socket whose name is derived from the signature, the canonical
 // executable path, the user and the display, so nothing is written to disk and
 // nothing goes stale after a crash. A later start connects, checks that the peer
-// is the same user, asks it to come to the front and gives up; however many start
+// is the same user, asks it to come to the front (passing on the tokens its own
+// launcher gave it, so the desktop lets the window come forward and ends its
+// launch feedback) and gives up; however many start
 // at once, each waits its turn in the listener's queue, and one whose instance
 // quits meanwhile asks again or becomes the instance itself. Only when that
 // instance does not answer within kAnswerWait (stopped, hung) does the start give
@@ -49,6 +51,20 @@ public:
 	// The name for this program under that signature, as run by this user here.
 	static std::string NameHere(const char* signature);
 
+	// What a later start passes on to the first instance: the tokens its launcher
+	// gave it in XDG_ACTIVATION_TOKEN (Wayland) and DESKTOP_STARTUP_ID (X11).
+	struct Tokens {
+		std::string activation;
+		std::string startupId;
+		bool operator==(const Tokens&) const = default;
+	};
+	// The request line that asks for activation with these tokens.
+	static std::string RequestFor(const Tokens& tokens);
+	// The tokens of a request line (without its newline); false for anything that
+	// is not a request. A token that is not printable ASCII, or too long to be
+	// one, is left out.
+	static bool ParseRequest(const std::string& line, Tokens* tokens);
+
 	// How long an accepted connection may stay silent.
 	static constexpr std::chrono::seconds kIdleLimit{2};
 
@@ -67,6 +83,8 @@ private:
 	// Main thread only: the accepted connections still waiting for their request,
 	// and the timer that closes the ones that wait too long.
 	std::map<int, Clock::time_point> fWaiting;
+	// What each of them has sent so far of its request line.
+	std::map<int, std::string> fReceived;
 	int fTimer = -1;
 };
 

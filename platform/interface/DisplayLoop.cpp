@@ -58,10 +58,11 @@ public:
 			screen->Unwatch(fd);
 	}
 
-	void ActivateFirstShownWindow() override
+	void ActivateFirstShownWindow(const std::string& activationToken,
+		const std::string& startupId) override
 	{
 		if (display::Display* screen = display::Installed())
-			screen->ActivateFirstShownWindow();
+			screen->ActivateFirstShownWindow(activationToken, startupId);
 	}
 };
 

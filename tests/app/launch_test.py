@@ -130,8 +130,9 @@ class Launch(unittest.TestCase):
         env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(__file__), "lsan.supp")
         return env
 
-    def start(self, program=None, args=()):
-        process = subprocess.Popen([program or PROGRAM, *args], env=self.program_env(),
+    def start(self, program=None, args=(), env=None):
+        process = subprocess.Popen([program or PROGRAM, *args],
+                                   env=dict(self.program_env(), **(env or {})),
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.processes.append(process)
         return process
@@ -221,13 +222,35 @@ class Launch(unittest.TestCase):
         self.x.run(["xdotool", "windowactivate", "--sync", other_window])
         wait_until(lambda: self.x.active_window() == other_window, what="xmessage to be active")
 
-        second = self.start(args=["again"])
+        # The desktop's launch feedback for the later start ends: its startup id is
+        # removed by a message on the root window, which xev reports once it is
+        # seen to be watching there.
+        feedback = os.path.join(self.x.tmp, "root-events.txt")
+        with open(feedback, "w") as events:
+            watcher = subprocess.Popen(["xev", "-root", "-event", "property"], env=self.x.env,
+                                       stdout=events, stderr=subprocess.DEVNULL)
+        self.processes.append(watcher)
+
+        def root_events():
+            with open(feedback) as f:
+                return f.read()
+
+        def watching():
+            self.x.run(["xprop", "-root", "-f", "VEXOMAT_TEST_MARK", "8s", "-set",
+                        "VEXOMAT_TEST_MARK", "1"])
+            return "VEXOMAT_TEST_MARK" in root_events()
+        wait_until(watching, what="xev to watch the root window")
+
+        second = self.start(args=["again"],
+                            env=dict(DESKTOP_STARTUP_ID="launcher-1-test_TIME0"))
         status, out, err = self.finish(second)
         self.assertEqual(status, 0, err)
         self.assertEqual(out, "")
         self.assertEqual(len(self.x.windows("Vexomat")), 1)
         wait_until(lambda: self.x.active_window() == window, what="the first instance in front")
         self.assertIsNone(first.poll())
+        wait_until(lambda: "_NET_STARTUP_INFO_BEGIN" in root_events(),
+                   what="the launch feedback's end")
 
         # A killed instance leaves nothing behind: the next launch starts normally.
         first.kill()

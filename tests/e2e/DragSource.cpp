@@ -54,6 +54,11 @@ protected:
 			return;
 		auto* drag = new QDrag(this);
 		drag->setMimeData(fMake(fArgs));
+		// For a test to wait for before it lets go: the target takes the drop.
+		connect(drag, &QDrag::actionChanged, [](Qt::DropAction action) {
+			if (action != Qt::IgnoreAction)
+				std::fprintf(stderr, "vexomat-drag-source: the target accepts\n");
+		});
 		const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 		std::printf("drop %s\n", action == Qt::IgnoreAction ? "refused" : "taken");
 		std::fflush(stdout);

@@ -329,6 +329,43 @@ TEST(SingleLaunch, AnInstanceKilledWithSigkillLeavesNothingBehind)
 	close(ready[1]);
 }
 
+TEST(SingleLaunch, TheLaunchersTokensReachTheFirstInstanceAndNothingElseDoes)
+{
+	using BPrivate::SingleLaunch;
+	using Tokens = SingleLaunch::Tokens;
+	const std::string tooLong(256, 'a');
+	const struct {
+		Tokens sent;
+		Tokens received;
+	} passedOn[] = {
+		{{}, {}},
+		{{"3f2a9c", ""}, {"3f2a9c", ""}},
+		{{"", "launcher-42-host_TIME1234"}, {"", "launcher-42-host_TIME1234"}},
+		{{"3f2a9c", "launcher-42-host_TIME1234"}, {"3f2a9c", "launcher-42-host_TIME1234"}},
+		// What cannot be a token stays behind rather than break the request.
+		{{"two words", "tab\there"}, {}},
+		{{tooLong, "line\nbreak"}, {}},
+	};
+	for (const auto& c : passedOn) {
+		const std::string request = SingleLaunch::RequestFor(c.sent);
+		ASSERT_EQ(request.back(), '\n');
+		EXPECT_EQ(request.find('\n'), request.size() - 1) << request;
+		Tokens received{"stale", "stale"};
+		EXPECT_TRUE(SingleLaunch::ParseRequest(request.substr(0, request.size() - 1), &received))
+			<< request;
+		EXPECT_EQ(received, c.received) << request;
+	}
+	for (const char* notARequest : {"", "activat", "activated", "ok", "quit activation=x"}) {
+		Tokens received;
+		EXPECT_FALSE(SingleLaunch::ParseRequest(notARequest, &received)) << notARequest;
+	}
+	// An earlier form of the request, and fields it does not know, still activate.
+	Tokens received;
+	EXPECT_TRUE(SingleLaunch::ParseRequest("activate", &received));
+	EXPECT_TRUE(SingleLaunch::ParseRequest("activate colour=red activation=ab", &received));
+	EXPECT_EQ(received, (Tokens{"ab", ""}));
+}
+
 TEST(SingleLaunch, TheNameDependsOnSignatureExecutableUserAndDisplay)
 {
 	using BPrivate::SingleLaunch;

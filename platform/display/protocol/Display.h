@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <SupportDefs.h>
@@ -73,8 +74,11 @@ public:
 	virtual void Watch(int fd, std::function<void()> onReadable) = 0;
 	virtual void Unwatch(int fd) = 0;
 	// Main thread: the first window ever shown comes to the front, on the current
-	// workspace, if it is still on screen.
-	virtual void ActivateFirstShownWindow() = 0;
+	// workspace, if it is still on screen. The tokens are the launcher's: Wayland's
+	// activation token, which lets the window take the focus, and X11's startup
+	// id, whose launch feedback ends; either may be empty.
+	virtual void ActivateFirstShownWindow(const std::string& activationToken,
+		const std::string& startupId) = 0;
 
 protected:
 	~Display() = default;

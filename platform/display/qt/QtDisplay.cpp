@@ -39,6 +39,7 @@
 #include "WindowIcon.h"
 #include "WindowWidget.h"
 #include "X11.h"
+#include "WaylandDrop.h"
 #include "X11Drop.h"
 
 namespace display {
@@ -115,14 +116,30 @@ void OnWake()
 	Drain();
 }
 
+// What Qt says when the X server or the compositor has gone. Then it calls exit(),
+// which would tear the program's statics and widgets down under its running
+// threads, or _exit(); on Wayland it says it from each thread that finds the
+// connection broken.
+bool SaysDisplayLost(const QString& message)
+{
+	return message.contains(QLatin1String("X11 connection broke"))
+		|| message.contains(QLatin1String("The Wayland connection broke"))
+		|| message.contains(QLatin1String("The Wayland connection experienced a fatal error"));
+}
+
 void ToStandardError(QtMsgType, const QMessageLogContext&, const QString& message)
 {
+	// There is nothing left to draw on: the first thread to find that out says so
+	// and ends the program at once; any other waits for that end, unsaid.
+	static std::atomic<bool> displayLost{false};
+	const bool lost = SaysDisplayLost(message);
+	if (lost && displayLost.exchange(true)) {
+		for (;;)
+			pause();
+	}
 	const QByteArray text = message.toLocal8Bit();
 	std::fprintf(stderr, "%s\n", text.constData());
-	// Qt says this when the X server has gone, and then calls exit(), which would
-	// tear the program's statics and widgets down under its running threads. There
-	// is nothing left to draw on: end at once, with the message said.
-	if (message.contains(QLatin1String("X11 connection broke")))
+	if (lost)
 		std::_Exit(EXIT_FAILURE);
 }
 
@@ -141,14 +158,15 @@ std::jthread LoadFontConfiguration()
 	}
 }
 
-// The platforms Qt is asked to try, as QT_QPA_PLATFORM lists them (xcb when it
-// names none), less Wayland when WAYLAND_DISPLAY names no display; empty when
-// none is left.
+// The platforms Qt is asked to try, as QT_QPA_PLATFORM lists them, less Wayland
+// when WAYLAND_DISPLAY names no display; empty when none is left. When it names
+// none: the session's own, Wayland in a Wayland session, with xcb behind it for a
+// compositor that cannot be reached but runs an X server.
 QByteArray PlatformsAsked()
 {
 	QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
 	if (platforms.isEmpty())
-		platforms = "xcb";
+		platforms = qgetenv("WAYLAND_DISPLAY").isEmpty() ? "xcb" : "wayland;xcb";
 	QByteArrayList kept;
 	for (const QByteArray& entry : platforms.split(';')) {
 		const QByteArray name = entry.split(':').first().trimmed();
@@ -363,6 +381,7 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	QApplication::setQuitOnLastWindowClosed(false);
 	QApplication::setWindowIcon(IconOf(icons));
 	X11WatchDrops();
+	WaylandWatchDrops();
 	InstallAccessibility();
 	loop.wakeNotifier = std::make_unique<QSocketNotifier>(loop.wakeFd, QSocketNotifier::Read);
 	QObject::connect(loop.wakeNotifier.get(), &QSocketNotifier::activated, [] { OnWake(); });
@@ -403,6 +422,7 @@ void QtDisplay::Close()
 {
 	Loop& loop = TheLoop();
 	X11EndDrops();
+	WaylandEndDrops();
 	{
 		std::lock_guard lock(loop.mutex);
 		loop.commands.clear();
@@ -437,7 +457,8 @@ void QtDisplay::Unwatch(int fd)
 	loop.watches.erase(it);
 }
 
-void QtDisplay::ActivateFirstShownWindow()
+void QtDisplay::ActivateFirstShownWindow(const std::string& activationToken,
+	const std::string& startupId)
 {
 	WidgetRegistry& registry = WidgetRegistry::Get();
 	WindowWidget* window = registry.Window(registry.FirstShown());
@@ -447,7 +468,14 @@ void QtDisplay::ActivateFirstShownWindow()
 	if (window->isMinimized())
 		window->showNormal();
 	window->raise();
+	// A compositor moves the focus only for a request that carries a token it
+	// issued. Qt's Wayland windows take the one in this variable with their next
+	// activation, and remove it; without one, Qt asks for a token of its own,
+	// which a compositor grants only to the program that has the focus already.
+	if (!activationToken.empty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+		qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activationToken));
 	window->activateWindow();
+	X11EndLaunchFeedback(window, startupId);
 }
 
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Display.h"
@@ -22,7 +23,8 @@ public:
 	void Close() override;
 	void Watch(int fd, std::function<void()> onReadable) override;
 	void Unwatch(int fd) override;
-	void ActivateFirstShownWindow() override;
+	void ActivateFirstShownWindow(const std::string& activationToken,
+		const std::string& startupId) override;
 };
 
 }

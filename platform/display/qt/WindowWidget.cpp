@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMoveEvent>
@@ -12,12 +13,14 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include <ParentWindow.h>
 
 #include "KitToQt.h"
 #include "X11.h"
+#include "WaylandDrop.h"
 #include "X11Drop.h"
 
 namespace display {
@@ -54,6 +57,32 @@ bool DroppedText(const QMimeData& data, QByteArray* text)
 			*text = data.data(QString::fromLatin1(format));
 			return true;
 		}
+	}
+	return false;
+}
+
+// The same from another program on Wayland, where Qt waits up to a second for
+// each type the source offers and does not serve: exactly one type is asked for,
+// the link list when there is one (local files only: no text), else the best
+// text type offered.
+bool DroppedTextOnWayland(const QMimeData& data, QByteArray* text)
+{
+	if (data.hasFormat(QStringLiteral("text/uri-list"))) {
+		const QList<QUrl> urls = data.urls();
+		text->clear();
+		for (const QUrl& url : urls)
+			*text += url.toEncoded() + '\n';
+		return !text->isEmpty() && !std::all_of(urls.begin(), urls.end(),
+			[](const QUrl& url) { return url.isLocalFile(); });
+	}
+	for (const char* format : {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
+			"STRING", "TEXT"}) {
+		if (!data.hasFormat(QString::fromLatin1(format)))
+			continue;
+		*text = data.data(QString::fromLatin1(format));
+		if (std::strcmp(format, "STRING") == 0)
+			*text = QString::fromLatin1(*text).toUtf8();
+		return true;
 	}
 	return false;
 }
@@ -220,13 +249,17 @@ void WindowWidget::dragMoveEvent(QDragMoveEvent* event)
 void WindowWidget::dropEvent(QDropEvent* event)
 {
 	event->acceptProposedAction();
-	// Another program's drop on X11 comes with its data later, received aside.
-	if (event->source() == nullptr && X11ReceiveDrop(winId(), fId, event->position()))
+	// Another program's drop comes with its data later, received aside.
+	if (event->source() == nullptr && (X11ReceiveDrop(winId(), fId, event->position())
+			|| WaylandReceiveDrop(fId, event->position())))
 		return;
-	// Each offered type once, by its MIME type.
+	// Each offered type once, by its MIME type; on Wayland, where Qt waits for
+	// each type a source does not serve, only the text, one type of it.
 	const QMimeData* mime = event->mimeData();
 	Dropped dropped{{}, float(event->position().x()), float(event->position().y())};
-	for (const QString& format : mime->formats()) {
+	const bool textOnly = event->source() == nullptr
+		&& QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+	for (const QString& format : textOnly ? QStringList() : mime->formats()) {
 		const std::string name = format.toStdString();
 		if (name == "text/plain" || std::any_of(dropped.data.begin(), dropped.data.end(),
 				[&name](const auto& offered) { return offered.first == name; }))
@@ -235,7 +268,7 @@ void WindowWidget::dropEvent(QDropEvent* event)
 		dropped.data.emplace_back(name, bytes.toStdString());
 	}
 	QByteArray text;
-	if (DroppedText(*mime, &text))
+	if (textOnly ? DroppedTextOnWayland(*mime, &text) : DroppedText(*mime, &text))
 		dropped.data.emplace_back("text/plain", text.toStdString());
 	Post(std::move(dropped));
 }

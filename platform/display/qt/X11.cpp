@@ -75,6 +75,36 @@ void X11SetWorkspaces(QWidget* window, uint32 workspaces)
 	XFlush(display);
 }
 
+// A launcher shows its feedback until the program says the launch is complete: a
+// "remove" message on the root window, NUL-terminated text sent in pieces of 20
+// bytes, the first of type _NET_STARTUP_INFO_BEGIN and the rest _NET_STARTUP_INFO.
+void X11EndLaunchFeedback(QWidget* window, const std::string& startupId)
+{
+	::Display* display = X11Connection();
+	if (display == nullptr || startupId.empty())
+		return;
+	std::string message = "remove: ID=\"";
+	for (const char c : startupId) {
+		if (c == '"' || c == '\\')
+			message += '\\';
+		message += c;
+	}
+	message += '"';
+	message += '\0';
+	const Atom begin = XInternAtom(display, "_NET_STARTUP_INFO_BEGIN", False);
+	const Atom more = XInternAtom(display, "_NET_STARTUP_INFO", False);
+	for (std::size_t at = 0; at < message.size(); at += 20) {
+		XEvent event{};
+		event.xclient.type = ClientMessage;
+		event.xclient.window = Window(window->winId());
+		event.xclient.message_type = at == 0 ? begin : more;
+		event.xclient.format = 8;
+		message.copy(event.xclient.data.b, 20, at);
+		XSendEvent(display, DefaultRootWindow(display), False, PropertyChangeMask, &event);
+	}
+	XFlush(display);
+}
+
 void X11ClearTitle(QWidget* window)
 {
 	::Display* display = X11Connection();

@@ -5,10 +5,11 @@ Every include in the tree points down the layers that docs/layers.md draws: a fi
 includes headers of its own part and of the parts PARTS lists for it (besides the
 standard library's and other system headers), and only the Qt display, the test
 input and the few test and benchmark programs that are Qt programs of their own
-include Qt or X11. A source file in a folder that PARTS does not know fails too.
-The mail kit's files end up in two binaries, the program and the service module it
-loads; there no file pair (Name.h and Name.cpp) includes, through others, one that
-includes it again: such a circle ties the halves together.
+include Qt, X11 or Wayland. A source file in a folder that PARTS does not know
+fails too. The mail kit's files end up in two binaries, the program and the
+service module it loads; there no file pair (Name.h and Name.cpp) includes,
+through others, one that includes it again: such a circle ties the halves
+together.
 In the parts UNPAIRED names, no two files include each other, a file and its
 header counting as one (CutLineLayout.cpp including TextViewWidget.h while
 TextViewWidget.cpp includes CutLineLayout.h). No two files of the platform share a
@@ -105,8 +106,8 @@ def short_name(part):
 SOURCE = (".h", ".cpp", ".c", ".inc", ".h.in")
 HEADER = (".h", ".inc", ".h.in")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
-# Qt's class headers (<QLabel>, <QtWidgets/QLabel>) and X11's.
-QT = re.compile(r"^(Q[A-Za-z0-9]*|Qt\w*/.*|qpa/.*|X11/.*|xcb/.*)$")
+# Qt's class headers (<QLabel>, <QtWidgets/QLabel>), X11's and Wayland's.
+QT = re.compile(r"^(Q[A-Za-z0-9]*|Qt\w*/.*|qpa/.*|X11/.*|xcb/.*|wayland-[\w-]*\.h)$")
 
 
 def part_of(relative):
@@ -158,7 +159,7 @@ def problems_in(source):
         for name in INCLUDE.findall(path.read_text(encoding="utf-8")):
             if QT.match(name):
                 if not qt:
-                    yield f"{relative}: includes {name} (Qt or X11)"
+                    yield f"{relative}: includes {name} (Qt, X11 or Wayland)"
                 continue
             other = owner.get(pathlib.PurePath(name).name)
             if other is not None and other != short_name(part) and other not in allowed:
