@@ -205,7 +205,7 @@ TEST(FlameCommand, HelpAndVersion)
 
 	const Result version = RunCommand({"--version"});
 	EXPECT_EQ(version.status, 0);
-	EXPECT_EQ(version.out, "vexomat-flame 1.0.1\n");
+	EXPECT_EQ(version.out, "vexomat-flame 1.1.0\n");
 }
 
 TEST(FlameCommand, SameSeedSameBytesAsTheEngine)
