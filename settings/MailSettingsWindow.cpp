@@ -497,8 +497,8 @@ bool MailSettingsWindow::SaveOverRepeats(const MailAccount& account)
 			continue;
 		}
 		const std::string value = account.ValueOf(key);
-		text += "\n" + key + " (lines " + where + "): " + (value.empty()
-			? std::string("none; every line of it goes") : "\"" + value + "\"");
+		text.append("\n").append(key).append(" (lines ").append(where).append("): ");
+		text += value.empty() ? std::string("none; every line of it goes") : "\"" + value + "\"";
 	}
 	return Tell(text, B_WARNING_ALERT, "Save", "Cancel") == 0;
 }

@@ -153,7 +153,7 @@ TEST(Accessibility, AFieldsTextIsOneAttributeRunFromEveryOffset)
 	window->AddChild(field);
 	app.RunScript([&] {
 		window->Show();
-		for (const QString text : {QStringLiteral("Yours truly"), QStringLiteral("x"), QString()}) {
+		for (const QString& text : {QStringLiteral("Yours truly"), QStringLiteral("x"), QString()}) {
 			SetTextAsAssistiveTechnology(field, text);
 			const auto runs = OnDisplay<std::vector<std::pair<int, int>>>([&] {
 				QAccessibleTextInterface* iface = InterfaceOf(field)->textInterface();

@@ -1,7 +1,6 @@
 #include "WindowWidget.h"
 
 #include <QAbstractButton>
-#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -23,7 +23,8 @@ std::size_t SequenceAt(const std::string& text, std::size_t at, char32_t* codePo
 	if (lead < 0x80) {
 		*codePoint = lead;
 		return 1;
-	} else if ((lead & 0xE0) == 0xC0) {
+	}
+	if ((lead & 0xE0) == 0xC0) {
 		length = 2, value = lead & 0x1F, least = 0x80;
 	} else if ((lead & 0xF0) == 0xE0) {
 		length = 3, value = lead & 0x0F, least = 0x800;

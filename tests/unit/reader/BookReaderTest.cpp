@@ -301,9 +301,8 @@ public:
 				const char c = quoted[at + k];
 				if (c != '\n') {
 					block += c;
-				} else if (at + k + 1 < quoted.size() && quoted[at + k + 1] == '\n') {
-					break;
-				} else if (fRandom() % 6 == 0) {
+				} else if ((at + k + 1 < quoted.size() && quoted[at + k + 1] == '\n')
+					|| fRandom() % 6 == 0) {
 					break;
 				} else {
 					block += "\n> ";
