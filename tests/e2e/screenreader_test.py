@@ -131,6 +131,11 @@ class ScreenReader(unittest.TestCase):
         self.step("Down", "1")
         self.step("Down", "2")
         self.step("Up", "1")
+        # The list opened: said with the item it is on; moving in it, and Escape back
+        # to the field as it was, a move in the list choosing nothing.
+        self.step("alt+Down", "List with 7 items.", "1.")
+        self.step("Down", "2.")
+        self.step("Escape", "Virtual PhDs combo box.", "1.")
         self.step("Tab", "Flame Style.", "Educated.", "selected radio button")
         self.step("Tab", "Flame Style.", "K-12.", "not selected radio button")
         self.step("Tab", "Flame Style.", "Cold Fusion.", "not selected radio button")
