@@ -187,14 +187,20 @@ class ScreenReader(unittest.TestCase):
         self.step("Escape", Window("VivadOvizid frame."), "Message body text.", rows[-1])
 
         # The mail settings by Tab, and what Save did, said wherever the focus is.
-        self.start(MAIL_SETTINGS, "Vexomat Mail Settings")
+        settings = self.start(MAIL_SETTINGS, "Vexomat Mail Settings")
         conf = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "vexomat", "mail.conf")
         self.step(None, Window("Vexomat Mail Settings frame."), "Your name text.")
         self.step("Tab", "Your address text.")
         self.step("Tab", "Sending by combo box.", "This machine's sendmail.")
+        sending_by = settings.control(settings.window("frame", "Vexomat Mail Settings"),
+                                      "combo box", "Sending by")
         # A menu field's new choice, made with the arrow keys on the closed field.
         self.step("Up", "SMTP over TLS")
         self.step("Down", "This machine's sendmail")
+        # Its list, opened by F4: the items are the field's children while it is closed.
+        self.step("F4", "List with %d items." % len(sending_by.children()),
+                  "This machine's sendmail.")
+        self.step("Escape", "Sending by combo box.", "This machine's sendmail.")
         self.step("Tab", "Send Test Mail push button.")
         self.step("Tab", "Save push button.")
         self.step("space", "notification Saved in %s." % conf)
