@@ -672,6 +672,81 @@ class ReadingTheBody(unittest.TestCase):
                 wait_until(lambda: self.row_at_caret() != before, what="Down from %r" % (before,))
                 self.assertEqual(self.row_at_caret(), row)
 
+    def check_pieces(self, kind, first, last, expected):
+        """The pieces (words or sentences) that hold the offsets first to last are
+        the texts expected: the piece at every offset holds it and is the piece at
+        each of its offsets, the pieces follow one another with nothing between, and
+        the pieces before and after an offset are its neighbours."""
+        text = self.body.fresh().queryText()
+        pieces = []
+        offset = first
+        while offset < last:
+            piece, start, end = text.getTextAtOffset(offset, kind)
+            self.assertTrue(start <= offset < end, (offset, start, end, piece))
+            self.assertEqual(piece, text.getText(start, end))
+            if pieces:
+                self.assertEqual(start, pieces[-1][2], "a gap or an overlap at %d" % offset)
+            pieces.append((piece, start, end))
+            offset = end
+        self.assertEqual([piece for piece, _, _ in pieces], expected)
+        for at, (_, start, end) in enumerate(pieces):
+            for inside in range(start, end):
+                self.assertEqual(text.getTextAtOffset(inside, kind), pieces[at],
+                                 "the piece at %d" % inside)
+                if at > 0:
+                    self.assertEqual(text.getTextBeforeOffset(inside, kind), pieces[at - 1],
+                                     "the piece before %d" % inside)
+                if at + 1 < len(pieces):
+                    self.assertEqual(text.getTextAfterOffset(inside, kind), pieces[at + 1],
+                                     "the piece after %d" % inside)
+
+    def test_the_body_is_read_by_words_and_sentences(self):
+        """A word runs to the next one, with the blanks and marks after it; a
+        sentence to the next one. Neither goes over a line break: a blank line is a
+        piece of its own."""
+        pyatspi = a11y()
+        body = ("Dear Bob,\n\nYour argument has all the structural integrity of a wet paper "
+                "bag. And every reply you send makes it wetter still!  Really?\n\nHave a "
+                "nice day.")
+        self.show(body)
+        cases = (
+            ("word", pyatspi.TEXT_BOUNDARY_WORD_START,
+             ["Dear ", "Bob,\n", "\n", "Your ", "argument ", "has ", "all ", "the ",
+              "structural ", "integrity ", "of ", "a ", "wet ", "paper ", "bag. ", "And ",
+              "every ", "reply ", "you ", "send ", "makes ", "it ", "wetter ", "still!  ",
+              "Really?\n", "\n", "Have ", "a ", "nice ", "day."]),
+            ("sentence", pyatspi.TEXT_BOUNDARY_SENTENCE_START,
+             ["Dear Bob,\n", "\n",
+              "Your argument has all the structural integrity of a wet paper bag. ",
+              "And every reply you send makes it wetter still!  ", "Really?\n", "\n",
+              "Have a nice day."]),
+        )
+        for name, kind, expected in cases:
+            with self.subTest(name):
+                self.check_pieces(kind, 0, len(body), expected)
+                text = self.body.fresh().queryText()
+                # Before the first piece and after the last there is none.
+                self.assertEqual(text.getTextBeforeOffset(0, kind)[1:], (0, 0))
+                self.assertEqual(text.getTextAfterOffset(len(body) - 1, kind)[1:],
+                                 (len(body), len(body)))
+
+    def test_a_long_line_is_read_by_whole_words_and_sentences_where_it_is_held_in_pieces(self):
+        pyatspi = a11y()
+        sentence = "Flames burn and more flames burn. "
+        line = sentence * (40000 // len(sentence) + 1)
+        self.show(line)
+        # The line is held in pieces of about 4096 characters, cut after a blank:
+        # three sentences round each of the first two cuts, and three far into the
+        # line, where the text looked in round an offset starts well after its start.
+        for at in (4096, 8192, 36000):
+            with self.subTest(at=at):
+                first = at - at % len(sentence) - len(sentence)
+                last = first + 3 * len(sentence)
+                self.check_pieces(pyatspi.TEXT_BOUNDARY_WORD_START, first, last,
+                                  [word + " " for word in sentence.split()] * 3)
+                self.check_pieces(pyatspi.TEXT_BOUNDARY_SENTENCE_START, first, last,
+                                  [sentence] * 3)
+
     def row_at_caret(self):
         pyatspi = a11y()
         text = self.body.fresh().queryText()

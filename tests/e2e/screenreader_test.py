@@ -22,6 +22,10 @@ from a11y_test import a11y, wait_until  # noqa: E402
 PROGRAM = MAIL_SETTINGS = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION_MARK = "VEXOMAT_SCREENREADER_SESSION"
+# The modifiers held while a chord's key is pressed (see ScreenReader.key). Not
+# Orca's own, which would repeat, nor Alt: Alt+Tab is the window manager's, and its
+# Tab never reaches Orca.
+HELD = {"ctrl", "shift"}
 UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*)'(?: ?\[?\{.*\}\]?)?$", re.M)
 
 # The body the composer is read by, set once the flame is in: a flame is drawn at
@@ -48,6 +52,10 @@ class Orca:
 
     def heard(self):
         return UTTERANCE.findall(self.read())
+
+    def pressed(self):
+        """How many key presses Orca has handled."""
+        return self.read().count("^^^^^ PROCESS ATSPI_KEY_PRESSED_EVENT")
 
     def idle(self):
         """Whether Orca has handled every event it has taken in. It learns of a key
@@ -96,9 +104,25 @@ class ScreenReader(unittest.TestCase):
         return started
 
     def key(self, names):
-        """Presses the keys (one, or several with blanks between, at once)."""
-        wait_until(self.orca.idle, what="Orca to handle what came before " + names)
-        self.assertEqual(self.desktop.run(["xdotool", "key"] + names.split()).returncode, 0)
+        """Presses the keys (one, or several with blanks between, one after another),
+        each once Orca has handled what came before it. The Control and Shift of a
+        chord are held until Orca has taken its key: pressed and let go at once,
+        ctrl+Home once reached Orca under load as Home alone, and it said the first
+        character, as for Home, instead of the line."""
+        for chord in names.split():
+            *held, key = chord.split("+")
+            wait_until(self.orca.idle, what="Orca to handle what came before " + chord)
+            if not held or not set(held) <= HELD:
+                self.assertEqual(self.desktop.run(["xdotool", "key", chord]).returncode, 0)
+                continue
+            taken = self.orca.pressed()
+            self.assertEqual(self.desktop.run(["xdotool", "keydown"] + held).returncode, 0)
+            wait_until(lambda: self.orca.pressed() >= taken + len(held),
+                       what="Orca to take " + "+".join(held))
+            self.assertEqual(self.desktop.run(["xdotool", "key", key]).returncode, 0)
+            wait_until(lambda: self.orca.pressed() >= taken + len(held) + 1,
+                       what="Orca to take " + chord)
+            self.assertEqual(self.desktop.run(["xdotool", "keyup"] + held[::-1]).returncode, 0)
 
     def step(self, key, *said):
         """Presses the key (none when None) and waits until Orca has said what it
@@ -131,6 +155,15 @@ class ScreenReader(unittest.TestCase):
         self.step("Down", "1")
         self.step("Down", "2")
         self.step("Up", "1")
+        # The list opened: said with the item it is on; moving in it, and Escape back
+        # to the field as it was, a move in the list choosing nothing. Then an item
+        # chosen in the list: the field again, with its new value, once.
+        self.step("alt+Down", "List with 7 items.", "1.")
+        self.step("Down", "2.")
+        self.step("Escape", "Virtual PhDs combo box.", "1.")
+        self.step("alt+Down", "List with 7 items.", "1.")
+        self.step("Down", "2.")
+        self.step("Return", "Virtual PhDs combo box.", "2.")
         self.step("Tab", "Flame Style.", "Educated.", "selected radio button")
         self.step("Tab", "Flame Style.", "K-12.", "not selected radio button")
         self.step("Tab", "Flame Style.", "Cold Fusion.", "not selected radio button")
@@ -182,14 +215,20 @@ class ScreenReader(unittest.TestCase):
         self.step("Escape", Window("VivadOvizid frame."), "Message body text.", rows[-1])
 
         # The mail settings by Tab, and what Save did, said wherever the focus is.
-        self.start(MAIL_SETTINGS, "Vexomat Mail Settings")
+        settings = self.start(MAIL_SETTINGS, "Vexomat Mail Settings")
         conf = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "vexomat", "mail.conf")
         self.step(None, Window("Vexomat Mail Settings frame."), "Your name text.")
         self.step("Tab", "Your address text.")
         self.step("Tab", "Sending by combo box.", "This machine's sendmail.")
+        sending_by = settings.control(settings.window("frame", "Vexomat Mail Settings"),
+                                      "combo box", "Sending by")
         # A menu field's new choice, made with the arrow keys on the closed field.
         self.step("Up", "SMTP over TLS")
         self.step("Down", "This machine's sendmail")
+        # Its list, opened by F4: the items are the field's children while it is closed.
+        self.step("F4", "List with %d items." % len(sending_by.children()),
+                  "This machine's sendmail.")
+        self.step("Escape", "Sending by combo box.", "This machine's sendmail.")
         self.step("Tab", "Send Test Mail push button.")
         self.step("Tab", "Save push button.")
         self.step("space", "notification Saved in %s." % conf)

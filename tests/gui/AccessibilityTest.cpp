@@ -6,6 +6,9 @@
 // choice made to a value the program replaced since gives way to what it holds.
 #include <Box.h>
 #include <CheckBox.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+#include <PopUpMenu.h>
 #include <RadioButton.h>
 #include <TextControl.h>
 #include <TextView.h>
@@ -13,7 +16,9 @@
 #include <Window.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QTextBlock>
@@ -171,6 +176,59 @@ TEST(Accessibility, AFieldsTextIsOneAttributeRunFromEveryOffset)
 				EXPECT_EQ(end, text.size()) << text.toStdString();
 			}
 		}
+	});
+}
+
+// A screen reader takes a focused object whose parent does not count it for one
+// that is gone: while a menu field's list is open, it is the field's child, after
+// its items; closed, the field's children are its items.
+TEST(Accessibility, AMenuFieldsOpenListIsItsChildAfterItsItems)
+{
+	TestApp app;
+	auto* window = new BWindow(BRect(100, 100, 300, 200), "Fields", B_TITLED_WINDOW, 0);
+	auto* menu = new BPopUpMenu("PhDs");
+	for (const char* label : {"0", "1", "2", "3"})
+		menu->AddItem(new BMenuItem(label, nullptr));
+	menu->ItemAt(2)->SetMarked(true);
+	auto* field = new BMenuField(BRect(10, 10, 190, 25), "PhD", "Virtual PhDs", menu);
+	window->AddChild(field);
+	app.RunScript([&] {
+		window->Show();
+		ASSERT_TRUE(Eventually([&] { return OnDisplay<bool>([&] {
+			return static_cast<QComboBox*>(WidgetOf(field)->focusProxy())->currentIndex() == 2;
+		}); }, "the field on its marked item"));
+		struct Seen {
+			int children = 0;
+			bool lastIsTheList = false;
+			int listIndex = -1;
+			bool listsParentIsTheField = false;
+		};
+		const auto look = [&](bool open) {
+			return OnDisplay<Seen>([&] {
+				auto* box = static_cast<QComboBox*>(WidgetOf(field)->focusProxy());
+				if (open)
+					box->showPopup();
+				else
+					box->hidePopup();
+				Seen seen;
+				QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+				QAccessibleInterface* list = QAccessible::queryAccessibleInterface(box->view());
+				seen.children = iface->childCount();
+				seen.lastIsTheList = iface->child(iface->childCount() - 1) == list;
+				seen.listIndex = iface->indexOfChild(list);
+				seen.listsParentIsTheField = list->parent() == iface;
+				return seen;
+			});
+		};
+		const Seen open = look(true);
+		EXPECT_EQ(open.children, 5);
+		EXPECT_TRUE(open.lastIsTheList);
+		EXPECT_EQ(open.listIndex, 4);
+		EXPECT_TRUE(open.listsParentIsTheField);
+		const Seen closed = look(false);
+		EXPECT_EQ(closed.children, 4);
+		EXPECT_FALSE(closed.lastIsTheList);
+		EXPECT_EQ(closed.listIndex, -1);
 	});
 }
 

@@ -128,13 +128,21 @@ QString MenuFieldAccessible::text(QAccessible::Text which) const
 	}
 }
 
+QAccessibleInterface* MenuFieldAccessible::OpenList() const
+{
+	QAbstractItemView* list = Menu()->view();
+	return list->isVisible() ? QAccessible::queryAccessibleInterface(list) : nullptr;
+}
+
 int MenuFieldAccessible::childCount() const
 {
-	return Menu()->count();
+	return Menu()->count() + (OpenList() != nullptr ? 1 : 0);
 }
 
 QAccessibleInterface* MenuFieldAccessible::child(int index) const
 {
+	if (index == Menu()->count())
+		return OpenList();
 	if (index < 0 || index >= Menu()->count())
 		return nullptr;
 	while (fItems.size() <= index) {
@@ -146,6 +154,8 @@ QAccessibleInterface* MenuFieldAccessible::child(int index) const
 
 int MenuFieldAccessible::indexOfChild(const QAccessibleInterface* item) const
 {
+	if (item != nullptr && item == OpenList())
+		return Menu()->count();
 	for (int i = 0; i < fItems.size() && i < Menu()->count(); i++) {
 		if (QAccessible::accessibleInterface(fItems[i]) == item)
 			return i;

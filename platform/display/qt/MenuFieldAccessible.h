@@ -3,7 +3,10 @@
 // children the menu's items whether or not the menu is open. Pressing or toggling
 // an item chooses it as a click on it does: the field shows it and the window is
 // told. Qt's own interface would name the field by its value and only mark an item
-// selected in the closed menu's list, which chooses nothing.
+// selected in the closed menu's list, which chooses nothing. While the menu is open,
+// its list follows the items as one more child: Qt gives the list the field for its
+// parent, and a screen reader takes a focused list its parent does not count for a
+// list that is gone, and says nothing of the menu opening.
 // This header includes Qt; only files of display/ include it.
 #pragma once
 
@@ -49,6 +52,8 @@ public:
 private:
 	QComboBox* Menu() const;
 	QString Chosen() const;
+	// The open menu's list; none while the menu is closed.
+	QAccessibleInterface* OpenList() const;
 
 	// The items' interfaces, made when first asked for and kept while the field is.
 	mutable QList<QAccessible::Id> fItems;

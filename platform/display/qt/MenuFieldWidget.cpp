@@ -23,6 +23,19 @@ class MenuBox : public QComboBox {
 public:
 	explicit MenuBox(QWidget* parent) : QComboBox(parent) {}
 
+	void showPopup() override
+	{
+		QComboBox::showPopup();
+		// Qt tells the list's focus after its current item's, and a screen reader
+		// then says the list alone: the item is told once more, as the focus.
+		QAbstractItemView* list = view();
+		if (QAccessible::isActive() && list->hasFocus() && list->currentIndex().isValid()) {
+			QAccessibleEvent current(list, QAccessible::Focus);
+			current.setChild(list->currentIndex().row());
+			QAccessible::updateAccessibility(&current);
+		}
+	}
+
 protected:
 	void keyPressEvent(QKeyEvent* event) override
 	{
