@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DroppedText.h"
 #include "X11Atoms.h"
 
 namespace display {
@@ -40,22 +41,6 @@ constexpr TextTarget kTextTargets[] = {
 bool IsTextFamily(const std::string& name)
 {
 	return name == "text/plain" || name.rfind("text/plain;", 0) == 0;
-}
-
-std::string Latin1ToUtf8(const std::vector<char>& bytes)
-{
-	std::string text;
-	text.reserve(bytes.size());
-	for (const char c : bytes) {
-		const auto byte = static_cast<unsigned char>(c);
-		if (byte < 0x80) {
-			text += c;
-		} else {
-			text += char(0xc0 | (byte >> 6));
-			text += char(0x80 | (byte & 0x3f));
-		}
-	}
-	return text;
 }
 
 // A list of links that names local files only: toolkits offer the names of
@@ -413,7 +398,7 @@ Dropped SelectionTransfer::Message()
 	}
 	if (text != nullptr && !files) {
 		if (text->kind == TextKind::Latin1 || text->gotType == XCB_ATOM_STRING) {
-			dropped.data.emplace_back("text/plain", Latin1ToUtf8(text->bytes));
+			dropped.data.emplace_back("text/plain", Latin1ToUtf8({text->bytes.data(), text->bytes.size()}));
 		} else {
 			dropped.data.emplace_back("text/plain",
 				std::string(text->bytes.data(), text->bytes.size()));

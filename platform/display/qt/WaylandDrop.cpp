@@ -43,6 +43,7 @@
 
 #include "Display.h"
 #include "DropOrder.h"
+#include "DroppedText.h"
 
 namespace display {
 
@@ -232,22 +233,6 @@ std::string TypeToRead(const std::vector<std::string>& offered, bool* latin1)
 		}
 	}
 	return {};
-}
-
-std::string Latin1ToUtf8(const std::string& bytes)
-{
-	std::string text;
-	text.reserve(bytes.size());
-	for (const char c : bytes) {
-		const auto byte = static_cast<unsigned char>(c);
-		if (byte < 0x80) {
-			text += c;
-		} else {
-			text += char(0xc0 | (byte >> 6));
-			text += char(0x80 | (byte & 0x3f));
-		}
-	}
-	return text;
 }
 
 // Dropped links as text: one a line, without the list's comments; nothing when
