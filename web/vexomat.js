@@ -30,6 +30,9 @@
 	let mailLinkFits = true;
 	const answeredIn = new Map();	// history entry number -> its flame's text answered and book
 	let entries = 0;
+	// Entries pushed before a reload outlive it with numbers this load hands out
+	// again; each entry carries the load that made it, so an older one is unknown.
+	const load = performance.timeOrigin;
 	const chooser = page("book");
 	// The books the page holds, by the name an address gives them: the compiled
 	// one, and each written one as its file's bytes, read when first chosen.
@@ -271,11 +274,12 @@
 	function newEntry(request) {
 		entries += 1;
 		answeredIn.set(entries, {text: request.text, book: request.book});
-		return {entry: entries};
+		return {load: load, entry: entries};
 	}
 
 	function knownEntry() {
-		return history.state !== null ? answeredIn.get(history.state.entry) : undefined;
+		return history.state !== null && history.state.load === load
+			? answeredIn.get(history.state.entry) : undefined;
 	}
 
 	function entryFor(request) {
@@ -305,6 +309,14 @@
 		});
 	}
 
+	function clearFlame() {
+		body.value = "";
+		page("address-note").hidden = true;
+		page("book-note").hidden = true;
+		note.textContent = "";
+		updateMailLink();
+	}
+
 	function openAddress() {
 		const known = knownEntry();
 		if (known !== undefined)
@@ -316,6 +328,7 @@
 		if (request instanceof Error) {
 			note.textContent = request.message;
 		} else if (request !== null && request.seed === null) {
+			clearFlame();
 			setControls(request);
 			note.textContent = "This address has options but no seed, so it names no flame: "
 				+ "press \"Flame that asshole\" for one with them.";
@@ -326,11 +339,7 @@
 			show(request, false);
 		} else {
 			// Back to before the first flame.
-			body.value = "";
-			page("address-note").hidden = true;
-			page("book-note").hidden = true;
-			note.textContent = "";
-			updateMailLink();
+			clearFlame();
 		}
 	}
 

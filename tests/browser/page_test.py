@@ -446,6 +446,12 @@ class PageTest(unittest.TestCase):
         self.open("#style=k12&titles=2")
         self.assertEqual((self.driver.find_element(By.ID, "k12").is_selected(), self.value("titles")),
                          (True, "2"))
+        # A flame shown before goes with it: the address names none.
+        self.open("#seed=5")
+        self.wait(lambda: self.value("body"), "the flame of seed 5")
+        self.driver.execute_script("location.hash = arguments[0]", "#style=k12")
+        self.wait(lambda: self.note(), "the page to say the seed is missing")
+        self.assertEqual((self.note(), self.value("body")), (no_seed, ""))
 
     def test_a_book_by_name_gives_the_command_lines_flames(self):
         cases = [  # (seed, address fields, vexomat-flame arguments)
