@@ -93,13 +93,6 @@ void AddLink(Out& out, const MailtoFields& fields)
 
 }	// namespace
 
-std::string PercentEncoded(const std::string& text)
-{
-	LinkText out;
-	AddEncoded(out, text, false);
-	return out.Take();
-}
-
 std::string MailtoUrl(const MailtoFields& fields)
 {
 	LinkText out;

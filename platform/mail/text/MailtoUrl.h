@@ -25,9 +25,6 @@ struct MailtoFields {
 // length bounds its link too.
 constexpr std::size_t kMaxMailtoBytes = 130000;
 
-// text with every byte outside A-Z a-z 0-9 - . _ ~ written as %XX.
-std::string PercentEncoded(const std::string& text);
-
 // The whole link, "mailto:" included.
 std::string MailtoUrl(const MailtoFields& fields);
 // Its length in bytes, counted without making it.
