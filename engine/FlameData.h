@@ -58,6 +58,7 @@ public:
 	}
 
 	int BodiesHandedOut() const { return index; }
+	// One of the first kShortList bodies handed out (only those are listed).
 	int BodyAt(int n) const { return ids[n]; }
 
 	static const char* const Pro_Intro[];
@@ -120,8 +121,8 @@ private:
 	void Mark(int row) { fMarks[row / 64] |= std::uint64_t(1) << (row % 64); }
 
 	const PhraseStyle& fStyle;
-	// Only the first index entries are ever read.
-	int ids[kMostRows];
+	// The first bodies handed out; past kShortList of them fMarks alone says which.
+	int ids[kShortList];
 	// One bit a row, cleared and read only once fMarked, when index has reached
 	// kShortList: a flame that needs no more than the list sets nothing aside.
 	std::uint64_t fMarks[(kMostRows + 63) / 64];
@@ -134,10 +135,11 @@ template <class Random> const char* FlameData::GetBody(Random& random)
 	const int row = random() % table.length;
 	if (HandedOut(row))
 		return nullptr;
-	// A table never has more rows than the list has room for, so once every row
-	// was handed out each further draw is a repeat: nothing is written past the end.
+	// Past the short list the marks alone keep what was handed out.
 	if (fMarked)
 		Mark(row);
-	ids[index++] = row;
+	if (index < kShortList)
+		ids[index] = row;
+	index++;
 	return table.rows[row];
 }
