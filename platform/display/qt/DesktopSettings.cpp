@@ -78,8 +78,7 @@ DesktopSettings::DesktopSettings(const QPalette& themePalette)
 {
 	if (!IsQtDefault(themePalette))
 		fChoice.palette = themePalette;
-	ColourScheme::Set(ColourScheme::From(fChoice));
-	WidgetRegistry::Get().Recolour();
+	Show();
 	if (!HasSessionBus())
 		return;
 	QDBusConnection bus = QDBusConnection::sessionBus();
