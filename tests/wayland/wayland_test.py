@@ -410,9 +410,10 @@ class DropsFromOtherPrograms(unittest.TestCase):
                   lambda: "accepted" in self.gtk_said.all()[said:])
         return said
 
-    def drop_from_qt(self, first_line, size=0):
+    def drop_from_qt(self, first_line, size=0, urls=None):
         self.write_text(first_line, size)
-        source = spawn([QT_SOURCE, "--text-file", self.text_file],
+        offers = ["--urls"] + urls if urls is not None else ["--text-file", self.text_file]
+        source = spawn([QT_SOURCE] + offers,
                        env=dict(self.sway.env, QT_QPA_PLATFORM="wayland"),
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         said = Lines(source.stderr)
@@ -451,6 +452,15 @@ class DropsFromOtherPrograms(unittest.TestCase):
                 drop(first_line, size)
                 self.assert_reply_quotes(before, first_line)
         self.assertEqual(self.app_errors.all(), [])
+
+    def test_links_alone_carry_no_text(self):
+        # As on X11: a drop of links with no text beside them gets no reply; the
+        # text dropped next is the one answered.
+        before = self.flames()
+        self.drop_from_qt("unused", urls=["https://example.org/a", "file:///etc/hostname"])
+        self.drop_from_qt("A line dropped after the links.")
+        self.assert_reply_quotes(before, "A line dropped after the links.")
+        self.assertEqual(self.flames(), before + 1)
 
     def test_a_gtk_source_is_asked_for_one_text_type_only(self):
         # GTK offers DELETE and text types it does not serve; only the best is asked

@@ -220,14 +220,15 @@ wl_data_offer* DroppedOffer()
 }
 
 // The one type to read of what is offered, and whether it is Latin-1; empty
-// when nothing offered is text.
+// when nothing offered is text. A link list offered with no text beside it is
+// links alone, which carry no text either.
 std::string TypeToRead(const std::vector<std::string>& offered, bool* latin1)
 {
 	*latin1 = false;
-	if (std::find(offered.begin(), offered.end(), kUriList) != offered.end())
-		return kUriList;
 	for (const TextType& type : kTextTypes) {
 		if (std::find(offered.begin(), offered.end(), type.name) != offered.end()) {
+			if (std::find(offered.begin(), offered.end(), kUriList) != offered.end())
+				return kUriList;
 			*latin1 = type.latin1;
 			return type.name;
 		}

@@ -60,12 +60,20 @@ bool DroppedText(const QMimeData& data, QByteArray* text)
 	return false;
 }
 
+constexpr const char* kWaylandTextFormats[] = {"text/plain;charset=utf-8", "UTF8_STRING",
+	"text/plain", "STRING", "TEXT"};
+
 // The same from another program on Wayland, where Qt waits up to a second for
 // each type the source offers and does not serve: exactly one type is asked for,
-// the link list when there is one (local files only: no text), else the best
-// text type offered.
+// the link list when there is one beside a text (local files only: no text), else
+// the best text type offered; links alone carry no text.
 bool DroppedTextOnWayland(const QMimeData& data, QByteArray* text)
 {
+	const bool offersText = std::any_of(std::begin(kWaylandTextFormats),
+		std::end(kWaylandTextFormats),
+		[&](const char* format) { return data.hasFormat(QString::fromLatin1(format)); });
+	if (!offersText)
+		return false;
 	if (data.hasFormat(QStringLiteral("text/uri-list"))) {
 		const QList<QUrl> urls = data.urls();
 		text->clear();
@@ -74,8 +82,7 @@ bool DroppedTextOnWayland(const QMimeData& data, QByteArray* text)
 		return !text->isEmpty() && !std::all_of(urls.begin(), urls.end(),
 			[](const QUrl& url) { return url.isLocalFile(); });
 	}
-	for (const char* format : {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
-			"STRING", "TEXT"}) {
+	for (const char* format : kWaylandTextFormats) {
 		if (!data.hasFormat(QString::fromLatin1(format)))
 			continue;
 		*text = data.data(QString::fromLatin1(format));
