@@ -220,8 +220,12 @@ def selected_contrast(focused, plain, rect):
     ground = ranked[0][0]
     spots = [at for at, c in focused.region(rect) if c == ground]
     xs, ys = [x for x, _ in spots], [y for _, y in spots]
-    return text_contrast(focused, Rect(min(xs), min(ys), max(xs) - min(xs) + 1,
-                                       max(ys) - min(ys) + 1))
+    box = Rect(min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+    # Without a plain look the second commonest colour is a selection only when it
+    # fills one row across; anything else (the text itself) is no selection shown.
+    if plain is None and not (box.h <= rect.h / 2 and box.w >= rect.w / 2):
+        return 1.0, ground, None
+    return text_contrast(focused, box)
 
 
 def extents(node):
