@@ -113,7 +113,13 @@ class ScreenReader(unittest.TestCase):
             *held, key = chord.split("+")
             wait_until(self.orca.idle, what="Orca to handle what came before " + chord)
             if not held or not set(held) <= HELD:
+                taken = self.orca.pressed()
                 self.assertEqual(self.desktop.run(["xdotool", "key", chord]).returncode, 0)
+                # The window manager keeps Alt's chords (Alt+Tab) from the program,
+                # so Orca never hears their key; every other key it takes in turn.
+                if "alt" not in held:
+                    wait_until(lambda: self.orca.pressed() >= taken + len(held) + 1,
+                               what="Orca to take " + chord)
                 continue
             taken = self.orca.pressed()
             self.assertEqual(self.desktop.run(["xdotool", "keydown"] + held).returncode, 0)
