@@ -18,10 +18,13 @@ echo "|---|---|---|---|---|"
 # Start-up: first frame and peak RSS against a minimal Qt window with one line edit,
 # on X11 and, where weston is installed, on Wayland (and, for scale, against a
 # window with a label and the options window's form built in plain Qt).
-if [ -x "$build/bin/bench-map-watch" ] && "$top/bench/startup.sh" "$build" "$runs" >"$work/startup" 2>/dev/null; then
-	/usr/bin/python3 - "$work/startup" <<'PY'
-import re, sys
-text = open(sys.argv[1]).read()
+# A run that painted no frame shows as a row of its own, and its figures n/a.
+if [ -x "$build/bin/bench-map-watch" ]; then
+	"$top/bench/startup.sh" "$build" "$runs" >"$work/startup" 2>&1
+fi
+/usr/bin/python3 - "$work/startup" <<'PY'
+import os, re, sys
+text = open(sys.argv[1]).read() if os.path.exists(sys.argv[1]) else ""
 v = re.search(r"vexomat: start-up to mapped ([\d.]+) ms, to first frame ([\d.]+) ms, "
               r"peak RSS ([\d.]+) MiB to the first frame, ([\d.]+) MiB over the run", text)
 def reference(what):
@@ -30,30 +33,28 @@ def reference(what):
 e = reference("Qt window with a line edit")
 q = reference("Qt window with a label")
 f = reference("the same form in plain Qt")
-def row(what, a, b, unit, target):
-    print(f"| {what} | {a / b:.2f} | {a:.1f} {unit} | {b:.1f} {unit} | {target} |")
-row("X11: start to options window mapped / minimal Qt window with a line edit", float(v[1]), float(e[1]), "ms", "(shown)")
-row("X11: start to first painted frame / minimal Qt window with a line edit", float(v[2]), float(e[2]), "ms", "<= 1.05")
-row("X11: peak RSS to the first frame / minimal Qt window with a line edit", float(v[3]), float(e[3]), "MiB", "<= 1.10")
-row("X11: peak RSS over the run, quit after the first frame / minimal Qt window with a line edit", float(v[4]), float(e[4]), "MiB", "(shown)")
 w = re.search(r"wayland: vexomat first frame ([\d.]+) ms, ([\d.]+) MiB; Qt window with a line edit "
               r"first frame ([\d.]+) ms, ([\d.]+) MiB", text)
-if w:
-    row("Wayland: start to first painted frame / minimal Qt window with a line edit", float(w[1]), float(w[3]), "ms", "<= 1.05")
-    row("Wayland: peak RSS to the first frame / minimal Qt window with a line edit", float(w[2]), float(w[4]), "MiB", "<= 1.10")
-else:
-    print("| Wayland: start to first painted frame / minimal Qt window with a line edit | n/a | n/a | n/a | <= 1.05 |")
-    print("| Wayland: peak RSS to the first frame / minimal Qt window with a line edit | n/a | n/a | n/a | <= 1.10 |")
-row("(for scale) X11: first painted frame / minimal Qt window with a label", float(v[2]), float(q[2]), "ms", "")
-row("(for scale) X11: first painted frame / the same form in plain Qt", float(v[2]), float(f[2]), "ms", "")
-row("(for scale) X11: peak RSS / the same form in plain Qt", float(v[3]), float(f[3]), "MiB", "")
+def row(what, a, b, unit, target):
+    if a is None:
+        print(f"| {what} | n/a | n/a | n/a | {target} |")
+    else:
+        print(f"| {what} | {float(a) / float(b):.2f} | {float(a):.1f} {unit} | {float(b):.1f} {unit} | {target} |")
+def pick(match, group):
+    return match[group] if match and v else None
+edit = "minimal Qt window with a line edit"
+row(f"X11: start to options window mapped / {edit}", pick(v, 1), pick(e, 1), "ms", "(shown)")
+row(f"X11: start to first painted frame / {edit}", pick(v, 2), pick(e, 2), "ms", "<= 1.05")
+row(f"X11: peak RSS to the first frame / {edit}", pick(v, 3), pick(e, 3), "MiB", "<= 1.10")
+row(f"X11: peak RSS over the run, quit after the first frame / {edit}", pick(v, 4), pick(e, 4), "MiB", "(shown)")
+row(f"Wayland: start to first painted frame / {edit}", w and w[1], w and w[3], "ms", "<= 1.05")
+row(f"Wayland: peak RSS to the first frame / {edit}", w and w[2], w and w[4], "MiB", "<= 1.10")
+row("(for scale) X11: first painted frame / minimal Qt window with a label", pick(v, 2), pick(q, 2), "ms", "")
+row("(for scale) X11: first painted frame / the same form in plain Qt", pick(v, 2), pick(f, 2), "ms", "")
+row("(for scale) X11: peak RSS / the same form in plain Qt", pick(v, 3), pick(f, 3), "MiB", "")
+for line in re.findall(r"^(?:failed: .*|weston did not start.*)$", text, re.M):
+    print(f"| start-up: {line} | failed | | | |")
 PY
-else
-	na "X11: start to first painted frame / minimal Qt window with a line edit" "<= 1.05"
-	na "X11: peak RSS to the first frame / minimal Qt window with a line edit" "<= 1.10"
-	na "Wayland: start to first painted frame / minimal Qt window with a line edit" "<= 1.05"
-	na "Wayland: peak RSS to the first frame / minimal Qt window with a line edit" "<= 1.10"
-fi
 
 # Engine floors (bench/engine.sh prints rows of this same table).
 if [ -x "$top/bench/engine.sh" ] && "$top/bench/engine.sh" "$build" >"$work/engine" 2>/dev/null; then

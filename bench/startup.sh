@@ -39,34 +39,50 @@ if command -v weston >/dev/null; then
     [ -S "$XDG_RUNTIME_DIR/vexomat-bench" ] && break
     sleep 0.05
   done
+  [ -S "$XDG_RUNTIME_DIR/vexomat-bench" ] || echo "weston did not start: no Wayland rows" >&2
   on_wayland() { env -u DISPLAY WAYLAND_DISPLAY=vexomat-bench QT_QPA_PLATFORM=wayland "$@"; }
   for ((i = 0; i < runs; i++)); do
     echo "wl-vexomat $(on_wayland "$build/bin/bench-map-watch" Vexomat "$build/bin/vexomat" 2>/dev/null)" >>"$results"
     echo "wl-qt-edit $(on_wayland "$build/bin/bench-map-watch" Vexomat "$build/bin/bench-qt-minimal" --line-edit 2>/dev/null)" >>"$results"
   done
 fi
-/usr/bin/python3 - "$results" <<'PY'
+status=0
+/usr/bin/python3 - "$results" <<'PY' || status=$?
 import statistics, sys
-rows = [line.split() for line in open(sys.argv[1]) if len(line.split()) == 5]
+every = [line.split() for line in open(sys.argv[1])]
+# A run that painted no frame (the program failed to start) counts in no median;
+# it is named below, and the whole benchmark fails.
+rows = [r for r in every if len(r) == 5 and int(r[2]) >= 0]
+failed = {}
+for r in every:
+    if r not in rows:
+        failed[r[0]] = failed.get(r[0], 0) + 1
 def med(name, col):
     return statistics.median(int(r[col]) for r in rows if r[0] == name)
 n = sum(1 for r in rows if r[0] == "qt")
 print(f"runs each: {n}")
-t_v, p_v, m_v, r_v = (med("vexomat", c) for c in (1, 2, 3, 4))
-print(f"vexomat: start-up to mapped {t_v/1000:.1f} ms, to first frame {p_v/1000:.1f} ms, "
-      f"peak RSS {m_v/1024:.1f} MiB to the first frame, {r_v/1024:.1f} MiB over the run")
-for name, what in (("qt", "empty Qt window"), ("qt-label", "Qt window with a label"),
-                   ("qt-edit", "Qt window with a line edit"),
-                   ("qt-form", "the same form in plain Qt")):
-    t, p, m, r = (med(name, c) for c in (1, 2, 3, 4))
-    print(f"{what}: mapped {t/1000:.1f} ms, first frame {p/1000:.1f} ms, {m/1024:.1f} MiB, "
-          f"{r/1024:.1f} MiB over the run; vexomat / it: mapped {t_v/t:.2f}, "
-          f"first frame {p_v/p:.2f}, RSS {m_v/m:.2f}, over the run {r_v/r:.2f}")
-if any(r[0] == "wl-vexomat" for r in rows):
+names = {r[0] for r in rows}
+if {"vexomat", "qt", "qt-label", "qt-edit", "qt-form"} <= names:
+    t_v, p_v, m_v, r_v = (med("vexomat", c) for c in (1, 2, 3, 4))
+    print(f"vexomat: start-up to mapped {t_v/1000:.1f} ms, to first frame {p_v/1000:.1f} ms, "
+          f"peak RSS {m_v/1024:.1f} MiB to the first frame, {r_v/1024:.1f} MiB over the run")
+    for name, what in (("qt", "empty Qt window"), ("qt-label", "Qt window with a label"),
+                       ("qt-edit", "Qt window with a line edit"),
+                       ("qt-form", "the same form in plain Qt")):
+        t, p, m, r = (med(name, c) for c in (1, 2, 3, 4))
+        print(f"{what}: mapped {t/1000:.1f} ms, first frame {p/1000:.1f} ms, {m/1024:.1f} MiB, "
+              f"{r/1024:.1f} MiB over the run; vexomat / it: mapped {t_v/t:.2f}, "
+              f"first frame {p_v/p:.2f}, RSS {m_v/m:.2f}, over the run {r_v/r:.2f}")
+if {"wl-vexomat", "wl-qt-edit"} <= names:
     _, p_v, m_v, _ = (med("wl-vexomat", c) for c in (1, 2, 3, 4))
     _, p, m, _ = (med("wl-qt-edit", c) for c in (1, 2, 3, 4))
     print(f"wayland: vexomat first frame {p_v/1000:.1f} ms, {m_v/1024:.1f} MiB; Qt window with a "
           f"line edit first frame {p/1000:.1f} ms, {m/1024:.1f} MiB; vexomat / it: first frame "
           f"{p_v/p:.2f}, RSS {m_v/m:.2f}")
+for name, count in sorted(failed.items()):
+    print(f"failed: {name}: {count} of {count + sum(1 for r in rows if r[0] == name)} runs "
+          f"painted no frame")
+sys.exit(1 if failed else 0)
 PY
 rm -f "$results"
+exit $status

@@ -291,6 +291,42 @@ class WaylandSession(unittest.TestCase):
         self.assertIn("Wayland connection broke", err)
 
 
+class SeatlessCompositor(unittest.TestCase):
+    """A compositor with no seat at all (weston headless, no input devices, as a
+    kiosk or a test rig has): the program still starts, paints and ends well."""
+
+    def test_the_program_runs_where_no_seat_is_offered(self):
+        if shutil.which("weston") is None:
+            self.skipTest("weston is not installed (scripts/setup installs it)")
+        tmp = tempfile.mkdtemp(prefix="vexomat-weston-")
+        self.addCleanup(remove_work_folder, tmp)
+        runtime = os.path.join(tmp, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        env.update(XDG_RUNTIME_DIR=runtime, HOME=tmp, XDG_CONFIG_HOME=os.path.join(tmp, ".config"))
+        with open(os.path.join(tmp, "weston.log"), "wb") as log:
+            weston = spawn(["weston", "--backend=headless-backend.so", "--use-pixman",
+                            "--socket=seatless", "--idle-time=0"], env=env,
+                           stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        self.addCleanup(lambda: (weston.kill(), weston.wait()))
+        wait_until(lambda: weston.poll() is not None or os.path.exists(os.path.join(runtime, "seatless")),
+                   "weston's socket")
+        self.assertIsNone(weston.poll(), "weston ended")
+        painted, told = os.pipe()
+        app = spawn([PROGRAM], env=dict(env, WAYLAND_DISPLAY="seatless",
+                                        VEXOMAT_FIRST_PAINT_FD=str(told)),
+                    pass_fds=(told,), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE, text=True)
+        os.close(told)
+        with os.fdopen(painted) as frame:
+            # Empty only if the program ended before its first frame.
+            self.assertTrue(frame.readline().strip(), "no first frame")
+        app.terminate()
+        out, err = app.communicate(timeout=TIMEOUT)
+        self.assertEqual((app.returncode, err), (0, ""))
+
+
 def start_xvfb(tmp):
     read_fd, write_fd = os.pipe()
     xvfb = spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",

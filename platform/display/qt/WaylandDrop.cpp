@@ -84,6 +84,10 @@ struct Drops {
 	wl_event_queue* queue = nullptr;
 	wl_registry* registry = nullptr;
 	wl_data_device_manager* manager = nullptr;
+	// A seat of our own, bound on our queue: Qt's is asked for nothing. A
+	// compositor may offer none (a headless one, a kiosk), and Qt has no input
+	// device to name then.
+	wl_seat* seat = nullptr;
 	bool everyDeviceHearsDrags = false;
 	wl_data_device* device = nullptr;
 	QMetaObject::Connection dispatching;
@@ -190,6 +194,9 @@ void OnGlobal(void*, wl_registry* registry, uint32_t name, const char* interface
 		drops.manager = static_cast<wl_data_device_manager*>(wl_registry_bind(registry, name,
 			&wl_data_device_manager_interface, std::min<uint32_t>(version, 3)));
 	}
+	// Version 1: its events, which no one listens to, are the fewest.
+	if (drops.seat == nullptr && std::strcmp(interface, wl_seat_interface.name) == 0)
+		drops.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
 }
 
 void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
@@ -336,8 +343,7 @@ void WaylandWatchDrops()
 	if (native == nullptr)
 		return;
 	auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
-	auto* seat = static_cast<wl_seat*>(native->nativeResourceForIntegration("wl_seat"));
-	if (display == nullptr || seat == nullptr)
+	if (display == nullptr)
 		return;
 	drops.display = display;
 	drops.queue = wl_display_create_queue(display);
@@ -349,11 +355,11 @@ void WaylandWatchDrops()
 	wl_proxy_wrapper_destroy(wrapper);
 	wl_registry_add_listener(drops.registry, &kRegistryListener, nullptr);
 	wl_display_roundtrip_queue(display, drops.queue);
-	if (drops.manager == nullptr || !drops.everyDeviceHearsDrags) {
+	if (drops.manager == nullptr || drops.seat == nullptr || !drops.everyDeviceHearsDrags) {
 		WaylandEndDrops();
 		return;
 	}
-	drops.device = wl_data_device_manager_get_data_device(drops.manager, seat);
+	drops.device = wl_data_device_manager_get_data_device(drops.manager, drops.seat);
 	wl_data_device_add_listener(drops.device, &kDeviceListener, nullptr);
 	wl_display_flush(display);
 	// Qt reads the connection; what it reads for this queue is handled whenever
@@ -440,6 +446,8 @@ void WaylandEndDrops()
 	}
 	if (drops.manager != nullptr)
 		wl_data_device_manager_destroy(drops.manager);
+	if (drops.seat != nullptr)
+		wl_seat_destroy(drops.seat);
 	if (drops.registry != nullptr)
 		wl_registry_destroy(drops.registry);
 	if (drops.display != nullptr)
