@@ -30,6 +30,7 @@ Usage: theme_test.py PROGRAM MAIL-SETTINGS SMTP-SERVER QT-PROGRAM OUTPUT-FOLDER
 import collections
 import os
 import re
+import signal
 import subprocess
 import sys
 import unittest
@@ -662,6 +663,41 @@ class Themes(unittest.TestCase):
             look.plain_qt = look.window_colour_of([QT_PROGRAM, "--text", "plain"],
                                                   "vexomat-drag-source")
         return look
+
+    def test_a_running_portal_is_heard_before_the_first_frame(self):
+        """The program is held still the moment it has drawn its first frame: the
+        options window shows the portal's dark preference already."""
+        self.portal.set(PORTAL["portal-dark"])
+        env = dict(self.desktop.env,
+                   XDG_CONFIG_HOME=os.path.join(self.desktop.tmp, "first-frame", "config"))
+        env.pop("QT_QPA_PLATFORMTHEME", None)
+        os.makedirs(env["XDG_CONFIG_HOME"])
+        look = Look(env)
+        painted, told = os.pipe()
+        process = subprocess.Popen([PROGRAM], env=dict(env, VEXOMAT_FIRST_PAINT_FD=str(told)),
+                                   pass_fds=(told,), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        os.close(told)
+        try:
+            with os.fdopen(painted) as frame:
+                self.assertTrue(frame.readline().strip(), "no first frame")
+            process.send_signal(signal.SIGSTOP)
+
+            def options():
+                ids = look.run(["xdotool", "search", "--onlyvisible", "--name", "^Vexomat$"])
+                return ids.stdout.split()[0] if ids.stdout.split() else None
+            rect = look.geometry(wait_until(options, what="the options window"))
+            at = (rect.x + 2, rect.y + rect.h - 3)
+            # Stopped, it draws nothing more: the first frame reaches the screen
+            # in the portal's colours, or the wait runs out.
+            ground = SCHEME_GROUND["portal-dark"]["window"]
+            wait_until(lambda: Shot(env).pixel(*at) == ground,
+                       what="the first frame in the portal's colours %s" % (ground,))
+        finally:
+            process.send_signal(signal.SIGCONT)
+            process.terminate()
+            process.wait(30)
+            self.portal.set({})
 
     def test_each_scheme_reaches_a_plain_qt_program(self):
         for scheme, look in self.looks.items():

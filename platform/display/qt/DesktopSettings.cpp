@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
@@ -13,6 +12,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "WidgetRegistry.h"
 
@@ -57,6 +57,13 @@ bool HasSessionBus()
 	return runtime != nullptr && QFileInfo::exists(QString::fromUtf8(runtime) + "/bus");
 }
 
+// The one made at the start, while it lives.
+DesktopSettings*& TheSettings()
+{
+	static DesktopSettings* settings = nullptr;
+	return settings;
+}
+
 // A setting's value, however many variants the portal wraps it in.
 QVariant Unwrapped(QVariant value)
 {
@@ -88,20 +95,48 @@ DesktopSettings::DesktopSettings(const QPalette& themePalette)
 	qRegisterMetaType<QDBusVariant>();
 	bus.connect(kPortal, kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
 		SLOT(SettingChanged(QString, QString, QDBusVariant)));
-	QDBusMessage readAll = QDBusMessage::createMethodCall(kPortal, kPortalPath, kSettings,
+	fReadAll = QDBusMessage::createMethodCall(kPortal, kPortalPath, kSettings,
 		QStringLiteral("ReadAll"));
-	readAll << QStringList{kAppearance, kAccessibility};
-	// A portal that runs already answers before the first window is drawn, which then
-	// never shows in other colours first; one that must be started (or is slow)
-	// answers when it can.
-	if (bus.interface()->isServiceRegistered(kPortal).value()) {
-		const QDBusMessage reply = bus.call(readAll, QDBus::Block, kPromptMs);
-		if (reply.type() == QDBusMessage::ReplyMessage) {
-			Read(reply);
-			return;
-		}
+	fReadAll << QStringList{kAppearance, kAccessibility};
+	// Asked first of a portal that runs already, without starting one: the bus
+	// says at once when none runs. A running one answers while the windows are
+	// built, before the first is drawn (AwaitPortal); one that must be started,
+	// or is slow, answers when it can.
+	QDBusMessage prompt = fReadAll;
+	prompt.setAutoStartService(false);
+	fPrompt = bus.asyncCall(prompt, kPromptMs);
+	auto* call = new QDBusPendingCallWatcher(*fPrompt, this);
+	connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+		done->deleteLater();
+		TakePrompt();
+	});
+	TheSettings() = this;
+}
+
+DesktopSettings::~DesktopSettings()
+{
+	TheSettings() = nullptr;
+}
+
+void DesktopSettings::AwaitPortal()
+{
+	DesktopSettings* settings = TheSettings();
+	if (settings == nullptr || !settings->fPrompt)
+		return;
+	settings->fPrompt->waitForFinished();
+	settings->TakePrompt();
+}
+
+void DesktopSettings::TakePrompt()
+{
+	if (!fPrompt)
+		return;
+	const QDBusMessage reply = std::exchange(fPrompt, std::nullopt)->reply();
+	if (reply.type() == QDBusMessage::ReplyMessage) {
+		Read(reply);
+		return;
 	}
-	auto* call = new QDBusPendingCallWatcher(bus.asyncCall(readAll), this);
+	auto* call = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(fReadAll), this);
 	connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
 		done->deleteLater();
 		Read(done->reply());

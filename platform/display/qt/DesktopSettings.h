@@ -6,14 +6,16 @@
 // This header includes Qt; only files of display/ include it.
 #pragma once
 
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QObject>
 #include <QPalette>
 #include <QString>
 
-#include "ColourScheme.h"
+#include <optional>
 
-class QDBusMessage;
+#include "ColourScheme.h"
 
 namespace display {
 
@@ -24,10 +26,18 @@ public:
 	// Shows the windows in the theme's colours, and asks the portal for the rest.
 	// Lives as long as the application object, its parent.
 	static void Start(const QPalette& themePalette);
+	// Before the first window shows: the answer of a portal that was running at
+	// the start, awaited for what is left of its wait, so that no window shows in
+	// other colours first. The windows are built meanwhile.
+	static void AwaitPortal();
+
+	~DesktopSettings() override;
 
 private:
 	explicit DesktopSettings(const QPalette& themePalette);
 
+	// The answer to the first ReadAll, asked of a portal only if it runs.
+	void TakePrompt();
 	// The portal's answer to ReadAll.
 	void Read(const QDBusMessage& reply);
 	// The portal's signal of a setting changed.
@@ -38,6 +48,9 @@ private:
 	void Show();
 
 	ColourScheme::Choice fChoice;
+	QDBusMessage fReadAll;
+	// Until the first answer is taken.
+	std::optional<QDBusPendingCall> fPrompt;
 };
 
 }

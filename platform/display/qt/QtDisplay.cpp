@@ -5,6 +5,8 @@
 #include "QtDisplay.h"
 
 #include <dirent.h>
+#include <pthread.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -147,12 +149,27 @@ void ToStandardError(QtMsgType, const QMessageLogContext&, const QString& messag
 // first time a font is asked for, which is on the main thread in the middle of the
 // first window's layout. Started before Qt is made, that reading runs on a thread
 // of its own while Qt loads its plugins and connects; the caller joins it before
-// anything is laid out (and when there is no display after all). Without a thread
-// to spare, fonts load as before.
+// anything is laid out (and when there is no display after all). The thread keeps
+// off the processor the main thread is on: Qt's start is hundreds of short waits
+// for the display server, and a reading that took each of those turns on the main
+// thread's processor would cost it as much as reading on the main thread does.
+// With no other processor to run on, fonts load as before.
 std::jthread LoadFontConfiguration()
 {
+	cpu_set_t others;
+	CPU_ZERO(&others);
+	const int current = sched_getcpu();
+	if (current < 0 || sched_getaffinity(0, sizeof others, &others) != 0)
+		return std::jthread();
+	CPU_CLR(current, &others);
+	if (CPU_COUNT(&others) == 0)
+		return std::jthread();
 	try {
-		return std::jthread([] { FcInit(); });
+		std::jthread reading([others] {
+			pthread_setaffinity_np(pthread_self(), sizeof others, &others);
+			FcInit();
+		});
+		return reading;
 	} catch (const std::system_error&) {
 		return std::jthread();
 	}

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "DesktopSettings.h"
 #include "WidgetRegistry.h"
 #include "WindowWidget.h"
 #include "X11.h"
@@ -24,6 +25,7 @@ void Apply(WidgetRegistry& registry, const ShowWindow& command)
 		// A minimized window comes back as it was before, maximized or not.
 		if (widget->isMinimized())
 			widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+		DesktopSettings::AwaitPortal();
 		widget->show();
 		registry.NoteShown(command.window);
 	} else {
