@@ -67,6 +67,8 @@ struct Loop {
 	bool firstFrameNoted = false;
 	bool inEventLoop = false;
 	bool stopRequested = false;
+	// Fontconfig's reading (LoadFontConfiguration), until the first command.
+	std::jthread fonts;
 };
 
 Loop& TheLoop()
@@ -78,6 +80,9 @@ Loop& TheLoop()
 void ApplyCommands()
 {
 	Loop& loop = TheLoop();
+	// Anything laid out may need a font.
+	if (loop.fonts.joinable())
+		loop.fonts.join();
 	for (;;) {
 		std::deque<Command> batch;
 		{
@@ -148,8 +153,8 @@ void ToStandardError(QtMsgType, const QMessageLogContext&, const QString& messag
 // Fontconfig reads its configuration (dozens of XML files) and its font caches the
 // first time a font is asked for, which is on the main thread in the middle of the
 // first window's layout. Started before Qt is made, that reading runs on a thread
-// of its own while Qt loads its plugins and connects; the caller joins it before
-// anything is laid out (and when there is no display after all). The thread keeps
+// of its own while Qt loads its plugins and connects; it is joined before the
+// first command is applied (and when there is no display after all). The thread keeps
 // off the processor the main thread is on: Qt's start is hundreds of short waits
 // for the display server, and a reading that took each of those turns on the main
 // thread's processor would cost it as much as reading on the main thread does.
@@ -379,16 +384,16 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	const QByteArray platforms = PlatformsAsked();
 	if (loop.wakeFd < 0 || platforms.isEmpty())
 		return B_ERROR;
-	std::jthread fonts = LoadFontConfiguration();
+	loop.fonts = LoadFontConfiguration();
 	QCoreApplication::setApplicationName(QString::fromUtf8(appId));
 	QGuiApplication::setDesktopFileName(QString::fromUtf8(appId));
 	// The theme's palette is read once the application object is made.
 	QGuiApplication::setDesktopSettingsAware(true);
 	KeepBrokenConnectionsFromKilling();
 	const bool opened = OpenApplication(loop, instanceName, platforms);
-	if (fonts.joinable())
-		fonts.join();
 	if (!opened) {
+		if (loop.fonts.joinable())
+			loop.fonts.join();
 		// Nothing will draw: what fontconfig read goes again.
 		FcFini();
 		return B_ERROR;
@@ -451,6 +456,8 @@ void QtDisplay::Close()
 	loop.wakeNotifier.reset();
 	delete loop.application;
 	loop.application = nullptr;
+	if (loop.fonts.joinable())
+		loop.fonts.join();
 	AwaitPoolThreadsEnded();
 }
 
