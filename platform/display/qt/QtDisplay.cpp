@@ -5,6 +5,7 @@
 #include "QtDisplay.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <fcntl.h>
@@ -173,6 +174,9 @@ std::jthread LoadFontConfiguration()
 		std::jthread reading([others] {
 			pthread_setaffinity_np(pthread_self(), sizeof others, &others);
 			FcInit();
+			// What only the reading needed is given back: it was freed in this
+			// thread's own arena, which the main thread does not allocate from.
+			malloc_trim(0);
 		});
 		return reading;
 	} catch (const std::system_error&) {
