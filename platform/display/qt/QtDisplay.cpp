@@ -447,6 +447,10 @@ void QtDisplay::Stop()
 void QtDisplay::Close()
 {
 	Loop& loop = TheLoop();
+	// Before Qt lets go of fontconfig: a display closed before any command was
+	// applied may still be reading.
+	if (loop.fonts.joinable())
+		loop.fonts.join();
 	X11EndDrops();
 	WaylandEndDrops();
 	{
@@ -460,8 +464,6 @@ void QtDisplay::Close()
 	loop.wakeNotifier.reset();
 	delete loop.application;
 	loop.application = nullptr;
-	if (loop.fonts.joinable())
-		loop.fonts.join();
 	AwaitPoolThreadsEnded();
 }
 
