@@ -5,10 +5,10 @@
 #include "QtDisplay.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <time.h>
@@ -155,11 +155,11 @@ void ToStandardError(QtMsgType, const QMessageLogContext&, const QString& messag
 // first time a font is asked for, which is on the main thread in the middle of the
 // first window's layout. Started before Qt is made, that reading runs on a thread
 // of its own while Qt loads its plugins and connects; it is joined before the
-// first command is applied (and when there is no display after all). The thread keeps
-// off the processor the main thread is on: Qt's start is hundreds of short waits
-// for the display server, and a reading that took each of those turns on the main
-// thread's processor would cost it as much as reading on the main thread does.
-// With no other processor to run on, fonts load as before.
+// first command is applied (and when the display closes or never opens). The
+// thread keeps off the processor the main thread is on: Qt's start is hundreds of
+// short waits for the display server, and a reading that took each of those turns
+// on the main thread's processor would cost it as much as reading on the main
+// thread does. With no other processor to run on, fonts load as before.
 std::jthread LoadFontConfiguration()
 {
 	cpu_set_t others;
