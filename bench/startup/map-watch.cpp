@@ -9,7 +9,8 @@
 // MAP_WATCH_SMAPS=FILE: a copy of the program's /proc smaps at the first frame, to
 // see where that memory is.
 // Without DISPLAY (a program on Wayland) only the frame and the memory are
-// watched, and the time to map is given as -1.
+// watched, and the time to map is given as -1. A program that ends before its
+// window maps gets -1 for everything.
 // Usage: map-watch TITLE PROGRAM [ARG...]   (run without a window manager)
 // Prints: <microseconds to map> <microseconds to first frame>
 //         <peak RSS to the first frame in KiB> <peak RSS over the run in KiB>
@@ -107,8 +108,23 @@ int main(int argc, char* argv[])
 		_exit(127);
 	}
 
+	// A program that ends (or maps nothing for as long as a frame may take) is
+	// waited on no longer: its run reports -1 for what it did not do.
+	close(paintPipe[1]);
 	long mappedMicros = -1;
-	while (display != nullptr && mappedMicros < 0) {
+	const auto mapDeadline = start + std::chrono::seconds(10);
+	while (display != nullptr && mappedMicros < 0 && std::chrono::steady_clock::now() < mapDeadline) {
+		if (XPending(display) == 0) {
+			int ended = 0;
+			if (waitpid(child, &ended, WNOHANG) == child) {
+				std::printf("-1 -1 -1 -1\n");
+				XCloseDisplay(display);
+				return 0;
+			}
+			pollfd connection{ConnectionNumber(display), POLLIN, 0};
+			poll(&connection, 1, 10);
+			continue;
+		}
 		XEvent event;
 		XNextEvent(display, &event);
 		if (event.type == MapNotify && HasTitle(display, event.xmap.window, argv[1])) {
@@ -116,7 +132,6 @@ int main(int argc, char* argv[])
 				std::chrono::steady_clock::now() - start).count());
 		}
 	}
-	close(paintPipe[1]);
 	long paintedMicros = -1;
 	long peakAtFrame = -1;
 	pollfd waiting{paintPipe[0], POLLIN, 0};
