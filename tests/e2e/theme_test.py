@@ -311,10 +311,7 @@ class Look:
         process = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         try:
-            def shown():
-                ids = self.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title])
-                return ids.stdout.split()[0] if ids.stdout.split() else None
-            rect = self.geometry(wait_until(shown, what=title))
+            rect = self.geometry(wait_until(lambda: self.visible_window(title), what=title))
             shot = self.settle(since=before, where=rect)
             return collections.Counter(c for _, c in shot.region(rect)).most_common(1)[0][0]
         finally:
@@ -350,6 +347,11 @@ class Look:
         """Where the program's viewable windows are (its popups among them)."""
         ids = self.run(["xdotool", "search", "--pid", str(pid)]).stdout.split()
         return {rect for rect in map(self.geometry, ids) if rect is not None}
+
+    def visible_window(self, title):
+        """The id of a viewable window of that title, or None."""
+        ids = self.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title]).stdout.split()
+        return ids[0] if ids else None
 
     def geometry(self, window):
         """The window's place on the screen, or None while it is not viewable."""
@@ -682,11 +684,8 @@ class Themes(unittest.TestCase):
             with os.fdopen(painted) as frame:
                 self.assertTrue(frame.readline().strip(), "no first frame")
             process.send_signal(signal.SIGSTOP)
-
-            def options():
-                ids = look.run(["xdotool", "search", "--onlyvisible", "--name", "^Vexomat$"])
-                return ids.stdout.split()[0] if ids.stdout.split() else None
-            rect = look.geometry(wait_until(options, what="the options window"))
+            rect = look.geometry(wait_until(lambda: look.visible_window("Vexomat"),
+                                            what="the options window"))
             at = (rect.x + 2, rect.y + rect.h - 3)
             # Stopped, it draws nothing more: the first frame reaches the screen
             # in the portal's colours, or the wait runs out.

@@ -78,12 +78,17 @@ Loop& TheLoop()
 	return loop;
 }
 
+void AwaitFonts(Loop& loop)
+{
+	if (loop.fonts.joinable())
+		loop.fonts.join();
+}
+
 void ApplyCommands()
 {
 	Loop& loop = TheLoop();
 	// Anything laid out may need a font.
-	if (loop.fonts.joinable())
-		loop.fonts.join();
+	AwaitFonts(loop);
 	for (;;) {
 		std::deque<Command> batch;
 		{
@@ -171,14 +176,13 @@ std::jthread LoadFontConfiguration()
 	if (CPU_COUNT(&others) == 0)
 		return std::jthread();
 	try {
-		std::jthread reading([others] {
+		return std::jthread([others] {
 			pthread_setaffinity_np(pthread_self(), sizeof others, &others);
 			FcInit();
 			// What only the reading needed is given back: it was freed in this
 			// thread's own arena, which the main thread does not allocate from.
 			malloc_trim(0);
 		});
-		return reading;
 	} catch (const std::system_error&) {
 		return std::jthread();
 	}
@@ -396,8 +400,7 @@ status_t QtDisplay::Open(const char* instanceName, const char* appId,
 	KeepBrokenConnectionsFromKilling();
 	const bool opened = OpenApplication(loop, instanceName, platforms);
 	if (!opened) {
-		if (loop.fonts.joinable())
-			loop.fonts.join();
+		AwaitFonts(loop);
 		// Nothing will draw: what fontconfig read goes again.
 		FcFini();
 		return B_ERROR;
@@ -449,8 +452,7 @@ void QtDisplay::Close()
 	Loop& loop = TheLoop();
 	// Before Qt lets go of fontconfig: a display closed before any command was
 	// applied may still be reading.
-	if (loop.fonts.joinable())
-		loop.fonts.join();
+	AwaitFonts(loop);
 	X11EndDrops();
 	WaylandEndDrops();
 	{
